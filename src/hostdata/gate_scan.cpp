@@ -1,0 +1,67 @@
+#include "hostdata/gate_scan.h"
+
+#include <string_view>
+
+#include "hostdata/le_bytes.h"
+#include "hostdata/number_parsing.h"
+#include "run/report_line.h"
+#include "run/run_error.h"
+
+namespace tamor {
+
+namespace {
+
+Text Field(const unsigned char* record, std::size_t offset, std::size_t size) {
+  return Text(std::string_view(reinterpret_cast<const char*>(record + offset), size));
+}
+
+std::int16_t FieldNumber(const Text& field) {
+  return RoundToInteger(ParseNumber(TrimRight(field)));
+}
+
+}  // namespace
+
+int ParseGateInfo(RunState& s, const unsigned char* record) {
+  const Text info = Field(record, kUfoInfoOffset, kUfoInfoSize);
+  const Text id_text = TrimRight(info.Sub(7, 2));  // characters 8 and 9
+  const int gate_id = FieldNumber(id_text);
+  // Eight characters lie between the id text and the owner.
+  const Text owner_text = id_text.size() == 2 ? info.Sub(17, 2) : info.Sub(16, 2);
+  const std::int16_t owner = FieldNumber(owner_text);
+  if (GateTable::Holds(gate_id)) s.gates[gate_id].owner = owner;
+  return gate_id;
+}
+
+void ScanGates(RunState& s, HostFile& file) {
+  static constexpr std::string_view kGateName = "Jump Gate";
+  unsigned char record[kUfoRecordSize];
+  ReadRecord(file, record, sizeof record);
+  while (!AtEnd(file)) {
+    const Text name = Field(record, kUfoNameOffset, kUfoNameSize);
+    if (name.view().find(kGateName) != std::string_view::npos) {
+      if (s.gates_found == INT16_MAX) throw RunError(err::kOverflow);
+      ++s.gates_found;
+      int gate_id = kAncientGateId;
+      if (TrimRight(name).view() == kGateName) {
+        gate_id = ParseGateInfo(s, record);
+      } else {
+        s.gates[kAncientGateId].owner = kAncientGateOwner;
+      }
+      if (GateTable::Holds(gate_id)) {
+        s.gates[gate_id].x = GetInt16(record + kUfoXOffset);
+        s.gates[gate_id].y = GetInt16(record + kUfoYOffset);
+      }
+    }
+    ReadRecord(file, record, sizeof record);
+  }
+}
+
+void ScanGatePhase(RunState& s) {
+  const Text name = s.game_dir + "UFO.HST";
+  EmitText(s, " Digesting " + name);
+  HostFile file = OpenHostFile(s.disk, name);
+  ScanGates(s, file);
+  CloseHostFile(file);
+}
+
+}  // namespace tamor

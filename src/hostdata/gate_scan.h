@@ -1,0 +1,28 @@
+// UFO.HST: the jump gates among the host's UFO objects.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "hostdata/host_file.h"
+#include "run/run_state.h"
+
+namespace tamor {
+
+inline constexpr std::size_t kUfoRecordSize = 78;
+inline constexpr std::size_t kUfoNameOffset = 2;
+inline constexpr std::size_t kUfoNameSize = 20;
+inline constexpr std::size_t kUfoInfoOffset = 42;
+inline constexpr std::size_t kUfoInfoSize = 20;
+inline constexpr std::size_t kUfoXOffset = 62;
+inline constexpr std::size_t kUfoYOffset = 64;
+
+// " Digesting <GameDir>UFO.HST", then the scan of the whole file.
+void ScanGatePhase(RunState& s);
+// Reads the just-opened UFO.HST to its end into GateTable and GatesFound.
+void ScanGates(RunState& s, HostFile& file);
+// The gate id of an ordinary gate's record; sets that gate's Owner when the
+// id has an entry (1 to 99).
+int ParseGateInfo(RunState& s, const unsigned char* record);
+
+}  // namespace tamor

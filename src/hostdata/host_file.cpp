@@ -1,0 +1,104 @@
+#include "hostdata/host_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "run/run_error.h"
+
+namespace tamor {
+
+HostFile::HostFile(Disk& disk, Disk::Handle handle, std::size_t read_ahead)
+    : disk_(&disk), handle_(handle), read_ahead_(read_ahead) {}
+
+HostFile::HostFile(HostFile&& other) noexcept
+    : disk_(other.disk_),
+      handle_(other.handle_),
+      open_(other.open_),
+      position_(other.position_),
+      end_flag_(other.end_flag_),
+      read_ahead_(other.read_ahead_),
+      buffer_(std::move(other.buffer_)),
+      buffer_offset_(other.buffer_offset_),
+      buffer_length_(other.buffer_length_),
+      buffer_reaches_end_(other.buffer_reaches_end_) {
+  other.open_ = false;
+}
+
+HostFile::~HostFile() {
+  if (!open_) return;
+  try {
+    disk_->Close(handle_);
+  } catch (const RunError&) {
+    // The run is already ending with the failure that left the file open.
+  }
+}
+
+void HostFile::Read(unsigned char* buf, std::size_t n) {
+  const bool buffered = position_ >= buffer_offset_ &&
+                        position_ <= buffer_offset_ + buffer_length_;
+  std::size_t available = buffered ? buffer_offset_ + buffer_length_ - position_ : 0;
+  if (!buffered || (available < n && !buffer_reaches_end_)) {
+    const std::size_t want = std::max(n, read_ahead_);
+    buffer_.resize(want);
+    buffer_length_ = 0;  // nothing of an earlier fill survives a failed read
+    buffer_offset_ = position_;
+    buffer_length_ = disk_->ReadAt(handle_, position_, buffer_.data(), want);
+    buffer_reaches_end_ = buffer_length_ < want;
+    available = buffer_length_;
+  }
+  const std::size_t k = std::min(n, available);
+  if (k > 0) std::memcpy(buf, buffer_.data() + (position_ - buffer_offset_), k);
+  if (k < n) std::memset(buf + k, 0, n - k);
+  position_ += k;
+  end_flag_ = k < n;
+}
+
+std::uint64_t HostFile::Length() { return disk_->Length(handle_); }
+
+void HostFile::WriteAt(std::uint64_t offset, const unsigned char* data, std::size_t n) {
+  if (n == 0) return;
+  buffer_length_ = 0;
+  buffer_reaches_end_ = false;
+  disk_->WriteAt(handle_, offset, data, n);
+  position_ = offset + n;
+}
+
+void HostFile::Close() {
+  if (!open_) return;
+  open_ = false;
+  disk_->Close(handle_);
+}
+
+bool ProbeFile(Disk& disk, const Text& name) {
+  try {
+    Disk::Handle handle = disk.Open(name.bytes(), OpenMode::kRead);
+    disk.Close(handle);
+    return true;
+  } catch (const RunError&) {
+    return false;
+  }
+}
+
+HostFile OpenHostFile(Disk& disk, const Text& name, std::size_t read_ahead) {
+  Disk::Handle handle;
+  try {
+    handle = disk.Open(name.bytes(), OpenMode::kReadWrite);
+  } catch (const RunError& e) {
+    if (e.number() == err::kFileNotFound) {
+      handle = disk.Open(name.bytes(), OpenMode::kCreateMissing);
+    } else if (e.number() == err::kPathFileAccess || e.number() == err::kPermissionDenied) {
+      handle = disk.Open(name.bytes(), OpenMode::kRead);
+    } else {
+      throw;
+    }
+  }
+  return HostFile(disk, handle, read_ahead);
+}
+
+void ReadRecord(HostFile& file, unsigned char* buf, std::size_t n) { file.Read(buf, n); }
+
+bool AtEnd(const HostFile& file) { return file.at_end(); }
+
+void CloseHostFile(HostFile& file) { file.Close(); }
+
+}  // namespace tamor

@@ -1,0 +1,58 @@
+// Raw-byte access to the files of the game directory, one record at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "run/disk.h"
+#include "run/text.h"
+
+namespace tamor {
+
+// Bytes read ahead of a record, so a long file costs few system calls.
+inline constexpr std::size_t kReadAhead = 64 * 1024;
+
+class HostFile {
+ public:
+  HostFile(Disk& disk, Disk::Handle handle, std::size_t read_ahead);
+  HostFile(HostFile&& other) noexcept;
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+  HostFile& operator=(HostFile&&) = delete;
+  // A file still open when a run error unwinds the phase is released here.
+  ~HostFile();
+
+  void Read(unsigned char* buf, std::size_t n);
+  bool at_end() const { return end_flag_; }
+  std::uint64_t position() const { return position_; }
+  std::uint64_t Length();
+  void WriteAt(std::uint64_t offset, const unsigned char* data, std::size_t n);
+  void Close();
+
+ private:
+  Disk* disk_;
+  Disk::Handle handle_;
+  bool open_ = true;
+  std::uint64_t position_ = 0;
+  bool end_flag_ = false;
+  // Read-ahead: the bytes of the file from buffer_offset_ on.
+  std::size_t read_ahead_;
+  std::vector<unsigned char> buffer_;
+  std::uint64_t buffer_offset_ = 0;
+  std::size_t buffer_length_ = 0;
+  bool buffer_reaches_end_ = false;
+};
+
+// Whether the file can be opened for reading; never creates it, never raises.
+bool ProbeFile(Disk& disk, const Text& name);
+// Opens for reading and writing (a missing file is created empty), falling
+// back to reading only; the file itself is not changed.
+HostFile OpenHostFile(Disk& disk, const Text& name, std::size_t read_ahead = kReadAhead);
+// n bytes at the current position; what the file lacks reads as zeros and
+// sets the end flag.
+void ReadRecord(HostFile& file, unsigned char* buf, std::size_t n);
+bool AtEnd(const HostFile& file);
+void CloseHostFile(HostFile& file);
+
+}  // namespace tamor

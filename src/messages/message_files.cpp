@@ -1,0 +1,68 @@
+#include "messages/message_files.h"
+
+#include <cstdint>
+#include <string>
+
+#include "hostdata/host_file.h"
+#include "hostdata/le_bytes.h"
+#include "run/handlers.h"
+#include "run/run_error.h"
+
+namespace tamor {
+
+namespace {
+
+const unsigned char* Bytes(const Text& t) {
+  return reinterpret_cast<const unsigned char*>(t.bytes().data());
+}
+
+}  // namespace
+
+Text EncodeMessage(const Text& message) {
+  std::string encoded = message.bytes();
+  for (char& c : encoded) {
+    const unsigned code = static_cast<unsigned char>(c);
+    if (code > 242) throw RunError(err::kIllegalFunctionCall);
+    c = static_cast<char>(code + 13);
+  }
+  return Text(encoded);
+}
+
+void PostMessage(RunState& s, int race, const Text& encoded) {
+  // The text, at the end of MESS.EXT.
+  HostFile text_file = OpenHostFile(s.disk, s.mess_path, 0);
+  const std::uint64_t length = text_file.Length();
+  // Position counts from 1 and is stored in 32 signed bits.
+  if (length >= static_cast<std::uint64_t>(INT32_MAX)) throw RunError(err::kOverflow);
+  text_file.WriteAt(length, Bytes(encoded), encoded.size());
+  CloseHostFile(text_file);
+
+  // An empty text file references nothing: the old index is stale.
+  if (length == 0) WithIgnoreHandler(s, [&] { s.disk.Remove(s.messpnt_path.bytes()); });
+
+  HostFile pointer_file = OpenHostFile(s.disk, s.messpnt_path, 0);
+  std::int16_t count = 0;
+  if (length != 0) {
+    unsigned char count_bytes[2];
+    ReadRecord(pointer_file, count_bytes, sizeof count_bytes);
+    count = GetInt16(count_bytes);
+  }
+  // Entry 4,096 at offset 32,762 is the last one a 16-bit Count can index.
+  if (count > kMaxCountBeforePost) throw RunError(err::kOverflow);
+  if (count < 0) throw RunError(err::kBadRecordNumber);
+  const std::uint64_t entry_offset = static_cast<std::uint64_t>(count) * kMessagePointerSize + 2;
+
+  unsigned char entry[kMessagePointerSize];
+  PutInt16(entry, static_cast<std::int16_t>(race));
+  PutInt32(entry + 2, static_cast<std::int32_t>(length + 1));
+  PutInt16(entry + 6, static_cast<std::int16_t>(encoded.size()));
+  // The entry before the Count that claims it: a failure between the two
+  // leaves a Count that matches the complete entries.
+  pointer_file.WriteAt(entry_offset, entry, sizeof entry);
+  unsigned char new_count[2];
+  PutInt16(new_count, static_cast<std::int16_t>(count + 1));
+  pointer_file.WriteAt(0, new_count, sizeof new_count);
+  CloseHostFile(pointer_file);
+}
+
+}  // namespace tamor

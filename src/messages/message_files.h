@@ -1,0 +1,23 @@
+// MESS.EXT and MESSPNT.EXT: the host's external message files.
+//
+// MESS.EXT is a plain run of encoded texts. MESSPNT.EXT holds a 2-byte Count
+// and then Count entries of 8 bytes: Recipient (2), Position counted from 1
+// (4) and Length (2), all little-endian.
+#pragma once
+
+#include <cstdint>
+
+#include "run/run_state.h"
+#include "run/text.h"
+
+namespace tamor {
+
+inline constexpr std::size_t kMessagePointerSize = 8;
+inline constexpr std::int16_t kMaxCountBeforePost = 4095;
+
+// +13 on every code; a code above 242 raises run error 5 and changes nothing.
+Text EncodeMessage(const Text& message);
+// Appends one encoded text for one race to both files.
+void PostMessage(RunState& s, int race, const Text& encoded);
+
+}  // namespace tamor

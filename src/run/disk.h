@@ -1,0 +1,42 @@
+// The file-system layer: every file access of a run goes through a Disk.
+//
+// Names are given as the run forms them (GameDir notation, upper case);
+// an implementation maps them to its own file system. Every failure is
+// raised as a RunError carrying the run's error number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tamor {
+
+enum class OpenMode {
+  kRead,            // an existing file, reading only
+  kReadWrite,       // an existing file, reading and writing; missing: error 53
+  kCreateMissing,   // reading and writing, created empty when missing, never emptied
+  kCreateTruncate,  // a text file made anew: created or emptied, writing only
+};
+
+// The operations a run performs, for error mapping and fault injection.
+enum class DiskOp { kOpen, kRead, kWrite, kLength, kRemove, kClose };
+
+class Disk {
+ public:
+  using Handle = int;
+
+  virtual ~Disk() = default;
+
+  virtual Handle Open(const std::string& name, OpenMode mode) = 0;
+  // Reads up to n bytes at offset; fewer only at the end of the file.
+  virtual std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
+                             std::size_t n) = 0;
+  // Writes all n bytes at offset, growing the file; a short write raises 61.
+  virtual void WriteAt(Handle h, std::uint64_t offset, const unsigned char* data,
+                       std::size_t n) = 0;
+  virtual std::uint64_t Length(Handle h) = 0;
+  virtual void Remove(const std::string& name) = 0;
+  virtual void Close(Handle h) = 0;
+};
+
+}  // namespace tamor

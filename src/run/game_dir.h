@@ -1,0 +1,14 @@
+// GameDir: the directory prefix of every file of the run.
+#pragma once
+
+#include <string_view>
+
+#include "run/text.h"
+
+namespace tamor {
+
+// Leading blanks skipped, a-z in capitals, trailing blanks removed, and a
+// closing "\" appended unless the text already ends in one.
+Text FormGameDir(std::string_view command_line);
+
+}  // namespace tamor

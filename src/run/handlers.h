@@ -1,0 +1,42 @@
+// The error handlers and the closing that every ending of a run shares.
+//
+// A run error is an exception; the handler in force is where it is caught.
+// FatalHandler is the driver's catch around the whole run; IgnoreHandler and
+// MissingConfigHandler are put in force around one operation each.
+#pragma once
+
+#include "run/run_error.h"
+#include "run/run_state.h"
+#include "run/text.h"
+
+namespace tamor {
+
+enum class Ending { kComplete, kMissingConfig, kFatal };
+
+// Raised by a terminal handler to end the run through EndRun.
+struct RunStop {
+  Ending ending;
+};
+
+// Runs one operation with IgnoreHandler in force: its run error is dropped,
+// as if the operation had done nothing. FatalHandler is back in force after.
+template <typename Operation>
+void WithIgnoreHandler(RunState& s, Operation&& operation) {
+  s.active_handler = Handler::kIgnore;
+  try {
+    operation();
+  } catch (const RunError&) {
+  }
+  s.active_handler = Handler::kFatal;
+}
+
+// "*** Unrecoverable Error:  76  0 ".
+Text FatalLine(int number);
+// Shows the fatal line; the driver then ends the run with Ending::kFatal.
+void FatalHandler(RunState& s, int number);
+// Writes the two missing-configuration lines and stops the run.
+[[noreturn]] void MissingConfigHandler(RunState& s, int number);
+// The closing lines, every file closed; gives the process exit status.
+int EndRun(RunState& s, Ending ending);
+
+}  // namespace tamor

@@ -1,0 +1,48 @@
+// The pending report line, the screen and the run log.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "run/disk.h"
+#include "run/run_state.h"
+#include "run/text.h"
+
+namespace tamor {
+
+// TAMOR.LOG, written sequentially through a buffer; complete once closed.
+class RunLog {
+ public:
+  RunLog(Disk& disk, Disk::Handle handle) : disk_(disk), handle_(handle) {}
+  RunLog(const RunLog&) = delete;
+  RunLog& operator=(const RunLog&) = delete;
+  // Releases the handle if Close never ran; nothing more is written then.
+  ~RunLog();
+
+  void Write(std::string_view bytes);
+  // Writes what is buffered and closes; a failure raises its run error.
+  void Close();
+
+ private:
+  void Flush();
+
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  Disk& disk_;
+  Disk::Handle handle_;
+  bool open_ = true;
+  bool failed_ = false;  // after a failed write nothing more is tried
+  std::uint64_t written_ = 0;
+  std::string buffer_;
+};
+
+// Writes ReportLine to the screen (unless LogOnly) and the log; leaves " ".
+void EmitLine(RunState& s);
+// Writes a text to the screen only.
+void ShowLine(RunState& s, const Text& text);
+// Deletes an old run log (failures ignored) and creates a new, empty one.
+void StartRunLog(RunState& s);
+
+// ReportLine := text; LogOnly on when `log_only`; EmitLine.
+void EmitText(RunState& s, const Text& text, bool log_only = false);
+
+}  // namespace tamor

@@ -1,0 +1,44 @@
+// The gate and ship tables shared by the phases of a run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace tamor {
+
+inline constexpr int kRaces = 11;
+inline constexpr int kGateIds = 99;
+inline constexpr int kShipIds = 500;
+inline constexpr int kAncientGateId = 1;
+inline constexpr std::int16_t kAncientGateOwner = 99;
+inline constexpr std::int16_t kAncientPreset = 999;
+
+struct GateEntry {
+  std::int16_t owner = 0;
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  std::array<std::int16_t, kRaces + 1> seen_by{};  // races 1 to 11; [0] unused
+};
+
+struct ShipEntry {
+  std::int16_t owner = 0;
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+};
+
+// Entries by id, 1 to kIds; the caller keeps ids within range.
+template <typename Entry, int kIds>
+class IdTable {
+ public:
+  Entry& operator[](int id) { return entries_.at(static_cast<std::size_t>(id)); }
+  const Entry& operator[](int id) const { return entries_.at(static_cast<std::size_t>(id)); }
+  static bool Holds(int id) { return id >= 1 && id <= kIds; }
+
+ private:
+  std::array<Entry, kIds + 1> entries_{};
+};
+
+using GateTable = IdTable<GateEntry, kGateIds>;
+using ShipTable = IdTable<ShipEntry, kShipIds>;
+
+}  // namespace tamor

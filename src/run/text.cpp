@@ -1,0 +1,60 @@
+#include "run/text.h"
+
+#include "run/run_error.h"
+
+namespace tamor {
+
+Text::Text(std::string_view bytes) : bytes_(bytes) {
+  if (bytes_.size() > kMaxLength) throw RunError(err::kIllegalFunctionCall);
+}
+
+Text Text::Sub(std::size_t pos, std::size_t count) const {
+  if (pos >= bytes_.size()) return Text();
+  return Text(std::string_view(bytes_).substr(pos, count));
+}
+
+Text& Text::operator+=(const Text& tail) {
+  if (bytes_.size() + tail.bytes_.size() > kMaxLength) {
+    throw RunError(err::kIllegalFunctionCall);
+  }
+  bytes_ += tail.bytes_;
+  return *this;
+}
+
+Text NumberText(int n) {
+  // Digits of the magnitude, built backwards; widened so -32768 and beyond fit.
+  long long magnitude = n < 0 ? -static_cast<long long>(n) : n;
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  std::string out(1, n < 0 ? '-' : ' ');
+  while (count > 0) out += digits[--count];
+  return Text(out);
+}
+
+Text TrimRight(const Text& t) {
+  std::string_view v = t.view();
+  std::size_t end = v.size();
+  while (end > 0 && v[end - 1] == ' ') --end;
+  return Text(v.substr(0, end));
+}
+
+Text Blanks(int n) {
+  if (n < 0) throw RunError(err::kIllegalFunctionCall);
+  return Text(std::string(static_cast<std::size_t>(n), ' '));
+}
+
+Text RepeatChar(int n, const Text& t) {
+  if (n < 0 || t.empty()) throw RunError(err::kIllegalFunctionCall);
+  return Text(std::string(static_cast<std::size_t>(n), t.bytes()[0]));
+}
+
+Text CharText(int code) {
+  if (code < 0 || code > 255) throw RunError(err::kIllegalFunctionCall);
+  return Text(std::string(1, static_cast<char>(static_cast<unsigned char>(code))));
+}
+
+}  // namespace tamor

@@ -1,0 +1,51 @@
+// Text: a run of 8-bit character codes, 0 to 32,767 of them, NULs included.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tamor {
+
+class Text {
+ public:
+  static constexpr std::size_t kMaxLength = 32767;
+
+  Text() = default;
+  // Raises run error 5 when the bytes exceed the text limit.
+  Text(std::string_view bytes);  // NOLINT: texts are written as literals throughout
+  Text(const char* bytes) : Text(std::string_view(bytes)) {}  // NOLINT
+  Text(const std::string& bytes) : Text(std::string_view(bytes)) {}  // NOLINT
+
+  std::size_t size() const { return bytes_.size(); }
+  bool empty() const { return bytes_.empty(); }
+  unsigned char operator[](std::size_t i) const {
+    return static_cast<unsigned char>(bytes_[i]);
+  }
+  std::string_view view() const { return bytes_; }
+  const std::string& bytes() const { return bytes_; }
+  // The text of the characters from `pos`, `count` of them (clipped at the end).
+  Text Sub(std::size_t pos, std::size_t count) const;
+
+  // Joining: raises run error 5 when the result would exceed the limit.
+  Text& operator+=(const Text& tail);
+  friend Text operator+(Text head, const Text& tail) { return head += tail; }
+  friend bool operator==(const Text& a, const Text& b) = default;
+
+ private:
+  std::string bytes_;
+};
+
+// " 42", "-5", " 0": a blank or a minus sign, then the digits of the magnitude.
+Text NumberText(int n);
+// The text without the blanks (code 32 only) at its end.
+Text TrimRight(const Text& t);
+// n blanks; a negative n raises run error 5.
+Text Blanks(int n);
+// n copies of the first character of t; a negative n or an empty t raises 5.
+Text RepeatChar(int n, const Text& t);
+// The one-character text of a code; outside 0 to 255 raises 5.
+Text CharText(int code);
+
+}  // namespace tamor

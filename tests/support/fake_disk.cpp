@@ -1,0 +1,124 @@
+#include "support/fake_disk.h"
+
+#include <algorithm>
+
+#include "run/run_error.h"
+
+namespace tamor::testing {
+
+namespace {
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+void FakeDisk::Enter(DiskOp op, const std::string& name, std::size_t* bytes_kept) {
+  const std::size_t index = calls.size();
+  calls.push_back({op, name});
+  for (auto it = faults.begin(); it != faults.end(); ++it) {
+    const bool hit = it->call_index ? *it->call_index == index
+                                    : (it->op && *it->op == op && EndsWith(name, it->name));
+    if (!hit) continue;
+    const Fault fault = *it;
+    faults.erase(it);
+    if (bytes_kept != nullptr) *bytes_kept = fault.bytes_kept;
+    throw RunError(fault.error);
+  }
+}
+
+bool FakeDisk::InMissingDirectory(const std::string& name) const {
+  return std::any_of(missing_directories.begin(), missing_directories.end(),
+                     [&](const std::string& dir) { return name.rfind(dir, 0) == 0; });
+}
+
+FakeDisk::OpenFile& FakeDisk::Get(Handle h) {
+  auto it = open_.find(h);
+  if (it == open_.end()) throw RunError(err::kPathFileAccess);
+  return it->second;
+}
+
+Disk::Handle FakeDisk::Open(const std::string& name, OpenMode mode) {
+  Enter(DiskOp::kOpen, name);
+  if (InMissingDirectory(name)) throw RunError(err::kPathNotFound);
+  auto it = files.find(name);
+  const bool exists = it != files.end();
+  if (exists && it->second.directory) throw RunError(err::kPathFileAccess);
+  OpenFile file{name, mode != OpenMode::kCreateTruncate, mode != OpenMode::kRead};
+  switch (mode) {
+    case OpenMode::kRead:
+    case OpenMode::kReadWrite:
+      if (!exists) throw RunError(err::kFileNotFound);
+      if (mode == OpenMode::kReadWrite && it->second.read_only) {
+        throw RunError(err::kPathFileAccess);
+      }
+      break;
+    case OpenMode::kCreateMissing:
+      if (exists && it->second.read_only) throw RunError(err::kPathFileAccess);
+      if (!exists) files[name] = FakeFile{};
+      break;
+    case OpenMode::kCreateTruncate:
+      if (exists && it->second.read_only) throw RunError(err::kPathFileAccess);
+      files[name].bytes.clear();
+      break;
+  }
+  const Handle h = next_handle_++;
+  open_[h] = file;
+  max_open = std::max(max_open, open_.size());
+  return h;
+}
+
+std::size_t FakeDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
+                             std::size_t n) {
+  OpenFile& file = Get(h);
+  Enter(DiskOp::kRead, file.name);
+  if (!file.readable) throw RunError(err::kPathFileAccess);
+  const std::string& bytes = files[file.name].bytes;
+  if (offset >= bytes.size()) return 0;
+  const std::size_t k = std::min<std::size_t>(n, bytes.size() - offset);
+  std::copy_n(bytes.data() + offset, k, reinterpret_cast<char*>(buf));
+  return k;
+}
+
+void FakeDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* data,
+                       std::size_t n) {
+  OpenFile& file = Get(h);
+  std::size_t kept = n;
+  auto store = [&](std::size_t count) {
+    std::string& bytes = files[file.name].bytes;
+    if (bytes.size() < offset + count) bytes.resize(offset + count, '\0');
+    std::copy_n(reinterpret_cast<const char*>(data), count, bytes.begin() + static_cast<long>(offset));
+  };
+  try {
+    Enter(DiskOp::kWrite, file.name, &kept);
+  } catch (const RunError&) {
+    store(std::min(kept, n));
+    throw;
+  }
+  if (!file.writable) throw RunError(err::kPathFileAccess);
+  store(n);
+}
+
+std::uint64_t FakeDisk::Length(Handle h) {
+  OpenFile& file = Get(h);
+  Enter(DiskOp::kLength, file.name);
+  return files[file.name].bytes.size();
+}
+
+void FakeDisk::Remove(const std::string& name) {
+  Enter(DiskOp::kRemove, name);
+  if (InMissingDirectory(name)) throw RunError(err::kPathNotFound);
+  auto it = files.find(name);
+  if (it == files.end()) throw RunError(err::kFileNotFound);
+  if (it->second.read_only || it->second.directory) throw RunError(err::kPathFileAccess);
+  files.erase(it);
+}
+
+void FakeDisk::Close(Handle h) {
+  const std::string name = Get(h).name;
+  open_.erase(h);  // released even when the close reports a failure
+  Enter(DiskOp::kClose, name);
+}
+
+}  // namespace tamor::testing

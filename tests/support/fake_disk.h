@@ -1,0 +1,74 @@
+// A Disk in memory, for tests: files by the names the run forms, a record
+// of every operation, and failures injected into any operation.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run/disk.h"
+
+namespace tamor::testing {
+
+struct FakeFile {
+  std::string bytes;
+  bool read_only = false;
+  bool directory = false;
+};
+
+struct DiskCall {
+  DiskOp op;
+  std::string name;  // the file the operation is on
+  bool operator==(const DiskCall&) const = default;
+};
+
+// One injected failure.
+struct Fault {
+  std::optional<std::size_t> call_index;  // the n-th operation of the run, from 0
+  std::optional<DiskOp> op;               // else: the next operation of this kind
+  std::string name;                       // ... on a file whose name ends so ("" any)
+  int error = 0;
+  std::size_t bytes_kept = 0;  // a failing write stores this many bytes first
+};
+
+class FakeDisk : public Disk {
+ public:
+  std::map<std::string, FakeFile> files;
+  // Names under these prefixes lie in a directory that does not exist.
+  std::set<std::string> missing_directories;
+  std::vector<DiskCall> calls;
+  std::vector<Fault> faults;
+  std::size_t max_open = 0;
+
+  Handle Open(const std::string& name, OpenMode mode) override;
+  std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
+                     std::size_t n) override;
+  void WriteAt(Handle h, std::uint64_t offset, const unsigned char* data,
+               std::size_t n) override;
+  std::uint64_t Length(Handle h) override;
+  void Remove(const std::string& name) override;
+  void Close(Handle h) override;
+
+  bool Exists(const std::string& name) const { return files.count(name) != 0; }
+  const std::string& Bytes(const std::string& name) const { return files.at(name).bytes; }
+  std::size_t OpenCount() const { return open_.size(); }
+
+ private:
+  struct OpenFile {
+    std::string name;
+    bool readable;
+    bool writable;
+  };
+  // Records the call; raises the injected failure that matches it, if any.
+  void Enter(DiskOp op, const std::string& name, std::size_t* bytes_kept = nullptr);
+  bool InMissingDirectory(const std::string& name) const;
+  OpenFile& Get(Handle h);
+
+  std::map<Handle, OpenFile> open_;
+  Handle next_handle_ = 3;
+};
+
+}  // namespace tamor::testing

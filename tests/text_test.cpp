@@ -1,0 +1,71 @@
+#include "run/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run/run_error.h"
+
+namespace tamor {
+namespace {
+
+int RunErrorOf(auto&& operation) {
+  try {
+    operation();
+  } catch (const RunError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+TEST(NumberText, SignBlankDigitsAndLength) {
+  struct Case {
+    int n;
+    std::string text;
+  };
+  const Case cases[] = {{0, " 0"},     {9, " 9"},     {10, " 10"},    {42, " 42"},
+                        {99, " 99"},   {999, " 999"}, {-1, "-1"},     {-5, "-5"},
+                        {-9, "-9"},    {-10, "-10"},  {-99, "-99"},   {32767, " 32767"},
+                        {-32768, "-32768"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(NumberText(c.n).bytes(), c.text) << c.n;
+  }
+}
+
+TEST(TrimRight, RemovesOnlyTrailingBlanks) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {{"", ""},
+                        {"   ", ""},
+                        {"  a  ", "  a"},
+                        {"a\t ", "a\t"},
+                        {std::string("a \0 ", 4), std::string("a \0", 3)},
+                        {"a b", "a b"}};
+  for (const Case& c : cases) EXPECT_EQ(TrimRight(c.in).bytes(), c.out) << c.in;
+}
+
+TEST(TextHelpers, CountsAndCodes) {
+  EXPECT_EQ(Blanks(0).bytes(), "");
+  EXPECT_EQ(Blanks(3).bytes(), "   ");
+  EXPECT_EQ(RepeatChar(0, "-").bytes(), "");
+  EXPECT_EQ(RepeatChar(4, "-=").bytes(), "----");
+  EXPECT_EQ(CharText(0).bytes(), std::string(1, '\0'));
+  EXPECT_EQ(CharText(255).bytes(), "\xff");
+}
+
+TEST(TextHelpers, ArgumentsOutOfRangeRaiseError5) {
+  const Text full(std::string(Text::kMaxLength, 'x'));
+  EXPECT_EQ(RunErrorOf([] { Blanks(-1); }), 5);
+  EXPECT_EQ(RunErrorOf([] { RepeatChar(-1, "-"); }), 5);
+  EXPECT_EQ(RunErrorOf([] { RepeatChar(3, ""); }), 5);
+  EXPECT_EQ(RunErrorOf([] { CharText(256); }), 5);
+  EXPECT_EQ(RunErrorOf([] { CharText(-1); }), 5);
+  EXPECT_EQ(RunErrorOf([&] { full + "y"; }), 5);
+  EXPECT_EQ(RunErrorOf([] { Blanks(32768); }), 5);
+  EXPECT_EQ(RunErrorOf([&] { Text(full) += ""; }), 0);  // exactly at the limit
+  EXPECT_EQ(RunErrorOf([] { Text(std::string(Text::kMaxLength + 1, 'x')); }), 5);
+}
+
+}  // namespace
+}  // namespace tamor

@@ -1,0 +1,36 @@
+// Runs a program as a child process and collects what it wrote.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tamor::testing {
+
+struct ProcessResult {
+  std::string out;
+  std::string err;
+  int status = -1;  // the exit status; -1 when the child did not exit normally
+};
+
+// Runs `program` with `args` in `directory`, with no standard input.
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& directory);
+
+// A fresh, empty directory under the system's temporary directory; removed
+// with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+}  // namespace tamor::testing

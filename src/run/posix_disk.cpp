@@ -216,7 +216,11 @@ std::uint64_t PosixDisk::Length(Handle h) {
 void PosixDisk::Remove(const std::string& name) {
   const std::string path = Resolve(name);
   resolved_.erase(name);
-  if (::unlink(path.c_str()) != 0) Raise(DiskOp::kRemove);
+  if (::unlink(path.c_str()) != 0) {
+    const int system_error = errno;
+    if (system_error == ENOENT && IsDirectory(Parent(path))) throw RunError(err::kFileNotFound);
+    throw RunError(RunErrorForErrno(system_error, DiskOp::kRemove));
+  }
 }
 
 void PosixDisk::Close(Handle h) {

@@ -14,7 +14,7 @@
 namespace tamor::testing {
 
 struct FakeFile {
-  std::string bytes;
+  std::string bytes{};
   bool read_only = false;
   bool directory = false;
 };
@@ -27,9 +27,9 @@ struct DiskCall {
 
 // One injected failure.
 struct Fault {
-  std::optional<std::size_t> call_index;  // the n-th operation of the run, from 0
-  std::optional<DiskOp> op;               // else: the next operation of this kind
-  std::string name;                       // ... on a file whose name ends so ("" any)
+  std::optional<std::size_t> call_index{};  // the n-th operation of the run, from 0
+  std::optional<DiskOp> op{};               // else: the next operation of this kind
+  std::string name{};                       // ... on a file whose name ends so ("" any)
   int error = 0;
   std::size_t bytes_kept = 0;  // a failing write stores this many bytes first
 };

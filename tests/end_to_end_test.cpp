@@ -1,0 +1,176 @@
+// The real program in temporary directories: screen, log, exit status.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run/version.h"
+#include "support/host_records.h"
+#include "support/process.h"
+#include "support/sample_game.h"
+
+namespace tamor::testing {
+namespace {
+
+const std::string kDashes(57, '-');
+const std::string kMissingConfig =
+    " Jump Gate configuration does not exist,\n no reasons to run TAMOR\n";
+
+std::string BannerLines(const std::string& line_end) {
+  std::string out;
+  for (const std::string& line :
+       {std::string(), std::string("--------------------  TAMOR 2.1b  ------------------------"),
+        std::string(" "), std::string("   Give Jump Gate Visibility to your DOS VGAP Clients"),
+        std::string(9, ' ') + kCreditText, std::string(" "), kDashes}) {
+    out += line + line_end;
+  }
+  return out;
+}
+
+std::string FatalScreen(int error) {
+  return "*** Unrecoverable Error:  " + std::to_string(error) + "  0 \n \n" + kDashes + "\n";
+}
+
+std::set<std::string> Entries(const std::string& dir) {
+  std::set<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.insert(name);
+  }
+  closedir(d);
+  return names;
+}
+
+void MakeDir(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
+
+// " MM-DD-YYYY - HH:MM:SS"
+bool IsDateLine(const std::string& line) {
+  const std::string pattern = " 99-99-9999 - 99:99:99";
+  if (line.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if (pattern[i] == '9' ? !digit : line[i] != pattern[i]) return false;
+  }
+  return true;
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  ProcessResult Run(const std::vector<std::string>& args) {
+    ProcessResult result = RunProgram(TAMOR_BINARY, args, work.path());
+    EXPECT_EQ(result.err, "") << "nothing on standard error";
+    return result;
+  }
+  std::string At(const std::string& relative) { return work.path() + "/" + relative; }
+
+  TempDir work;
+};
+
+TEST_F(EndToEnd, BannerBytesOfScreenAndLog) {
+  MakeDir(At("game"));
+  const ProcessResult run = Run({"game"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, BannerLines("\n") + " \n" + kMissingConfig + " \n" + kDashes + "\n");
+
+  EXPECT_EQ(Entries(At("game")), (std::set<std::string>{"tamor.log"}));
+  const std::string log = ReadFile(At("game/tamor.log"));
+  const std::string banner = BannerLines("\r\n");
+  ASSERT_GT(log.size(), banner.size() + 24);
+  EXPECT_EQ(log.substr(0, banner.size()), banner);
+  const std::size_t date_end = log.find("\r\n", banner.size());
+  const std::string date_line = log.substr(banner.size(), date_end - banner.size());
+  EXPECT_TRUE(IsDateLine(date_line)) << date_line;
+  EXPECT_EQ(log.substr(date_end),
+            "\r\n \r\n Jump Gate configuration does not exist,\r\n no reasons to run TAMOR\r\n");
+}
+
+TEST_F(EndToEnd, MissingDirectoryGivesOnlyTheFatalLine76) {
+  const ProcessResult run = Run({"nosuchdir"});
+  EXPECT_EQ(run.out, FatalScreen(76));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Entries(work.path()).empty());
+}
+
+TEST_F(EndToEnd, DirectoryNamedTamorLogGives75) {
+  MakeDir(At("game"));
+  MakeDir(At("game/TAMOR.LOG"));
+  const ProcessResult run = Run({"game"});
+  EXPECT_EQ(run.out, FatalScreen(75));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Entries(At("game")), (std::set<std::string>{"TAMOR.LOG"}));
+  EXPECT_TRUE(Entries(At("game/TAMOR.LOG")).empty());
+}
+
+TEST_F(EndToEnd, DriveLetterGives68) {
+  for (const char* arg : {"C:\\VGAP\\GAME1", "c:", "C:GAME"}) {
+    const ProcessResult run = Run({arg});
+    EXPECT_EQ(run.out, FatalScreen(68)) << arg;
+    EXPECT_EQ(run.status, 1) << arg;
+  }
+  EXPECT_TRUE(Entries(work.path()).empty());
+}
+
+TEST_F(EndToEnd, OldLogIsReplaced) {
+  for (const char* old_name : {"tamor.log", "TAMOR.LOG", "Tamor.Log"}) {
+    TempDir fresh;
+    const std::string game = fresh.path() + "/game";
+    MakeDir(game);
+    WriteFile(game + "/" + old_name, "OLD LOG " + std::string(5000, '\x7f') + "\r\n");
+    const ProcessResult run = RunProgram(TAMOR_BINARY, {"game"}, fresh.path());
+    EXPECT_EQ(run.status, 0) << old_name;
+    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(Entries(game), (std::set<std::string>{"tamor.log"})) << old_name;
+    const std::string log = ReadFile(game + "/tamor.log");
+    EXPECT_EQ(log.substr(0, 2), "\r\n");
+    EXPECT_EQ(log.find("OLD LOG"), std::string::npos) << old_name;
+    EXPECT_EQ(log.find('\x7f'), std::string::npos) << old_name;
+  }
+}
+
+TEST_F(EndToEnd, LowerCaseDirectoryAndHostFilesFoundThroughCapitals) {
+  MakeDir(At("game7"));
+  for (const auto& [name, bytes] : SampleGameFiles()) WriteFile(At("game7/" + name), bytes);
+  const ProcessResult run = Run({"game7"});
+  EXPECT_EQ(run.status, 0);
+  const std::string after_banner = run.out.substr(BannerLines("\n").size());
+  EXPECT_EQ(after_banner.substr(0, after_banner.find(" Logging")),
+            " \n Digesting GAME7\\UFO.HST\n Digesting GAME7\\SHIPXY.HST\n"
+            " Figuring out visibility; range considered 81LY\n");
+  EXPECT_NE(run.out.find(" Logging table in GAME7\\TAMOR.LOG\n"), std::string::npos);
+  EXPECT_EQ(Entries(At("game7")),
+            (std::set<std::string>{"jgconfig.hst", "ufo.hst", "shipxy.hst", "tamor.log",
+                                   "mess.ext", "messpnt.ext"}));
+  for (const auto& [name, bytes] : SampleGameFiles()) {
+    EXPECT_EQ(ReadFile(At("game7/" + name)), bytes) << name << " is only read";
+  }
+  const std::string log = ReadFile(At("game7/tamor.log"));
+  EXPECT_NE(log.find("\r\n Total jump gate evaluated: 4\r\n"), std::string::npos);
+  EXPECT_NE(log.find("\r\n Total ships evaluated: 7\r\n"), std::string::npos);
+}
+
+TEST_F(EndToEnd, ArgumentsJoinedBySingleBlanks) {
+  MakeDir(At("game 7"));
+  WriteFile(At("game 7/jgconfig.hst"), ConfigRecord(90));
+  const std::string expected_digesting = "\n Digesting GAME 7\\UFO.HST\n";
+  const ProcessResult split = Run({"GAME", "7"});
+  EXPECT_EQ(split.status, 0);
+  EXPECT_NE(split.out.find(expected_digesting), std::string::npos) << split.out;
+  const std::string first_log = ReadFile(At("game 7/tamor.log"));
+
+  const ProcessResult whole = Run({"game 7"});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.out, split.out);
+  EXPECT_EQ(Entries(At("game 7")),
+            (std::set<std::string>{"jgconfig.hst", "ufo.hst", "shipxy.hst", "tamor.log",
+                                   "mess.ext", "messpnt.ext"}));
+  EXPECT_EQ(Entries(work.path()), (std::set<std::string>{"game 7"}));
+  EXPECT_EQ(first_log.size(), ReadFile(At("game 7/tamor.log")).size());
+}
+
+}  // namespace
+}  // namespace tamor::testing

@@ -1,0 +1,252 @@
+// The announcement and the gate reports: their exact texts and lengths, the
+// order of the posts and what MessagesSent counts.
+#include "messages/message_composition.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "messages/message_files.h"
+#include "run/version.h"
+#include "sightings/sighting_computation.h"
+#include "support/host_records.h"
+#include "support/run_harness.h"
+
+namespace tamor {
+namespace {
+
+using testing::FakeDisk;
+using testing::PhaseFixture;
+using testing::RunOn;
+
+// Lines separated by CR alone, none after the last.
+std::string CrLines(std::initializer_list<std::string> lines) {
+  std::string text;
+  bool first = true;
+  for (const std::string& line : lines) {
+    if (!first) text += '\r';
+    text += line;
+    first = false;
+  }
+  return text;
+}
+
+std::string Announcement(const std::string& range_line) {
+  return CrLines({"<<< Jump Gate Visibility >>>", "", ">>>  TAMOR 2.1b  <<<", "   Public Domain",
+                  "", "Enemy Jump Gates", "are no longer invisible to DOS Clients", "",
+                  "Opponent's 'short cuts' will be visible", range_line, "", kCreditText});
+}
+
+// The report of the ancient gate at (1500, 2000) to a race with no ship near it.
+const std::string kAncientReport =
+    CrLines({"<<< Jump Gate Details >>>", "", "", "From: ship ID#  999", "",
+             "Your host has configured the Ancient", ">>>  ID#  1  <<<", "",
+             "It is steadly located at ( 1500, 2000)", "", "and it cannot be destroyed in any way!"});
+
+// One post as the host reads it back: recipient and decoded text.
+struct Post {
+  int recipient;
+  std::string text;
+  bool operator==(const Post&) const = default;
+};
+
+int Int16At(const std::string& bytes, std::size_t at) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(
+      static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8)));
+}
+
+std::vector<Post> ReadPosts(const FakeDisk& disk, const std::string& dir) {
+  const std::string& pointers = disk.Bytes(dir + "MESSPNT.EXT");
+  const std::string& texts = disk.Bytes(dir + "MESS.EXT");
+  std::vector<Post> posts;
+  const int count = Int16At(pointers, 0);
+  EXPECT_EQ(pointers.size(), 2u + 8u * static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    const std::size_t at = 2 + 8 * static_cast<std::size_t>(k);
+    std::uint32_t position = 0;
+    for (int i = 3; i >= 0; --i) {
+      position = (position << 8) | static_cast<unsigned char>(pointers[at + 2 + static_cast<std::size_t>(i)]);
+    }
+    std::string text = texts.substr(position - 1, static_cast<std::size_t>(Int16At(pointers, at + 6)));
+    for (char& c : text) c = static_cast<char>(static_cast<unsigned char>(c) - 13);
+    posts.push_back({Int16At(pointers, at), text});
+  }
+  return posts;
+}
+
+TEST(Announcement, WorkedExampleWithRange81) {
+  PhaseFixture f;
+  f.state.sight_range = 81;
+  const Text text = AnnouncementText(f.state);
+  EXPECT_EQ(text.bytes(), Announcement("if not beyond 81LY far away a ship of us"));
+  EXPECT_EQ(text.size(), 208 + std::strlen(kCreditText));
+}
+
+TEST(Announcement, RangeInLineTenAndLength) {
+  struct Case {
+    std::int16_t range;
+    std::string line;
+  };
+  const Case cases[] = {{0, "if not beyond 0LY far away a ship of us"},
+                        {-5, "if not beyond-5LY far away a ship of us"},
+                        {100, "if not beyond 100LY far away a ship of us"},
+                        {-32768, "if not beyond-32768LY far away a ship of us"}};
+  for (const Case& c : cases) {
+    PhaseFixture f;
+    f.state.sight_range = c.range;
+    const Text text = AnnouncementText(f.state);
+    EXPECT_EQ(text.bytes(), Announcement(c.line)) << c.range;
+    EXPECT_EQ(text.size(), 205 + NumberText(c.range).size() + std::strlen(kCreditText));
+  }
+}
+
+TEST(Announcement, CreditLineIsSevenBitWithoutLeadingBlank) {
+  const std::string credit = kCreditText;
+  ASSERT_FALSE(credit.empty());
+  EXPECT_NE(credit.front(), ' ');
+  for (char c : credit) EXPECT_LT(static_cast<unsigned char>(c), 128) << credit;
+}
+
+TEST(GateReport, AncientGateWorkedExample) {
+  PhaseFixture f;
+  PresetAncientSightings(f.state);
+  f.state.gates[1] = {99, 1500, 2000, f.state.gates[1].seen_by};
+  const Text text = GateReportText(f.state, 1, 4);
+  EXPECT_EQ(text.bytes(), kAncientReport);
+  EXPECT_EQ(text.size(), 182u);
+}
+
+TEST(GateReport, OrdinaryGateWorkedExampleAndItsEncodedBytes) {
+  PhaseFixture f;
+  f.state.gates[5].owner = 7;
+  f.state.gates[5].x = 1234;
+  f.state.gates[5].y = 2345;
+  f.state.gates[5].seen_by[3] = 123;
+  const Text text = GateReportText(f.state, 5, 3);
+  EXPECT_EQ(text.bytes(),
+            CrLines({"<<< Jump Gate Details >>>", "", "", "From: ship ID#  123", "",
+                     "We have flushed out another Jump Gate", ">>>  ID#  5  <<<", "",
+                     "It seems to be located at ( 1234, 2345)", "", "Reliable source assures us",
+                     "it was created by race:  7"}));
+  EXPECT_EQ(text.size(), 199u);
+
+  const std::string encoded = EncodeMessage(text).bytes();
+  EXPECT_EQ(encoded.substr(0, 8), "\x49\x49\x49\x2D\x57\x82\x7A\x7D");
+  EXPECT_EQ(encoded.substr(25, 4), "\x1A\x1A\x1A\x53");  // then "F" of line 4
+}
+
+TEST(GateReport, VariantByGateIdAndLengthByItsNumbers) {
+  struct Case {
+    int gate;
+    std::int16_t owner, x, y, ship;
+    std::string position_line, last_line;
+  };
+  const Case cases[] = {
+      {8, 2, -20, 300, 7, "It seems to be located at (-20, 300)", "it was created by race:  2"},
+      {99, 11, 0, -32768, 500, "It seems to be located at ( 0,-32768)",
+       "it was created by race:  11"},
+      // Gate id 1 from its own record: the ancient gate's text.
+      {1, 3, 10, 10, 999, "It is steadly located at ( 10, 10)",
+       "and it cannot be destroyed in any way!"},
+      {1, 99, -1, 32767, 17, "It is steadly located at (-1, 32767)",
+       "and it cannot be destroyed in any way!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position_line);
+    PhaseFixture f;
+    GateEntry& gate = f.state.gates[c.gate];
+    gate = {c.owner, c.x, c.y, {}};
+    gate.seen_by[6] = c.ship;
+    const std::string text = GateReportText(f.state, c.gate, 6).bytes();
+    const std::string from = "\r\rFrom: ship ID# " + NumberText(c.ship).bytes() + "\r";
+    const std::string id = "\r>>>  ID# " + NumberText(c.gate).bytes() + "  <<<\r";
+    EXPECT_NE(text.find(from), std::string::npos) << text;
+    EXPECT_NE(text.find(id), std::string::npos) << text;
+    EXPECT_NE(text.find("\r" + c.position_line + "\r"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - c.last_line.size()), c.last_line);
+    std::size_t numbers = NumberText(c.ship).size() + NumberText(c.gate).size() +
+                          NumberText(c.x).size() + NumberText(c.y).size();
+    if (c.gate == 1) {
+      EXPECT_EQ(text.size(), 166 + numbers);
+    } else {
+      numbers += NumberText(c.owner).size();
+      EXPECT_EQ(text.size(), 181 + numbers);
+    }
+  }
+}
+
+TEST(MessagePhase, AnnouncementsThenReportsByGateThenRace) {
+  PhaseFixture f;
+  RunState& s = f.state;
+  PresetAncientSightings(s);  // gate 1 has no owner: no report despite its 999s
+  s.sight_range = 30;
+  s.gates[3] = {4, 300, 300, {}};
+  s.gates[3].seen_by[1] = 10;
+  s.gates[7] = {2, 700, -700, {}};
+  s.gates[7].seen_by[1] = 11;
+  s.gates[7].seen_by[2] = 12;
+  s.gates[4] = {-3, 400, 400, {}};  // negative owner
+  s.gates[4].seen_by[2] = 5;
+  s.gates[6] = {0, 600, 600, {}};   // no gate
+  s.gates[6].seen_by[3] = 8;
+  MessagePhase(s);
+
+  EXPECT_EQ(s.mess_path.bytes(), "G\\MESS.EXT");
+  EXPECT_EQ(s.messpnt_path.bytes(), "G\\MESSPNT.EXT");
+  std::vector<Post> expected;
+  const std::string announcement = Announcement("if not beyond 30LY far away a ship of us");
+  for (int race = 1; race <= kRaces; ++race) expected.push_back({race, announcement});
+  expected.push_back({1, GateReportText(s, 3, 1).bytes()});
+  expected.push_back({1, GateReportText(s, 7, 1).bytes()});
+  expected.push_back({2, GateReportText(s, 7, 2).bytes()});
+  EXPECT_EQ(ReadPosts(f.disk, "G\\"), expected);
+  EXPECT_NE(expected.back().text.find("From: ship ID#  12\r"), std::string::npos);
+  EXPECT_NE(expected.back().text.find(">>>  ID#  7  <<<"), std::string::npos);
+  EXPECT_EQ(s.messages_sent, 3);
+}
+
+// Whole runs: the announcement goes out in every run that reaches the
+// message phase; the driver logs the count of gate reports.
+std::string RunGame(FakeDisk& disk, const std::string& ufo) {
+  disk.files["G\\JGCONFIG.HST"].bytes = testing::ConfigRecord(81);
+  disk.files["G\\UFO.HST"].bytes = ufo;
+  disk.files["G\\SHIPXY.HST"].bytes =
+      testing::ShipXyFile({{1, {0, 0, 3}}, {2, {1581, 2082, 4}}, {500, {-1500, -2000, 11}}});
+  const testing::RunResult result = RunOn(disk, "G");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.screen.find("Total sent messages"), std::string::npos);
+  return disk.Bytes("G\\TAMOR.LOG");
+}
+
+TEST(MessagePhaseRun, NoGateFoundPostsOnlyTheAnnouncements) {
+  FakeDisk disk;
+  const std::string log = RunGame(disk, testing::UfoRecord("Colony wreck", "", 0, 0));
+  std::vector<Post> expected;
+  for (int race = 1; race <= kRaces; ++race) {
+    expected.push_back({race, Announcement("if not beyond 81LY far away a ship of us")});
+  }
+  EXPECT_EQ(ReadPosts(disk, "G\\"), expected);
+  const std::string last = " Total sent messages: 0\r\n";
+  ASSERT_GE(log.size(), last.size());
+  EXPECT_EQ(log.substr(log.size() - last.size()), last);
+}
+
+TEST(MessagePhaseRun, OnlyTheAncientGateIsReportedToEveryRace) {
+  FakeDisk disk;
+  const std::string log = RunGame(disk, testing::AncientGateUfo(1500, 2000));
+  std::vector<Post> expected;
+  for (int race = 1; race <= kRaces; ++race) {
+    expected.push_back({race, Announcement("if not beyond 81LY far away a ship of us")});
+  }
+  for (int race = 1; race <= kRaces; ++race) expected.push_back({race, kAncientReport});
+  EXPECT_EQ(ReadPosts(disk, "G\\"), expected);
+  const std::string last = " Total sent messages: 11\r\n";
+  ASSERT_GE(log.size(), last.size());
+  EXPECT_EQ(log.substr(log.size() - last.size()), last);
+}
+
+}  // namespace
+}  // namespace tamor

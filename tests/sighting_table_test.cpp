@@ -1,0 +1,160 @@
+// The sighting table in the run log: the block byte for byte, the padding by
+// the length of each number, and nothing of it on the screen.
+#include "sightings/sighting_table.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "run/report_line.h"
+#include "sightings/sighting_computation.h"
+#include "support/host_records.h"
+#include "support/run_harness.h"
+
+namespace tamor {
+namespace {
+
+using testing::FakeDisk;
+using testing::LogLines;
+using testing::PhaseFixture;
+using testing::RunOn;
+using testing::Ship;
+
+// 62 characters.
+const std::string kHeader = " JG Owner  1    2    3    4    5    6    7    8    9    A    B";
+
+// The whole block around the given rows.
+std::string Block(const std::string& rows) {
+  return " \r\n" + kHeader + "\r\n\r\n" + rows + " \r\n";
+}
+
+// In a run the table follows other lines, so ReportLine holds the one blank
+// that every EmitLine leaves; a fresh fixture has emitted nothing yet.
+void AfterALine(RunState& s) { s.report_line = Text(" "); }
+
+class SightingTableTest : public ::testing::Test {
+ protected:
+  SightingTableTest() { AfterALine(s); }
+  void Gate(int id, std::int16_t owner, std::array<std::int16_t, kRaces> cells = {}) {
+    s.gates[id].owner = owner;
+    for (int race = 1; race <= kRaces; ++race) {
+      s.gates[id].seen_by[race] = cells[static_cast<std::size_t>(race - 1)];
+    }
+  }
+  // Logs the table and gives the log, checking that the screen got nothing.
+  std::string LogTable() {
+    LogSightingTable(s);
+    EXPECT_EQ(f.screen.text, "");
+    EXPECT_EQ(s.report_line.bytes(), " ");
+    EXPECT_FALSE(s.log_only);
+    return f.Log();
+  }
+
+  PhaseFixture f;
+  RunState& s = f.state;
+};
+
+TEST_F(SightingTableTest, EmptyTableIsBlankHeaderEmptyBlank) {
+  PresetAncientSightings(s);  // gate 1 holds 999s but has no owner: no row
+  EXPECT_EQ(LogTable(), Block(""));
+}
+
+TEST_F(SightingTableTest, WorkedRows) {
+  PresetAncientSightings(s);
+  Gate(1, 99, {999, 999, 999, 999, 17, 999, 999, 999, 999, 999, 999});
+  Gate(7, 3, {0, 12, 345});
+  EXPECT_EQ(LogTable(),
+            Block(LogLines({"  1   99  999  999  999  999   17  999  999  999  999  999  999",
+                            "  7    3    0   12  345    0    0    0    0    0    0    0    0"})));
+}
+
+TEST_F(SightingTableTest, NegativeOwnerGetsARowAndGateIdsRightAligned) {
+  Gate(9, 5, {0, 7, 42, 345, 999});
+  Gate(10, -3);
+  Gate(99, 11, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 500});
+  EXPECT_EQ(LogTable(),
+            Block(LogLines({"  9    5    0    7   42  345  999    0    0    0    0    0    0",
+                            " 10   -3    0    0    0    0    0    0    0    0    0    0    0",
+                            " 99   11    0    0    0    0    0    0    0    0    0    0  500"})));
+}
+
+TEST_F(SightingTableTest, RowsOfSixtyThreeCharactersUpToTheWideValues) {
+  struct Case {
+    std::int16_t owner, cell;
+    std::string row;  // gate 4, the cell in race 2
+  };
+  const Case cases[] = {
+      {-99, -9999, "  4  -99    0-9999    0    0    0    0    0    0    0    0    0"},
+      {-9, -1, "  4   -9    0   -1    0    0    0    0    0    0    0    0    0"},
+      {99, 9999, "  4   99    0 9999    0    0    0    0    0    0    0    0    0"},
+      // Wider owners and cells shift what follows.
+      {100, 0, "  4   100    0    0    0    0    0    0    0    0    0    0    0"},
+      {-100, 0, "  4  -100    0    0    0    0    0    0    0    0    0    0    0"},
+      {-32768, 0, "  4  -32768    0    0    0    0    0    0    0    0    0    0    0"},
+      {3, 10000, "  4    3    0 10000    0    0    0    0    0    0    0    0    0"},
+      {3, -10000, "  4    3    0-10000    0    0    0    0    0    0    0    0    0"},
+      {32767, -32768, "  4   32767    0-32768    0    0    0    0    0    0    0    0    0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("owner " + std::to_string(c.owner) + " cell " + std::to_string(c.cell));
+    PhaseFixture fixture;
+    AfterALine(fixture.state);
+    fixture.state.gates[4].owner = c.owner;
+    fixture.state.gates[4].seen_by[2] = c.cell;
+    LogSightingTable(fixture.state);
+    EXPECT_EQ(fixture.Log(), Block(c.row + "\r\n"));
+    const bool narrow = c.owner >= -99 && c.owner <= 99 && c.cell >= -9999 && c.cell <= 9999;
+    EXPECT_EQ(c.row.size() == 63, narrow);
+  }
+}
+
+TEST_F(SightingTableTest, OnlyTheBlockIsWrittenAfterWhatTheLogHeld) {
+  EmitText(s, " Figuring out visibility; range considered 81LY");
+  Gate(2, 1);
+  LogSightingTable(s);
+  EXPECT_EQ(f.screen.text, " Figuring out visibility; range considered 81LY\n");
+  EXPECT_EQ(f.Log(), " Figuring out visibility; range considered 81LY\r\n" +
+                         Block("  2    1    0    0    0    0    0    0    0    0    0    0    0\r\n"));
+}
+
+// A whole run: the screen-only line, then the block in the log only, between
+// the range line and the message phase.
+TEST(SightingTableRun, LoggedBetweenRangeLineAndMessagePhase) {
+  FakeDisk disk;
+  disk.files["G\\JGCONFIG.HST"].bytes = testing::ConfigRecord(81);
+  disk.files["G\\UFO.HST"].bytes = testing::GateUfo(7, 3, 100, 100) +
+                                   testing::AncientGateUfo(1500, 2000) +
+                                   testing::GateUfo(12, 5, -200, 300);
+  disk.files["G\\SHIPXY.HST"].bytes = testing::ShipXyFile({{12, Ship{100, 181, 2}},
+                                                          {17, Ship{1500, 2000, 5}},
+                                                          {345, Ship{150, 150, 3}},
+                                                          {346, Ship{-200, 381, 3}},
+                                                          {347, Ship{-200, 382, 4}}});
+  const testing::RunResult result = RunOn(disk, "G");
+  EXPECT_EQ(result.status, 0);
+
+  const std::string rows = LogLines({
+      "  1   99  999  999  999  999   17  999  999  999  999  999  999",
+      "  7    3    0   12  345    0    0    0    0    0    0    0    0",
+      " 12    5    0    0  346    0    0    0    0    0    0    0    0",
+  });
+  const std::string log = disk.Bytes("G\\TAMOR.LOG");
+  const std::string expected_part = " Figuring out visibility; range considered 81LY\r\n" +
+                                    Block(rows) +
+                                    " Processing messages in MESS/MESSPNT.EXT\r\n";
+  EXPECT_NE(log.find(expected_part), std::string::npos) << log;
+  EXPECT_EQ(log.find("Logging table"), std::string::npos);
+
+  EXPECT_NE(result.screen.find(" Figuring out visibility; range considered 81LY\n"
+                               " Logging table in G\\TAMOR.LOG\n"
+                               " Processing messages in MESS/MESSPNT.EXT\n"),
+            std::string::npos)
+      << result.screen;
+  EXPECT_EQ(result.screen.find("JG Owner"), std::string::npos);
+  EXPECT_EQ(result.screen.find("  999"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tamor

@@ -1,0 +1,23 @@
+// tamor-messages: lists and checks the messages queued for the host in a
+// game directory. Only reads.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "run/disk.h"
+
+namespace tamor::inspector {
+
+inline constexpr int kConsistent = 0;
+inline constexpr int kInconsistent = 1;
+inline constexpr int kUnreadable = 2;  // also a command line that makes no sense
+
+// The arguments after the program's name. The listing and the findings go to
+// `out`; a failure to read a file or a wrong command line to `err`. Gives
+// the exit status.
+int RunInspector(Disk& disk, const std::vector<std::string>& args, std::ostream& out,
+                 std::ostream& err);
+
+}  // namespace tamor::inspector

@@ -1,0 +1,13 @@
+// tamor-messages [--race N] GAMEDIR: lists and checks the message queue.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "inspector/inspector.h"
+#include "run/posix_disk.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  tamor::PosixDisk disk;
+  return tamor::inspector::RunInspector(disk, args, std::cout, std::cerr);
+}

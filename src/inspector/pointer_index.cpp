@@ -1,0 +1,41 @@
+#include "inspector/pointer_index.h"
+
+#include <algorithm>
+
+namespace tamor::inspector {
+
+namespace {
+
+unsigned Byte(std::string_view bytes, std::size_t offset) {
+  return offset < bytes.size() ? static_cast<unsigned char>(bytes[offset]) : 0U;
+}
+
+std::int16_t Int16At(std::string_view bytes, std::size_t offset) {
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(Byte(bytes, offset) | (Byte(bytes, offset + 1) << 8)));
+}
+
+std::int32_t Int32At(std::string_view bytes, std::size_t offset) {
+  std::uint32_t bits = 0;
+  for (std::size_t i = 0; i < 4; ++i) bits |= std::uint32_t{Byte(bytes, offset + i)} << (8 * i);
+  return static_cast<std::int32_t>(bits);
+}
+
+}  // namespace
+
+PointerIndex ReadPointerIndex(std::string_view bytes) {
+  PointerIndex index;
+  index.file_length = bytes.size();
+  index.count = Int16At(bytes, 0);
+  if (index.count <= 0 || bytes.size() < kCountSize) return index;
+  const std::size_t whole = (bytes.size() - kCountSize) / kEntrySize;
+  const std::size_t listed = std::min<std::size_t>(whole, static_cast<std::size_t>(index.count));
+  for (std::size_t k = 0; k < listed; ++k) {
+    const std::size_t at = kCountSize + k * kEntrySize;
+    index.entries.push_back({static_cast<int>(k + 1), Int16At(bytes, at), Int32At(bytes, at + 2),
+                             Int16At(bytes, at + 6)});
+  }
+  return index;
+}
+
+}  // namespace tamor::inspector

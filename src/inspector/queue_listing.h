@@ -1,0 +1,20 @@
+// The listing of the queue: the two files, then each entry with its decoded
+// text indented beneath it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+
+#include "inspector/pointer_index.h"
+#include "inspector/queue_files.h"
+
+namespace tamor::inspector {
+
+inline constexpr const char* kTextIndent = "    ";
+
+// Lists every entry of `index`, or only those for `race` when given.
+void WriteListing(std::ostream& out, const QueueFiles& files, const PointerIndex& index,
+                  std::optional<std::int16_t> race);
+
+}  // namespace tamor::inspector

@@ -11,7 +11,7 @@ namespace tamor {
 
 namespace {
 
-// Reads t from the front, one character at a time; 0 past the end.
+// Reads t from the front, one character at a time; -1 past the end.
 class Scanner {
  public:
   explicit Scanner(const Text& t) : t_(t) {}
@@ -39,7 +39,8 @@ int DigitValue(int c) {
 }
 
 // "&H1F", "&O17", "&17": a whole number of base 16 or 8, no blanks skipped,
-// a value up to 65535 taken as 16-bit two's complement.
+// a value up to 65535 taken as 16-bit two's complement. Digits beyond 16 bits
+// are no failure: only the low 16 bits of the value count.
 double ParseBaseForm(Scanner& in) {
   in.Advance();  // the "&"
   int base = 8;
@@ -57,7 +58,7 @@ double ParseBaseForm(Scanner& in) {
   long value = 0;
   while (in.Peek() >= 0 && DigitValue(in.Peek()) < base) {
     value = value * base + DigitValue(in.Peek());
-    if (value > 0xFFFF) throw RunError(err::kOverflow);
+    value &= 0xFFFF;
     in.Advance();
   }
   const double word = value > 0x7FFF ? static_cast<double>(value - 0x10000)

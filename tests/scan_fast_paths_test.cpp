@@ -1,7 +1,7 @@
 // The gate scan and the host file reads take shortcuts for long files: the
 // name test looks at the record's bytes in place, and a record within the
-// read-ahead bytes is copied without a disk call. These tests hold both to
-// the plain definitions.
+// read-ahead bytes is taken from there (copied, or pointed at) without a disk
+// call. These tests hold both to the plain definitions.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -74,19 +74,26 @@ TEST(HostFileReadTest, RecordsAreTheSameForEveryReadAhead) {
   std::string bytes;
   for (int i = 0; i < 1013; ++i) bytes += static_cast<char>(i * 7 + i / 256);
   disk.files["G\\F.HST"].bytes = bytes;
-  for (std::size_t read_ahead : {0, 1, 77, 78, 79, 100, 155, 156, 1012, 1013, 1014, 65536}) {
-    SCOPED_TRACE(read_ahead);
-    HostFile file = OpenHostFile(disk, "G\\F.HST", read_ahead);
-    for (std::size_t record = 0; record < 14; ++record) {
-      unsigned char buf[78];
-      ReadRecord(file, buf, sizeof buf);
-      std::string expected = bytes.substr(std::min<std::size_t>(record * 78, bytes.size()), 78);
-      const bool short_read = expected.size() < 78;
-      expected.resize(78, '\0');
-      ASSERT_EQ(std::string(reinterpret_cast<char*>(buf), 78), expected) << record;
-      ASSERT_EQ(AtEnd(file), short_read) << record;
+  for (const bool in_place : {false, true}) {
+    for (std::size_t read_ahead : {0, 1, 77, 78, 79, 100, 155, 156, 1012, 1013, 1014, 65536}) {
+      SCOPED_TRACE(::testing::Message() << "read-ahead " << read_ahead << ", in place " << in_place);
+      HostFile file = OpenHostFile(disk, "G\\F.HST", read_ahead);
+      for (std::size_t record = 0; record < 14; ++record) {
+        unsigned char buf[78];
+        const unsigned char* got = buf;
+        if (in_place) {
+          got = file.ReadInPlace(buf, sizeof buf);
+        } else {
+          ReadRecord(file, buf, sizeof buf);
+        }
+        std::string expected = bytes.substr(std::min<std::size_t>(record * 78, bytes.size()), 78);
+        const bool short_read = expected.size() < 78;
+        expected.resize(78, '\0');
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(got), 78), expected) << record;
+        ASSERT_EQ(AtEnd(file), short_read) << record;
+      }
+      CloseHostFile(file);
     }
-    CloseHostFile(file);
   }
 }
 

@@ -63,8 +63,8 @@ int ParseGateInfo(RunState& s, const unsigned char* record) {
 }
 
 void ScanGates(RunState& s, HostFile& file) {
-  unsigned char record[kUfoRecordSize];
-  ReadRecord(file, record, sizeof record);
+  unsigned char spare[kUfoRecordSize];
+  const unsigned char* record = file.ReadInPlace(spare, kUfoRecordSize);
   while (!AtEnd(file)) {
     if (NamesGate(record + kUfoNameOffset)) {
       const Text name = Field(record, kUfoNameOffset, kUfoNameSize);
@@ -81,7 +81,7 @@ void ScanGates(RunState& s, HostFile& file) {
         s.gates[gate_id].y = GetInt16(record + kUfoYOffset);
       }
     }
-    ReadRecord(file, record, sizeof record);
+    record = file.ReadInPlace(spare, kUfoRecordSize);
   }
 }
 

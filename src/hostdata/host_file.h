@@ -36,6 +36,20 @@ class HostFile {
     }
     ReadBeyondBuffer(buf, n);
   }
+  // Read, except that a record within the read-ahead bytes is not copied:
+  // the result points at it there, or else at `spare`, which then holds the
+  // record. Valid until the next read.
+  const unsigned char* ReadInPlace(unsigned char* spare, std::size_t n) {
+    if (n != 0 && position_ >= buffer_offset_ &&
+        position_ - buffer_offset_ + n <= buffer_length_) {
+      const unsigned char* record = buffer_.data() + (position_ - buffer_offset_);
+      position_ += n;
+      end_flag_ = false;
+      return record;
+    }
+    ReadBeyondBuffer(spare, n);
+    return spare;
+  }
   bool at_end() const { return end_flag_; }
   std::uint64_t position() const { return position_; }
   std::uint64_t Length();

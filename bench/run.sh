@@ -36,7 +36,7 @@ if ((quick)); then
   ufo_records=10000
   sparse_size=1M
 else
-  runs=${TAMOR_BENCH_RUNS:-15}
+  runs=${TAMOR_BENCH_RUNS:-21}
   ufo_records=1000000
   sparse_size=1G
 fi
@@ -53,7 +53,7 @@ if ! command -v strace >/dev/null; then
     >/dev/null 2>&1 || true
 fi
 have_strace=0
-command -v strace >/dev/null && have_strace=1
+command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null && have_strace=1
 
 echo "building Release tamor in $build" >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
@@ -99,15 +99,27 @@ measure() {  # KEY SETUP PROGRAM ARGS...
 }
 cat C2/UFO.HST C2S/UFO.HST >/dev/null  # into the page cache before any timing
 echo "timing: $runs runs of each case, interleaved" >&2
+timed_run() {  # CASE
+  case $1 in
+    t1e) measure t1e "$(empty_setup C1E)" "$tamor" C1E ;;
+    f1e) measure f1e "$(empty_setup F1E)" "$tools/floor" F1E 1100 220 ;;
+    t3) measure t3 "$(sparse_setup C3)" "$tamor" C3 ;;
+    t1q) measure t1q "$(queued_setup C1Q)" "$tamor" C1Q ;;
+    f1q) measure f1q "$(queued_setup F1Q)" "$tools/floor" F1Q 1100 220 ;;
+    t2) measure t2 "$(empty_setup C2)" "$tamor" C2 ;;
+    cat2) measure cat2 "" /bin/cat C2/UFO.HST ;;
+    t2s) measure t2s "$(empty_setup C2S)" "$tamor" C2S ;;
+  esac
+}
+# Compared runs sit side by side, in one order on even rounds and in the
+# other on odd ones, so that neither side keeps the same neighbour.
+order=(t1e f1e t3 t1q f1q t2 cat2 t2s)
 for ((i = 0; i < runs; ++i)); do
-  measure t1e "$(empty_setup C1E)" "$tamor" C1E
-  measure f1e "$(empty_setup F1E)" "$tools/floor" F1E 1100 220
-  measure t1q "$(queued_setup C1Q)" "$tamor" C1Q
-  measure f1q "$(queued_setup F1Q)" "$tools/floor" F1Q 1100 220
-  measure t2 "$(empty_setup C2)" "$tamor" C2
-  measure cat2 "" /bin/cat C2/UFO.HST
-  measure t2s "$(empty_setup C2S)" "$tamor" C2S
-  measure t3 "$(sparse_setup C3)" "$tamor" C3
+  if ((i % 2 == 0)); then
+    for c in "${order[@]}"; do timed_run "$c"; done
+  else
+    for ((k = ${#order[@]} - 1; k >= 0; --k)); do timed_run "${order[k]}"; done
+  fi
 done
 
 median() {  # KEY [COLUMN]: median of a column (1: nanoseconds, 2: KiB)
@@ -174,6 +186,11 @@ if ((have_strace)); then
   read -r f1q_posts f1q_first f1q_most f1q_phase f1q_all < <(trace_run s_f1q "$(queued_setup F1Q)" "$tools/floor" F1Q 1100 220)
   read -r t2_posts _ _ _ t2_all < <(trace_run s_t2 "$(empty_setup C2)" "$tamor" C2)
   read -r t3_posts t3_first t3_most t3_phase t3_all < <(trace_run s_t3 "$(sparse_setup C3)" "$tamor" C3)
+  before_first_line() {  # TRACE: system calls before the first screen line
+    sed -E 's/^[0-9]+ +//' "$1" | awk '/^write\(1,/ && !n {n = NR - 1} END {print n + 0}'
+  }
+  t_start=$(before_first_line "$results/s_t1e.trace")
+  f_start=$(before_first_line "$results/s_f1e.trace")
   # Every byte that the run read, the dynamic loader's included.
   t3_read=$(sed -E 's/^[0-9]+ +//' "$results/s_t3.trace" |
     awk '/^(pread64|read)\(/ && $NF ~ /^[0-9]+$/ {n += $NF} END {print n + 0}')
@@ -210,9 +227,15 @@ if ((have_strace)); then
   row "1 2,000 queued" "system calls of the message phase / posts" "$t1q_phase / $t1q_posts = $(ratio "$t1q_phase" "$t1q_posts")" "-" "-"
   row "1" "system calls of the whole run (empty / queued)" "$t1e_all / $t1q_all (floor $f1e_all / $f1q_all)" "-" "-"
 else
-  row "1" "system calls per post" "strace not available" "<= 9" "-"
+  row "1" "system calls per post" "strace not available" "<= 9" "not counted"
 fi
 ok_if within "$r1e" 1.3
+imports=$(nm -D "$tamor" | grep -ciE 'ios_base4Init|sync_with_stdio|setlocale|locale' || true)
+ok_if test "$imports" -eq 0
+row "start-up" "iostream or locale symbols that tamor imports" "$imports" "none" "$V"
+if ((have_strace)); then
+  row "start-up" "system calls before the first screen line" "$t_start (floor $f_start)" "-" "-"
+fi
 row "1 empty dir" "time, tamor vs floor (median)" "$(ms "$t1e") vs $(ms "$f1e") = $r1e x" "<= 1.3 x" "$V"
 ok_if within "$r1q" 1.3
 row "1 2,000 queued" "time, tamor vs floor (median)" "$(ms "$t1q") vs $(ms "$f1q") = $r1q x" "<= 1.3 x" "$V"
@@ -222,7 +245,7 @@ ok_if within "$r2" 2
 row "2 $ufo_records records" "time, tamor vs cat (median)" "$(ms "$t2") vs $(ms "$cat2") = $r2 x" "<= 2 x" "$V"
 if ((have_strace)); then
   row "2 $ufo_records records" "system calls of the whole run" "$t2_all" "-" "-"
-  row "3 $sparse_size mess.ext" "bytes read by the whole run" "$t3_read" "mess.ext never read" "-"
+  row "3 $sparse_size mess.ext" "bytes read by the whole run, all files" "$t3_read" "mess.ext never read" "-"
 fi
 ok_if within "$r3" 1.1
 row "3 $sparse_size mess.ext" "time, vs case 1 empty dir (median)" "$(ms "$t3") vs $(ms "$t1e") = $r3 x" "<= 1.1 x" "$V"

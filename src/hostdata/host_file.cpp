@@ -33,7 +33,7 @@ HostFile::~HostFile() {
   }
 }
 
-void HostFile::Read(unsigned char* buf, std::size_t n) {
+void HostFile::ReadBeyondBuffer(unsigned char* buf, std::size_t n) {
   const bool buffered = position_ >= buffer_offset_ &&
                         position_ <= buffer_offset_ + buffer_length_;
   std::size_t available = buffered ? buffer_offset_ + buffer_length_ - position_ : 0;
@@ -94,10 +94,6 @@ HostFile OpenHostFile(Disk& disk, const Text& name, std::size_t read_ahead) {
   }
   return HostFile(disk, handle, read_ahead);
 }
-
-void ReadRecord(HostFile& file, unsigned char* buf, std::size_t n) { file.Read(buf, n); }
-
-bool AtEnd(const HostFile& file) { return file.at_end(); }
 
 void CloseHostFile(HostFile& file) { file.Close(); }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "run/disk.h"
@@ -23,7 +24,32 @@ class HostFile {
   // A file still open when a run error unwinds the phase is released here.
   ~HostFile();
 
-  void Read(unsigned char* buf, std::size_t n);
+  void Read(unsigned char* buf, std::size_t n) {
+    // A record that lies wholly within the read-ahead bytes, as nearly every
+    // record of a long file does, is taken from there without a call.
+    if (n != 0 && position_ >= buffer_offset_ &&
+        position_ - buffer_offset_ + n <= buffer_length_) {
+      std::memcpy(buf, buffer_.data() + (position_ - buffer_offset_), n);
+      position_ += n;
+      end_flag_ = false;
+      return;
+    }
+    ReadBeyondBuffer(buf, n);
+  }
+  // Read, except that a record within the read-ahead bytes is not copied:
+  // the result points at it there, or else at `spare`, which then holds the
+  // record. Valid until the next read.
+  const unsigned char* ReadInPlace(unsigned char* spare, std::size_t n) {
+    if (n != 0 && position_ >= buffer_offset_ &&
+        position_ - buffer_offset_ + n <= buffer_length_) {
+      const unsigned char* record = buffer_.data() + (position_ - buffer_offset_);
+      position_ += n;
+      end_flag_ = false;
+      return record;
+    }
+    ReadBeyondBuffer(spare, n);
+    return spare;
+  }
   bool at_end() const { return end_flag_; }
   std::uint64_t position() const { return position_; }
   std::uint64_t Length();
@@ -31,6 +57,8 @@ class HostFile {
   void Close();
 
  private:
+  void ReadBeyondBuffer(unsigned char* buf, std::size_t n);
+
   Disk* disk_;
   Disk::Handle handle_;
   bool open_ = true;
@@ -51,8 +79,8 @@ bool ProbeFile(Disk& disk, const Text& name);
 HostFile OpenHostFile(Disk& disk, const Text& name, std::size_t read_ahead = kReadAhead);
 // n bytes at the current position; what the file lacks reads as zeros and
 // sets the end flag.
-void ReadRecord(HostFile& file, unsigned char* buf, std::size_t n);
-bool AtEnd(const HostFile& file);
+inline void ReadRecord(HostFile& file, unsigned char* buf, std::size_t n) { file.Read(buf, n); }
+inline bool AtEnd(const HostFile& file) { return file.at_end(); }
 void CloseHostFile(HostFile& file);
 
 }  // namespace tamor

@@ -1,7 +1,5 @@
 #include "hostdata/gate_scan.h"
 
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "hostdata/le_bytes.h"
@@ -24,29 +22,10 @@ std::int16_t FieldNumber(const Text& field) {
 constexpr std::string_view kGateName = "Jump Gate";
 
 // Whether the name holds "Jump Gate" anywhere, byte for byte. Every record
-// of UFO.HST goes through this test, so it looks at the bytes in place and
-// first tests, eight bytes at a time, whether a "J" stands where the text
-// could start (characters 1 to 12); most names have none.
+// of UFO.HST goes through this test, so it looks at the bytes in place.
 bool NamesGate(const unsigned char* name) {
-  constexpr std::size_t kStarts = kUfoNameSize - kGateName.size() + 1;
-  static_assert(kStarts > 8 && kStarts <= 16);
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighs = 0x8080808080808080;
-  std::uint64_t head;
-  std::uint64_t tail;
-  std::memcpy(&head, name, 8);
-  std::memcpy(&tail, name + kStarts - 8, 8);
-  const std::uint64_t j_head = head ^ (kOnes * 'J');
-  const std::uint64_t j_tail = tail ^ (kOnes * 'J');
-  // Nonzero exactly when one of the eight bytes is zero, that is a "J".
-  const std::uint64_t has_j =
-      ((j_head - kOnes) & ~j_head & kHighs) | ((j_tail - kOnes) & ~j_tail & kHighs);
-  if (has_j == 0) return false;
-  for (std::size_t at = 0; at < kStarts; ++at) {
-    if (name[at] != 'J') continue;
-    if (std::memcmp(name + at, kGateName.data(), kGateName.size()) == 0) return true;
-  }
-  return false;
+  const std::string_view bytes(reinterpret_cast<const char*>(name), kUfoNameSize);
+  return bytes.find(kGateName) != std::string_view::npos;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ void ReadJumpGateConfig(RunState& s) {
   s.active_handler = Handler::kFatal;
 
   unsigned char record[kConfigRecordSize];
-  HostFile file = OpenHostFile(s.disk, name);
+  HostFile file = OpenHostFile(s.disk, name, kConfigRecordSize);  // nothing beyond it is read
   ReadRecord(file, record, sizeof record);
   CloseHostFile(file);
   s.sight_range = GetInt16(record + kSightRangeOffset);

@@ -20,7 +20,8 @@ void LoadShips(RunState& s, HostFile& file) {
 void LoadShipPhase(RunState& s) {
   const Text name = s.game_dir + "SHIPXY.HST";
   EmitText(s, " Digesting " + name);
-  HostFile file = OpenHostFile(s.disk, name);
+  // Records beyond ship 500 are never read.
+  HostFile file = OpenHostFile(s.disk, name, kShipIds * kShipXyRecordSize);
   LoadShips(s, file);
   CloseHostFile(file);
 }

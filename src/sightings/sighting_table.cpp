@@ -32,15 +32,18 @@ Text SightingRow(const RunState& s, int gate_id) {
 }
 
 void LogSightingTable(RunState& s) {
-  const bool kLogOnly = true;
-  EmitText(s, s.report_line, kLogOnly);
+  constexpr bool kLogOnly = true;
+  // ReportLine holds the blank that every EmitLine leaves.
+  s.log_only = true;
+  EmitLine(s);
   EmitText(s,
            Text(" JG Owner  1    2    3    4    5    6    7") + "    8    9    A    B" + s.crlf,
            kLogOnly);
   for (int gate_id = 1; gate_id <= kGateIds; ++gate_id) {
     if (s.gates[gate_id].owner != 0) EmitText(s, SightingRow(s, gate_id), kLogOnly);
   }
-  EmitText(s, s.report_line, kLogOnly);
+  s.log_only = true;
+  EmitLine(s);
 }
 
 }  // namespace tamor

@@ -322,7 +322,8 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     }
     if (pointers.size() < 2 + 8 * count) why << "Count " << count << " exceeds the entries present; ";
     // Every entry (old or new) and every byte written so far matches the clean file.
-    if (clean_pointers.compare(2, pointers.size() - 2, pointers, 2) != 0) {
+    const std::string entries = pointers.size() > 2 ? pointers.substr(2) : std::string();
+    if (clean_pointers.compare(2, entries.size(), entries) != 0) {
       why << "MESSPNT.EXT entries differ from the clean run; ";
     }
     if (!scenario.pointers_restart && pointers.compare(2, old_pointers.size() - 2, old_pointers, 2) != 0) {

@@ -432,6 +432,10 @@ TEST(RealFaults, TooFewFileHandles) {
   // 0, 1 and 2, the run log and nothing more: the probe of JGCONFIG.HST is
   // the first open to meet the limit, and a failed probe, whatever its
   // cause, is the missing-configuration ending.
+#ifdef TAMOR_SANITIZED_BINARY
+  GTEST_SKIP() << "the sanitizer runtime of this build needs file handles beyond the run's "
+                  "(UBSan's vptr check opens a pipe); the plain build runs this case";
+#endif
   const Files game = RichGame();
   const Clean clean = CleanRun(game);
   ScratchDir scratch;
@@ -497,6 +501,8 @@ struct DirectoryCase {
   const char* last_line;  // of the screen before the ending; "" none
   int error;              // 0: the missing-configuration ending
 };
+
+void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.file; }
 
 class DirectoryInPlace : public ::testing::TestWithParam<DirectoryCase> {};
 

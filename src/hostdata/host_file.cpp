@@ -87,7 +87,13 @@ HostFile OpenHostFile(Disk& disk, const Text& name, std::size_t read_ahead) {
     if (e.number() == err::kFileNotFound) {
       handle = disk.Open(name.bytes(), OpenMode::kCreateMissing);
     } else if (e.number() == err::kPathFileAccess || e.number() == err::kPermissionDenied) {
-      handle = disk.Open(name.bytes(), OpenMode::kRead);
+      try {
+        handle = disk.Open(name.bytes(), OpenMode::kRead);
+      } catch (const RunError& fallback) {
+        // Refused, and then gone: the refusal is the failure of this open.
+        if (fallback.number() == err::kFileNotFound) throw e;
+        throw;
+      }
     } else {
       throw;
     }

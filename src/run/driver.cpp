@@ -53,6 +53,9 @@ void RunSteps(RunState& s) {
   LogSightingTable(s);
 
   EmitText(s, " Processing messages in MESS/MESSPNT.EXT");
+  // The log's lines reach the disk before the posts compete with them for
+  // its room: a disk that fills during the posts cannot take them along.
+  s.run_log->Flush();
   MessagePhase(s);
   EmitText(s, " Total sent messages:" + NumberText(s.messages_sent), kLogOnly);
 }

@@ -20,11 +20,12 @@ class RunLog {
   ~RunLog();
 
   void Write(std::string_view bytes);
+  // Writes what is buffered; a failure raises its run error.
+  void Flush();
   // Writes what is buffered and closes; a failure raises its run error.
   void Close();
 
  private:
-  void Flush();
 
   static constexpr std::size_t kBufferSize = 64 * 1024;
   Disk& disk_;

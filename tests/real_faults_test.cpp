@@ -1,0 +1,636 @@
+// Real failures of the system met by the real binary: a full device, a file
+// system that fills up, resource limits, directories and permissions in the
+// way, a path too long. Each run is a child process (fork and exec) with its
+// limits set in the child; its screen is captured and its stderr must stay
+// empty. Every run is compared with a clean run of the same game directory.
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/host_records.h"
+
+namespace tamor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+const std::string kDashes(57, '-');
+constexpr uid_t kNobody = 65534;
+
+std::string FatalLine(int number) {
+  return "*** Unrecoverable Error:  " + std::to_string(number) + "  0 ";
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+// The regular files of a directory; a directory entry reads as "<dir>".
+Files ReadDir(const fs::path& dir) {
+  Files files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink()) {
+      files[name] = "<link>";
+    } else if (entry.is_directory()) {
+      files[name] = "<dir>";
+    } else {
+      files[name] = ReadFile(entry.path());
+    }
+  }
+  return files;
+}
+
+std::vector<std::string> Split(const std::string& text, const std::string& end) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(end, from)) != std::string::npos; from = at + end.size()) {
+    lines.push_back(text.substr(from, at - from));
+  }
+  if (from < text.size()) lines.push_back(text.substr(from) + "<unterminated>");
+  return lines;
+}
+
+// Log lines with the date line (the 8th) masked: two runs differ only there.
+std::vector<std::string> LogLines(const std::string& log) {
+  std::vector<std::string> lines = Split(log, "\r\n");
+  if (lines.size() > 7) lines[7] = "<date line>";
+  return lines;
+}
+
+std::vector<std::string> Through(const std::vector<std::string>& lines, const std::string& last) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
+    out.push_back(line);
+    if (line == last) return out;
+  }
+  ADD_FAILURE() << "no line \"" << last << "\"";
+  return out;
+}
+
+std::vector<std::string> Plus(std::vector<std::string> lines, std::initializer_list<std::string> more) {
+  lines.insert(lines.end(), more);
+  return lines;
+}
+
+// A directory that is removed with everything in it, mounts first.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (fs::temp_directory_path() / "tamor-real-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    path_ = pattern;
+    fs::permissions(path_, fs::perms::all);  // an unprivileged child works here too
+  }
+  ~ScratchDir() {
+    for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
+    std::error_code ignored;
+    // Undo the modes of the permission cases so everything can be removed.
+    for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored)) {
+      if (it->is_directory(ignored) && !it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::all, ignored);
+    }
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  void AddMount(const fs::path& at) { mounts_.push_back(at.string()); }
+
+ private:
+  fs::path path_;
+  std::vector<std::string> mounts_;
+};
+
+// A private mount namespace for this test process, so tmpfs mounts are seen
+// by it and its children only. Empty when possible, else why not.
+std::string PrivateMounts() {
+  static const std::string why = [] {
+    if (::geteuid() != 0) return std::string("not root: no private tmpfs can be mounted");
+    if (::unshare(CLONE_NEWNS) != 0) return "unshare(CLONE_NEWNS): " + std::string(std::strerror(errno));
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return "making mounts private: " + std::string(std::strerror(errno));
+    }
+    return std::string();
+  }();
+  return why;
+}
+
+// Mounts a tmpfs at `at` (created) with the given options; "" when done.
+std::string MountTmpfs(ScratchDir& scratch, const fs::path& at, const std::string& options) {
+  if (std::string why = PrivateMounts(); !why.empty()) return why;
+  fs::create_directories(at);
+  if (::mount("tamor-test", at.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+    return "mount tmpfs " + options + ": " + std::strerror(errno);
+  }
+  scratch.AddMount(at);
+  fs::permissions(at, fs::perms::all);
+  return "";
+}
+
+struct Limits {
+  std::optional<rlim_t> nofile;
+  std::optional<rlim_t> fsize;
+  bool unprivileged = false;  // run as nobody when the test runs as root
+};
+
+Limits FileHandles(rlim_t n) {
+  Limits limits;
+  limits.nofile = n;
+  return limits;
+}
+
+Limits FileSize(rlim_t bytes) {
+  Limits limits;
+  limits.fsize = bytes;
+  return limits;
+}
+
+Limits Unprivileged() {
+  Limits limits;
+  limits.unprivileged = true;
+  return limits;
+}
+
+struct Child {
+  std::string screen;
+  std::string errors;
+  int status = -1;  // exit status, or 128 + signal
+};
+
+constexpr int kCannotDropRoot = 126;
+
+// Runs tamor with `command_line` as its one argument, in directory `cwd`.
+Child RunTamor(const fs::path& cwd, const std::string& command_line, const Limits& limits = {}) {
+  char out_name[] = "/tmp/tamor-out-XXXXXX";
+  char err_name[] = "/tmp/tamor-err-XXXXXX";
+  const int out = ::mkstemp(out_name);
+  const int err = ::mkstemp(err_name);
+  Child child;
+  if (out < 0 || err < 0) {
+    ADD_FAILURE() << "mkstemp: " << std::strerror(errno);
+    return child;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);  // only 0, 1 and 2 are the run's
+    if (limits.unprivileged && ::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+        ::_exit(kCannotDropRoot);
+      }
+    }
+    if (limits.fsize) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit r{*limits.fsize, *limits.fsize};
+      ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    if (limits.nofile) {
+      const rlimit r{*limits.nofile, *limits.nofile};
+      ::setrlimit(RLIMIT_NOFILE, &r);
+    }
+    if (::chdir(cwd.c_str()) != 0) ::_exit(125);
+    ::execl(TAMOR_BINARY, "tamor", command_line.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  child.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  child.screen = ReadFile(out_name);
+  child.errors = ReadFile(err_name);
+  ::close(out);
+  ::close(err);
+  ::unlink(out_name);
+  ::unlink(err_name);
+  return child;
+}
+
+// The game directory of these runs: the ancient gate, gates of several
+// owners, ships of several races, messages already posted, an old log.
+Files RichGame() {
+  std::string ufo;
+  ufo += UfoRecord("Cargo pod", "lost", 10, 10);
+  ufo += AncientGateUfo(1500, 2000);
+  ufo += GateUfo(5, 7, 1234, 2345);
+  ufo += GateUfo(12, 3, 2600, 1400);
+  ufo += GateUfo(20, 2, 3000, 3000);
+  std::map<int, Ship> ships;
+  ships[4] = {1500, 2050, 2};
+  ships[17] = {1250, 2300, 3};
+  ships[200] = {2650, 1350, 7};
+  ships[310] = {2550, 1460, 9};
+  ships[450] = {2990, 3010, 2};
+  std::string mess(150, 'm');
+  std::string pointers = Int16Bytes(2) + MessagePointer(4, 1, 100) + MessagePointer(9, 101, 50);
+  return {{"jgconfig.hst", ConfigRecord(81)}, {"ufo.hst", ufo},         {"shipxy.hst", ShipXyFile(ships)},
+          {"mess.ext", mess},                 {"messpnt.ext", pointers}, {"tamor.log", "old log\r\n"}};
+}
+
+std::int16_t CountOf(const std::string& pointers) {
+  if (pointers.size() < 2) return 0;
+  return static_cast<std::int16_t>(static_cast<unsigned char>(pointers[0]) |
+                                   (static_cast<unsigned char>(pointers[1]) << 8));
+}
+
+// Field of the k-th entry (from 1) of a pointer file.
+std::uint32_t EntryField(const std::string& pointers, std::size_t k, std::size_t at, std::size_t width) {
+  std::uint32_t value = 0;
+  for (std::size_t b = 0; b < width; ++b) {
+    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(pointers.at(2 + 8 * (k - 1) + at + b))) << (8 * b);
+  }
+  return value;
+}
+
+// The game written into <parent>/game; the run is given "game" and shows "GAME\".
+struct GameRun {
+  fs::path parent;
+  fs::path dir() const { return parent / "game"; }
+};
+
+void Populate(const fs::path& dir, const Files& files) {
+  fs::create_directories(dir);
+  fs::permissions(dir, fs::perms::all);
+  for (const auto& [name, bytes] : files) {
+    WriteFile(dir / name, bytes);
+    fs::permissions(dir / name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                     fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  }
+}
+
+struct Clean {
+  Child run;
+  Files files;
+  std::vector<std::string> screen;
+  std::vector<std::string> log;
+};
+
+Clean CleanRun(const Files& game) {
+  ScratchDir scratch;
+  Populate(scratch.path() / "game", game);
+  Clean clean;
+  clean.run = RunTamor(scratch.path(), "game");
+  clean.files = ReadDir(scratch.path() / "game");
+  clean.screen = Split(clean.run.screen, "\n");
+  clean.log = LogLines(clean.files["tamor.log"]);
+  EXPECT_EQ(clean.run.status, 0) << clean.run.screen;
+  EXPECT_EQ(clean.run.errors, "");
+  return clean;
+}
+
+const std::string kProcessing = " Processing messages in MESS/MESSPNT.EXT";
+
+// The fatal ending during the posts: screen and log through the processing
+// line, the fatal line, exit status 1, stderr empty.
+void ExpectFatalInPosts(const Child& run, const Files& after, const Clean& clean, int number) {
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(Split(run.screen, "\n"), Plus(Through(clean.screen, kProcessing), {FatalLine(number), " ", kDashes}));
+  EXPECT_EQ(LogLines(after.at("tamor.log")), Through(clean.log, kProcessing));
+}
+
+// MESS.EXT and MESSPNT.EXT: their old bytes, every post completed (at least
+// `completed`), at most a part of the post in hand, a Count that claims only
+// entries present.
+void ExpectPostsKept(const Files& before, const Files& after, const Clean& clean, std::size_t completed) {
+  const std::string& old_mess = before.at("mess.ext");
+  const std::string& old_pointers = before.at("messpnt.ext");
+  const std::string& mess = after.at("mess.ext");
+  const std::string& pointers = after.at("messpnt.ext");
+  const std::string& clean_mess = clean.files.at("mess.ext");
+  const std::string& clean_pointers = clean.files.at("messpnt.ext");
+  const std::size_t old_count = static_cast<std::size_t>(CountOf(old_pointers));
+  const std::size_t count = static_cast<std::size_t>(CountOf(pointers));
+
+  EXPECT_EQ(mess.compare(0, old_mess.size(), old_mess), 0) << "old texts lost";
+  EXPECT_EQ(clean_mess.compare(0, mess.size(), mess), 0) << "MESS.EXT is no prefix of a clean run's";
+  EXPECT_GE(count, old_count + completed);
+  ASSERT_GE(pointers.size(), 2 + 8 * count) << "Count claims entries that are not there";
+  EXPECT_EQ(pointers.compare(2, old_pointers.size() - 2, old_pointers, 2), 0) << "old entries changed";
+  EXPECT_EQ(clean_pointers.compare(2, pointers.size() - 2, pointers, 2), 0) << "entries differ from a clean run's";
+  for (std::size_t k = old_count + 1; k <= count; ++k) {
+    const std::uint32_t end = EntryField(pointers, k, 2, 4) - 1 + EntryField(pointers, k, 6, 2);
+    EXPECT_LE(end, mess.size()) << "entry " << k << " points past MESS.EXT";
+  }
+}
+
+void ExpectUnchanged(const Files& before, const Files& after, std::initializer_list<std::string> names) {
+  for (const std::string& name : names) EXPECT_EQ(after.at(name), before.at(name)) << name;
+}
+
+TEST(RealFaults, MessageFileOnAFullDevice) {
+  const Files game = RichGame();
+  const Clean clean = CleanRun(game);
+  ScratchDir scratch;
+  Populate(scratch.path() / "game", game);
+  fs::remove(scratch.path() / "game" / "mess.ext");
+  fs::create_symlink("/dev/full", scratch.path() / "game" / "mess.ext");
+
+  const Child run = RunTamor(scratch.path(), "game");
+  const Files after = ReadDir(scratch.path() / "game");
+  ExpectFatalInPosts(run, after, clean, 61);
+  ExpectUnchanged(game, after, {"jgconfig.hst", "ufo.hst", "shipxy.hst", "messpnt.ext"});
+}
+
+// The announcement's encoded length, from a clean run.
+std::size_t AnnouncementLength(const Clean& clean, const Files& game) {
+  return EntryField(clean.files.at("messpnt.ext"), static_cast<std::size_t>(CountOf(game.at("messpnt.ext"))) + 1, 6, 2);
+}
+
+TEST(RealFaults, FileSystemFullWhileTheRunLogIsWritten) {
+  // Every page of the file system holds a game file: the log gets none.
+  Files game = RichGame();
+  game.erase("tamor.log");
+  const Clean clean = CleanRun(game);
+  ScratchDir scratch;
+  const fs::path dir = scratch.path() / "game";
+  if (std::string why = MountTmpfs(scratch, dir, "size=20k,mode=0777"); !why.empty()) GTEST_SKIP() << why;
+  Populate(dir, game);
+
+  const Child run = RunTamor(scratch.path(), "game");
+  const Files after = ReadDir(dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(Split(run.screen, "\n"), Plus(Through(clean.screen, kProcessing), {FatalLine(61), " ", kDashes}));
+  EXPECT_EQ(after.at("tamor.log"), "");
+  ExpectUnchanged(game, after, {"jgconfig.hst", "ufo.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
+}
+
+TEST(RealFaults, FileSystemFullDuringThePosts) {
+  // One page free, which the log takes; MESS.EXT has room for two and a
+  // half announcements in its last page.
+  Files game = RichGame();
+  game.erase("tamor.log");
+  const std::size_t n = AnnouncementLength(CleanRun(game), game);
+  game["mess.ext"] = std::string(4096 - 2 * n - n / 2, 'm');
+  const Clean clean = CleanRun(game);
+  ScratchDir scratch;
+  const fs::path dir = scratch.path() / "game";
+  if (std::string why = MountTmpfs(scratch, dir, "size=24k,mode=0777"); !why.empty()) GTEST_SKIP() << why;
+  Populate(dir, game);
+
+  const Child run = RunTamor(scratch.path(), "game");
+  const Files after = ReadDir(dir);
+  ExpectFatalInPosts(run, after, clean, 61);
+  ExpectPostsKept(game, after, clean, 2);
+  EXPECT_EQ(after.at("mess.ext").size(), 4096u) << "the third text fills the page";
+  EXPECT_EQ(CountOf(after.at("messpnt.ext")), CountOf(game.at("messpnt.ext")) + 2);
+}
+
+TEST(RealFaults, DirectoryWithoutRoomForAHostFileToBeCreated) {
+  // UFO.HST is missing and the file system has no inode left to make it.
+  Files game = RichGame();
+  game.erase("ufo.hst");
+  const Clean clean = CleanRun(game);
+  ScratchDir scratch;
+  const fs::path dir = scratch.path() / "game";
+  // The root directory and the game's five files, the new log included.
+  if (std::string why = MountTmpfs(scratch, dir, "size=64k,nr_inodes=6,mode=0777"); !why.empty()) GTEST_SKIP() << why;
+  Populate(dir, game);
+
+  const Child run = RunTamor(scratch.path(), "game");
+  const Files after = ReadDir(dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(Split(run.screen, "\n"),
+            Plus(Through(clean.screen, " Digesting GAME\\UFO.HST"), {FatalLine(67), " ", kDashes}));
+  EXPECT_EQ(LogLines(after.at("tamor.log")), Through(clean.log, " Digesting GAME\\UFO.HST"));
+  EXPECT_EQ(after.count("ufo.hst"), 0u);
+  ExpectUnchanged(game, after, {"jgconfig.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
+}
+
+TEST(RealFaults, TooFewFileHandles) {
+  // 0, 1 and 2, the run log and nothing more: the probe of JGCONFIG.HST is
+  // the first open to meet the limit, and a failed probe, whatever its
+  // cause, is the missing-configuration ending.
+#ifdef TAMOR_SANITIZED_BINARY
+  GTEST_SKIP() << "the sanitizer runtime of this build needs file handles beyond the run's "
+                  "(UBSan's vptr check opens a pipe); the plain build runs this case";
+#endif
+  const Files game = RichGame();
+  const Clean clean = CleanRun(game);
+  ScratchDir scratch;
+  Populate(scratch.path() / "game", game);
+  const Child run = RunTamor(scratch.path(), "game", FileHandles(4));
+  const Files after = ReadDir(scratch.path() / "game");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
+  const std::vector<std::string> banner(clean.screen.begin(), clean.screen.begin() + 8);
+  EXPECT_EQ(Split(run.screen, "\n"),
+            Plus(banner, {" Jump Gate configuration does not exist,", " no reasons to run TAMOR", " ", kDashes}));
+  ExpectUnchanged(game, after, {"ufo.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
+}
+
+TEST(RealFaults, FileSizeLimitDuringThePosts) {
+  Files game = RichGame();
+  const std::size_t n = AnnouncementLength(CleanRun(game), game);
+  game["mess.ext"] = std::string(5000, 'm');
+  const Clean clean = CleanRun(game);
+  ASSERT_LT(clean.files.at("tamor.log").size(), 5000u);
+  ScratchDir scratch;
+  Populate(scratch.path() / "game", game);
+
+  const Child run = RunTamor(scratch.path(), "game", FileSize(5000 + 2 * n + n / 2));
+  const Files after = ReadDir(scratch.path() / "game");
+  ExpectFatalInPosts(run, after, clean, 61);
+  ExpectPostsKept(game, after, clean, 2);
+  EXPECT_EQ(after.at("mess.ext").size(), 5000 + 2 * n + n / 2);
+  EXPECT_EQ(CountOf(after.at("messpnt.ext")), CountOf(game.at("messpnt.ext")) + 2);
+}
+
+TEST(RealFaults, RunLogCannotBeCompletedAtTheEnd) {
+  // Many gates and no sightings: a long sighting table, eleven short posts.
+  // The file-size limit lies exactly at the end of the lines written before
+  // the posts, so the last log line meets it when EndRun closes the log.
+  Files game;
+  std::string ufo;
+  for (int id = 2; id <= 99; ++id) ufo += GateUfo(id, 1 + id % 11, static_cast<std::int16_t>(id * 10), 100);
+  game["jgconfig.hst"] = ConfigRecord(50);
+  game["ufo.hst"] = ufo;
+  game["shipxy.hst"] = ShipXyFile({{1, {3000, 3000, 4}}});
+  const Clean clean = CleanRun(game);
+  const std::string last_line = " Total sent messages: 0";
+  ASSERT_EQ(clean.log.back(), last_line);
+  const std::size_t before_end = clean.files.at("tamor.log").size() - last_line.size() - 2;
+  ASSERT_GT(before_end, clean.files.at("mess.ext").size());
+  ScratchDir scratch;
+  Populate(scratch.path() / "game", game);
+
+  const Child run = RunTamor(scratch.path(), "game", FileSize(before_end));
+  const Files after = ReadDir(scratch.path() / "game");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(Split(run.screen, "\n"), Plus(clean.screen, {FatalLine(61)})) << "the fatal line after the closing";
+  EXPECT_EQ(LogLines(after.at("tamor.log")), Through(clean.log, kProcessing));
+  EXPECT_EQ(after.at("mess.ext"), clean.files.at("mess.ext"));
+  EXPECT_EQ(after.at("messpnt.ext"), clean.files.at("messpnt.ext"));
+}
+
+// A directory where the run expects a file.
+struct DirectoryCase {
+  const char* file;
+  const char* last_line;  // of the screen before the ending; "" none
+  int error;              // 0: the missing-configuration ending
+};
+
+void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.file; }
+
+class DirectoryInPlace : public ::testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(DirectoryInPlace, EndsAsThatFilesFailure) {
+  const DirectoryCase& c = GetParam();
+  const Files game = RichGame();
+  const Clean clean = CleanRun(game);
+  ScratchDir scratch;
+  const fs::path dir = scratch.path() / "game";
+  Populate(dir, game);
+  fs::remove(dir / c.file);
+  fs::create_directory(dir / c.file);
+
+  const Child run = RunTamor(scratch.path(), "game");
+  const Files after = ReadDir(dir);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(after.at(c.file), "<dir>");
+  std::vector<std::string> want;
+  if (c.error == 0) {
+    want = Plus({clean.screen.begin(), clean.screen.begin() + 8},
+                {" Jump Gate configuration does not exist,", " no reasons to run TAMOR", " ", kDashes});
+    EXPECT_EQ(run.status, 0);
+  } else {
+    if (*c.last_line) want = Through(clean.screen, c.last_line);
+    want = Plus(want, {FatalLine(c.error), " ", kDashes});
+    EXPECT_EQ(run.status, 1);
+    if (*c.last_line) {
+      EXPECT_EQ(LogLines(after.at("tamor.log")), Through(clean.log, c.last_line));
+    }
+  }
+  EXPECT_EQ(Split(run.screen, "\n"), want);
+  for (const std::string name : {"jgconfig.hst", "ufo.hst", "shipxy.hst", "messpnt.ext"}) {
+    if (name != c.file) {
+      EXPECT_EQ(after.at(name), game.at(name)) << name;
+    }
+  }
+  if (std::string(c.file) != "mess.ext") {
+    // A directory in place of the pointer file fails the first post after its text.
+    const std::string& mess = after.at("mess.ext");
+    EXPECT_EQ(mess.compare(0, game.at("mess.ext").size(), game.at("mess.ext")), 0);
+    EXPECT_EQ(clean.files.at("mess.ext").compare(0, mess.size(), mess), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachFileOfTheRun, DirectoryInPlace,
+    ::testing::Values(DirectoryCase{"tamor.log", "", 75}, DirectoryCase{"jgconfig.hst", "", 0},
+                      DirectoryCase{"ufo.hst", " Digesting GAME\\UFO.HST", 75},
+                      DirectoryCase{"shipxy.hst", " Digesting GAME\\SHIPXY.HST", 75},
+                      DirectoryCase{"mess.ext", " Processing messages in MESS/MESSPNT.EXT", 75},
+                      DirectoryCase{"messpnt.ext", " Processing messages in MESS/MESSPNT.EXT", 75}),
+    [](const ::testing::TestParamInfo<DirectoryCase>& param) {
+      std::string name = param.param.file;
+      for (char& ch : name) {
+        if (ch == '.') ch = '_';
+      }
+      return name;
+    });
+
+// Runs a permission case as an unprivileged user: the test itself when it is
+// not root, else a child that gives up root for nobody. Skips where neither works.
+#define RUN_UNPRIVILEGED(run, ...)                                                     \
+  const Child run = RunTamor(__VA_ARGS__, Unprivileged());                     \
+  if (run.status == kCannotDropRoot) GTEST_SKIP() << "running as root and cannot give it up: " \
+                                                     "permissions do not apply to root"
+
+TEST(RealFaults, ReadOnlyMessageFile) {
+  // The open falls back to reading only, and the write is refused.
+  const Files game = RichGame();
+  const Clean clean = CleanRun(game);
+  ScratchDir scratch;
+  const fs::path dir = scratch.path() / "game";
+  Populate(dir, game);
+  fs::permissions(dir / "mess.ext", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+  RUN_UNPRIVILEGED(run, scratch.path(), "game");
+  const Files after = ReadDir(dir);
+  ExpectFatalInPosts(run, after, clean, 75);
+  ExpectUnchanged(game, after, {"mess.ext", "messpnt.ext", "ufo.hst", "shipxy.hst"});
+}
+
+TEST(RealFaults, ReadOnlyOldLogInAReadOnlyDirectory) {
+  const Files game = RichGame();
+  ScratchDir scratch;
+  const fs::path dir = scratch.path() / "game";
+  Populate(dir, game);
+  const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(dir / "tamor.log", read_only);
+  fs::permissions(dir, read_only | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+
+  RUN_UNPRIVILEGED(run, scratch.path(), "game");
+  fs::permissions(dir, fs::perms::all);
+  const Files after = ReadDir(dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(Split(run.screen, "\n"), (std::vector<std::string>{FatalLine(75), " ", kDashes}));
+  EXPECT_EQ(after, game) << "the old log and every other file stay as they were";
+}
+
+TEST(RealFaults, HostFileThatMayNotBeRead) {
+  const Files game = RichGame();
+  const Clean clean = CleanRun(game);
+  ScratchDir scratch;
+  const fs::path dir = scratch.path() / "game";
+  Populate(dir, game);
+  fs::permissions(dir / "ufo.hst", fs::perms::none);
+
+  RUN_UNPRIVILEGED(run, scratch.path(), "game");
+  fs::permissions(dir / "ufo.hst", fs::perms::owner_read);
+  const Files after = ReadDir(dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(Split(run.screen, "\n"),
+            Plus(Through(clean.screen, " Digesting GAME\\UFO.HST"), {FatalLine(75), " ", kDashes}));
+  EXPECT_EQ(LogLines(after.at("tamor.log")), Through(clean.log, " Digesting GAME\\UFO.HST"));
+  ExpectUnchanged(game, after, {"ufo.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
+}
+
+TEST(RealFaults, GameDirectoryPathBeyondTheSystemLimit) {
+  ScratchDir scratch;
+  std::string path = scratch.path().string();
+  while (path.size() <= static_cast<std::size_t>(PATH_MAX)) path += "/deeper";
+  const Child run = RunTamor(scratch.path(), path);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(Split(run.screen, "\n"), (std::vector<std::string>{FatalLine(64), " ", kDashes}));
+  EXPECT_TRUE(fs::is_empty(scratch.path()));
+}
+
+}  // namespace
+}  // namespace tamor::testing

@@ -404,13 +404,11 @@ TEST_P(FaultInjection, EveryFailureReachesItsEndingAndKeepsWhatWasWritten) {
         if (e == 53 || ((e == 70 || e == 75) && host_file)) {
           expect = Expect::kSame;
         } else if (e == 70 || e == 75) {
-          // A message file opened for reading only: its write is refused.
-          // A file that is missing as well (the clean run went on to create
-          // it) cannot be opened at all: the refusal is reported.
-          const bool missing = i + 1 < trace_.size() && trace_[i + 1].op == DiskOp::kOpen &&
-                               trace_[i + 1].name == call.name &&
-                               trace_[i + 1].mode == OpenMode::kCreateMissing;
-          number = missing ? e : 75;
+          // A message file opened for reading only: its write fails for the
+          // reason read-write was refused. A file that is missing as well
+          // (the clean run went on to create it) cannot be opened at all:
+          // the refusal is reported then too.
+          number = e;
         }
       }
 

@@ -163,6 +163,27 @@ TEST(HostFileOpen, AReadOnlyFileOpensForReadingAndReads) {
   EXPECT_TRUE(disk.files[kName].read_only);
 }
 
+// A file opened for reading only after read-write was refused: a write
+// fails with the reason of that refusal (a write-protected disk is 70, a
+// refused file 75) and leaves the file as it was.
+TEST(HostFileOpen, AWriteAfterARefusedReadWriteOpenFailsForThatReason) {
+  for (const int refusal : {70, 75}) {
+    FakeDisk disk;
+    disk.files[kName] = FakeFile{Pattern(40), false, false};
+    disk.faults.push_back(Fault{std::nullopt, DiskOp::kOpen, kName, refusal, 0});
+    HostFile file = OpenHostFile(disk, kName);
+    const unsigned char byte = 'x';
+    try {
+      file.WriteAt(40, &byte, 1);
+      ADD_FAILURE() << "no failure for refusal " << refusal;
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.number(), refusal);
+    }
+    CloseHostFile(file);
+    EXPECT_EQ(disk.Bytes(kName), Pattern(40));
+  }
+}
+
 TEST(HostFileClose, LeavesTheFileAsItWasAndClosesOnce) {
   for (const bool read_only : {false, true}) {
     SCOPED_TRACE(read_only ? "read-only" : "read-write");

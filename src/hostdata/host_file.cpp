@@ -7,13 +7,14 @@
 
 namespace tamor {
 
-HostFile::HostFile(Disk& disk, Disk::Handle handle, std::size_t read_ahead)
-    : disk_(&disk), handle_(handle), read_ahead_(read_ahead) {}
+HostFile::HostFile(Disk& disk, Disk::Handle handle, std::size_t read_ahead, int write_refusal)
+    : disk_(&disk), handle_(handle), write_refusal_(write_refusal), read_ahead_(read_ahead) {}
 
 HostFile::HostFile(HostFile&& other) noexcept
     : disk_(other.disk_),
       handle_(other.handle_),
       open_(other.open_),
+      write_refusal_(other.write_refusal_),
       position_(other.position_),
       end_flag_(other.end_flag_),
       read_ahead_(other.read_ahead_),
@@ -57,6 +58,9 @@ std::uint64_t HostFile::Length() { return disk_->Length(handle_); }
 
 void HostFile::WriteAt(std::uint64_t offset, const unsigned char* data, std::size_t n) {
   if (n == 0) return;
+  // Opened for reading only: the write fails for the reason the system gave
+  // then (a write-protected disk, 70, or a refused file, 75).
+  if (write_refusal_ != 0) throw RunError(write_refusal_);
   buffer_length_ = 0;
   buffer_reaches_end_ = false;
   disk_->WriteAt(handle_, offset, data, n);
@@ -81,12 +85,14 @@ bool ProbeFile(Disk& disk, const Text& name) {
 
 HostFile OpenHostFile(Disk& disk, const Text& name, std::size_t read_ahead) {
   Disk::Handle handle;
+  int write_refusal = 0;
   try {
     handle = disk.Open(name.bytes(), OpenMode::kReadWrite);
   } catch (const RunError& e) {
     if (e.number() == err::kFileNotFound) {
       handle = disk.Open(name.bytes(), OpenMode::kCreateMissing);
     } else if (e.number() == err::kPathFileAccess || e.number() == err::kPermissionDenied) {
+      write_refusal = e.number();
       try {
         handle = disk.Open(name.bytes(), OpenMode::kRead);
       } catch (const RunError& fallback) {
@@ -98,7 +104,7 @@ HostFile OpenHostFile(Disk& disk, const Text& name, std::size_t read_ahead) {
       throw;
     }
   }
-  return HostFile(disk, handle, read_ahead);
+  return HostFile(disk, handle, read_ahead, write_refusal);
 }
 
 void CloseHostFile(HostFile& file) { file.Close(); }

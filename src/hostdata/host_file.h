@@ -16,7 +16,9 @@ inline constexpr std::size_t kReadAhead = 64 * 1024;
 
 class HostFile {
  public:
-  HostFile(Disk& disk, Disk::Handle handle, std::size_t read_ahead);
+  // `write_refusal`: the run error number for which the system refused
+  // writing when the file was opened (0: it was not refused).
+  HostFile(Disk& disk, Disk::Handle handle, std::size_t read_ahead, int write_refusal = 0);
   HostFile(HostFile&& other) noexcept;
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
@@ -62,6 +64,7 @@ class HostFile {
   Disk* disk_;
   Disk::Handle handle_;
   bool open_ = true;
+  int write_refusal_;
   std::uint64_t position_ = 0;
   bool end_flag_ = false;
   // Read-ahead: the bytes of the file from buffer_offset_ on.

@@ -10,7 +10,9 @@
 namespace tamor {
 
 namespace {
-constexpr unsigned long kErrorDiskQuotaExceeded = 1295;  // not named by every SDK
+// Not named by every SDK.
+constexpr unsigned long kErrorNoSuchDevice = 433;
+constexpr unsigned long kErrorDiskQuotaExceeded = 1295;
 }  // namespace
 
 int RunErrorForWindowsError(unsigned long system_error, DiskOp op) {
@@ -62,6 +64,7 @@ int RunErrorForWindowsError(unsigned long system_error, DiskOp op) {
     case ERROR_INVALID_DRIVE:
     case ERROR_DEV_NOT_EXIST:
     case ERROR_BAD_UNIT:
+    case kErrorNoSuchDevice:
       return err::kDeviceUnavailable;
     case ERROR_CRC:
     case ERROR_SECTOR_NOT_FOUND:

@@ -99,6 +99,9 @@ std::wstring WideName(const std::string& name) {
   const int size = static_cast<int>(name.size());
   const int wide_size = MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
   if (wide_size <= 0) throw RunError(err::kBadFileName);
+  // A program that is not marked as aware of long paths has MAX_PATH for
+  // a name, its terminating NUL included.
+  if (wide_size >= MAX_PATH) throw RunError(err::kBadFileName);
   std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
   MultiByteToWideChar(CP_ACP, 0, name.data(), size, wide.data(), wide_size);
   return wide;

@@ -125,6 +125,8 @@ TEST(WindowsRun, SystemFailuresGiveTheirRunErrors) {
        },
        75},
       {"a wildcard in the name", [](const std::string& game) { return game + "\\ga*"; }, 64},
+      {"a path longer than the system takes",
+       [](const std::string& game) { return game + "\\" + std::string(260, 'd'); }, 64},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -105,7 +106,7 @@ std::string Listing(const std::string& mess, const std::string& pointers) {
 TEST(GoldenRun, EveryByteOfScreenLogAndMessageFiles) {
   TempDir work;
   const std::string game = work.path() + "/golden";
-  ASSERT_EQ(system(("mkdir " + game).c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(game));
   for (const auto& [name, bytes] : GoldenInputs()) WriteFile(game + "/" + name, bytes);
 
   const ProcessResult run = RunProgram(TAMOR_BINARY, {"golden"}, work.path());

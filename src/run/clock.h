@@ -20,12 +20,6 @@ class Clock {
   virtual LocalTime Now() = 0;
 };
 
-class SystemClock : public Clock {
- public:
-  LocalDate Today() override;
-  LocalTime Now() override;
-};
-
 // "MM-DD-YYYY".
 Text DateText(const LocalDate& d);
 // "HH:MM:SS", the seconds rounded by the hundredths; never wraps past 24:00:00.

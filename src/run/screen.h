@@ -11,10 +11,4 @@ class Screen {
   virtual void Show(std::string_view line) = 0;
 };
 
-// Standard output, written line by line with no conversion of any byte.
-class StdoutScreen : public Screen {
- public:
-  void Show(std::string_view line) override;
-};
-
 }  // namespace tamor

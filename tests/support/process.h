@@ -12,7 +12,9 @@ struct ProcessResult {
   int status = -1;  // the exit status; -1 when the child did not exit normally
 };
 
-// Runs `program` with `args` in `directory`, with no standard input.
+// Runs `program` with `args` in `directory`, with no standard input. On
+// Windows a relative `program` is found from the directory of the running
+// test binary, and each argument reaches the child as one argument.
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory);
 

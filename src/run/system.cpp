@@ -1,0 +1,139 @@
+#include "run/system.h"
+
+#include <algorithm>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "run/windows_disk.h"
+#else
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+
+#include "run/posix_disk.h"
+#endif
+
+namespace tamor {
+
+namespace {
+
+#ifdef _WIN32
+
+using SystemDisk = WindowsDisk;
+
+// Standard output through WriteFile: the bytes as they are, each line ended
+// by LF alone, as on a POSIX system. The console starts a new line on LF,
+// and output sent to a file or pipe is the same on both systems.
+class StdoutScreen : public Screen {
+ public:
+  void Show(std::string_view line) override {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+    std::string bytes(line);
+    bytes += '\n';
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      DWORD put = 0;
+      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+      if (!WriteFile(out, bytes.data() + done, want, &put, nullptr) || put == 0) {
+        return;  // a console that takes nothing more is not the run's failure
+      }
+      done += put;
+    }
+  }
+};
+
+class SystemClock : public Clock {
+ public:
+  LocalDate Today() override {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return {now.wMonth, now.wDay, now.wYear};
+  }
+  LocalTime Now() override {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return {now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
+  }
+};
+
+void PrepareProcess() {
+  // A drive without its disk fails the file access (disk not ready) instead
+  // of asking the operator in a dialog box.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+#else
+
+using SystemDisk = PosixDisk;
+
+// Standard output, written line by line with no conversion of any byte.
+class StdoutScreen : public Screen {
+ public:
+  void Show(std::string_view line) override {
+    std::string out(line);
+    out += '\n';
+    std::size_t done = 0;
+    while (done < out.size()) {
+      ssize_t put = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return;  // a console that takes nothing more is not the run's failure
+      done += static_cast<std::size_t>(put);
+    }
+  }
+};
+
+std::tm LocalNow(long* nanoseconds) {
+  std::timespec ts{};
+  std::timespec_get(&ts, TIME_UTC);
+  std::tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  if (nanoseconds != nullptr) *nanoseconds = ts.tv_nsec;
+  return local;
+}
+
+class SystemClock : public Clock {
+ public:
+  LocalDate Today() override {
+    std::tm local = LocalNow(nullptr);
+    return {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
+  }
+  LocalTime Now() override {
+    long ns = 0;
+    std::tm local = LocalNow(&ns);
+    return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ns / 10'000'000)};
+  }
+};
+
+void PrepareProcess() {
+  // A closed console or a file-size limit is met as a failed write, not a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+#endif
+
+}  // namespace
+
+struct System::Parts {
+  SystemDisk disk;
+  StdoutScreen screen;
+  SystemClock clock;
+};
+
+System::System() {
+  PrepareProcess();
+  parts_ = std::make_unique<Parts>();
+}
+
+System::~System() = default;
+
+Disk& System::disk() { return parts_->disk; }
+Screen& System::screen() { return parts_->screen; }
+Clock& System::clock() { return parts_->clock; }
+
+}  // namespace tamor

@@ -1,0 +1,214 @@
+#include "run/windows_disk.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "run/run_error.h"
+
+namespace tamor {
+
+namespace {
+// Not named by every SDK.
+constexpr unsigned long kErrorNoSuchDevice = 433;
+constexpr unsigned long kErrorDiskQuotaExceeded = 1295;
+}  // namespace
+
+int RunErrorForWindowsError(unsigned long system_error, DiskOp op) {
+  if (op == DiskOp::kLength) return err::kBadRecordNumber;
+  const bool naming = op == DiskOp::kOpen || op == DiskOp::kRemove;
+  switch (system_error) {
+    case ERROR_FILE_NOT_FOUND:
+      return err::kFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return err::kPathNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_ACCESS:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_DELETE_PENDING:
+    case ERROR_CURRENT_DIRECTORY:
+    case ERROR_INVALID_HANDLE:
+      return err::kPathFileAccess;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_SHARING_BUFFER_EXCEEDED:
+    case ERROR_LOCK_FAILED:
+    case ERROR_DRIVE_LOCKED:
+    case ERROR_USER_MAPPED_FILE:
+    case ERROR_WRITE_PROTECT:
+      return err::kPermissionDenied;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
+      return err::kBadFileName;
+    case ERROR_INVALID_PARAMETER:
+      return naming ? err::kBadFileName : err::kDeviceFailure;
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_CANNOT_MAKE:
+      return err::kTooManyFiles;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case kErrorDiskQuotaExceeded:
+      return naming ? err::kTooManyFiles : err::kDiskFull;
+    case ERROR_FILE_TOO_LARGE:
+      return err::kDiskFull;
+    case ERROR_NOT_READY:
+    case ERROR_NO_MEDIA_IN_DRIVE:
+    case ERROR_WRONG_DISK:
+      return err::kDiskNotReady;
+    case ERROR_INVALID_DRIVE:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_BAD_UNIT:
+    case kErrorNoSuchDevice:
+      return err::kDeviceUnavailable;
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_NOT_DOS_DISK:
+      return err::kDiskMediaError;
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+      return err::kDeviceFailure;
+    case ERROR_NEGATIVE_SEEK:
+    case ERROR_SEEK:
+      return err::kBadRecordNumber;
+    default:
+      return (op == DiskOp::kWrite || op == DiskOp::kClose) ? err::kDeviceFailure
+                                                              : err::kPathFileAccess;
+  }
+}
+
+namespace {
+
+constexpr DWORD kNoSharingRestriction = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr std::size_t kMaxChunk = std::size_t{1} << 30;  // one ReadFile or WriteFile
+
+// The name in wide characters, byte by byte through the ANSI code page.
+std::wstring WideName(const std::string& name) {
+  if (name.find_first_of(std::string("*?\0", 3)) != std::string::npos) {
+    throw RunError(err::kBadFileName);
+  }
+  if (name.empty()) return {};
+  if (name.size() > INT_MAX) throw RunError(err::kBadFileName);
+  const int size = static_cast<int>(name.size());
+  const int wide_size = MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
+  if (wide_size <= 0) throw RunError(err::kBadFileName);
+  // A program that is not marked as aware of long paths has MAX_PATH for
+  // a name, its terminating NUL included.
+  if (wide_size >= MAX_PATH) throw RunError(err::kBadFileName);
+  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, name.data(), size, wide.data(), wide_size);
+  return wide;
+}
+
+// The run error for a failed open or delete of `name`. A path that is not
+// found on a drive letter that names no drive is the missing drive.
+[[noreturn]] void RaiseForName(const std::string& name, DWORD system_error, DiskOp op) {
+  if (system_error == ERROR_PATH_NOT_FOUND && name.size() >= 2 && name[1] == ':') {
+    const wchar_t root[] = {static_cast<wchar_t>(static_cast<unsigned char>(name[0])), L':',
+                            L'\\', L'\0'};
+    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) throw RunError(err::kDeviceUnavailable);
+  }
+  throw RunError(RunErrorForWindowsError(system_error, op));
+}
+
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+}  // namespace
+
+void* WindowsDisk::Get(Handle h) const {
+  auto it = open_.find(h);
+  if (it == open_.end()) throw RunError(RunErrorForWindowsError(ERROR_INVALID_HANDLE, DiskOp::kRead));
+  return it->second;
+}
+
+Disk::Handle WindowsDisk::Open(const std::string& name, OpenMode mode) {
+  const std::wstring wide = WideName(name);
+  DWORD access = GENERIC_READ;
+  DWORD disposition = OPEN_EXISTING;
+  switch (mode) {
+    case OpenMode::kRead: break;
+    case OpenMode::kReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
+    case OpenMode::kCreateMissing:
+      access = GENERIC_READ | GENERIC_WRITE;
+      disposition = OPEN_ALWAYS;
+      break;
+    case OpenMode::kCreateTruncate:
+      access = GENERIC_WRITE;
+      disposition = CREATE_ALWAYS;
+      break;
+  }
+  // A directory does not open without backup semantics: access denied.
+  HANDLE file = CreateFileW(wide.c_str(), access, kNoSharingRestriction, nullptr, disposition,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) RaiseForName(name, GetLastError(), DiskOp::kOpen);
+  const Handle h = next_handle_++;
+  open_[h] = file;
+  return h;
+}
+
+std::size_t WindowsDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
+                                std::size_t n) {
+  HANDLE file = Get(h);
+  std::size_t done = 0;
+  while (done < n) {
+    const DWORD want = static_cast<DWORD>(std::min(n - done, kMaxChunk));
+    OVERLAPPED at = At(offset + done);
+    DWORD got = 0;
+    if (!ReadFile(file, buf + done, want, &got, &at)) {
+      const DWORD system_error = GetLastError();
+      if (system_error == ERROR_HANDLE_EOF) break;  // a read at or past the end
+      throw RunError(RunErrorForWindowsError(system_error, DiskOp::kRead));
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void WindowsDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* data,
+                          std::size_t n) {
+  HANDLE file = Get(h);
+  std::size_t done = 0;
+  while (done < n) {
+    const DWORD want = static_cast<DWORD>(std::min(n - done, kMaxChunk));
+    OVERLAPPED at = At(offset + done);
+    DWORD put = 0;
+    if (!WriteFile(file, data + done, want, &put, &at)) {
+      throw RunError(RunErrorForWindowsError(GetLastError(), DiskOp::kWrite));
+    }
+    if (put == 0) throw RunError(err::kDiskFull);
+    done += put;
+  }
+}
+
+std::uint64_t WindowsDisk::Length(Handle h) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(Get(h), &size)) {
+    throw RunError(RunErrorForWindowsError(GetLastError(), DiskOp::kLength));
+  }
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+void WindowsDisk::Remove(const std::string& name) {
+  if (!DeleteFileW(WideName(name).c_str())) RaiseForName(name, GetLastError(), DiskOp::kRemove);
+}
+
+void WindowsDisk::Close(Handle h) {
+  HANDLE file = Get(h);
+  open_.erase(h);  // released even when the system reports an error; never retried
+  if (!CloseHandle(file)) throw RunError(RunErrorForWindowsError(GetLastError(), DiskOp::kClose));
+}
+
+}  // namespace tamor

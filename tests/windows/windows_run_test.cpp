@@ -1,0 +1,195 @@
+// The real tamor.exe on the Windows file system: native drive letters and a
+// case-insensitive file system, and the failures of the system mapped to
+// the run's error numbers.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "support/process.h"
+#include "support/sample_game.h"
+
+namespace tamor::testing {
+namespace {
+
+const std::string kDashes(57, '-');
+
+std::string FatalScreen(int number) {
+  return "*** Unrecoverable Error:  " + std::to_string(number) + "  0 \n \n" + kDashes + "\n";
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The temporary directory in the system's notation: backslashes only.
+std::string Native(const std::string& path) {
+  return std::filesystem::path(path).make_preferred().string();
+}
+
+// A game directory "game1" with the sample game's files, lower-case names.
+std::string MakeGame(const TempDir& work) {
+  const std::string game = Native(work.path()) + "\\game1";
+  std::filesystem::create_directory(game);
+  for (const auto& [name, bytes] : SampleGameFiles()) WriteFile(game + "\\" + name, bytes);
+  return game;
+}
+
+// The file held open by this process with no sharing, while it lives.
+class ExclusiveHold {
+ public:
+  explicit ExclusiveHold(const std::string& path)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~ExclusiveHold() {
+    if (held()) CloseHandle(handle_);
+  }
+  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+// Whether the system refuses a second open of a file held without sharing.
+bool SharingEnforced(const std::string& path) {
+  ExclusiveHold hold(path);
+  HANDLE second = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool refused = second == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+  if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
+  return hold.held() && refused;
+}
+
+// Whether the system refuses to write a file with the read-only attribute.
+bool ReadOnlyEnforced(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  CloseHandle(h);
+  return false;
+}
+
+char UnusedDriveLetter() {
+  const DWORD drives = GetLogicalDrives();
+  for (int letter = 'Q'; letter <= 'Y'; ++letter) {
+    if ((drives & (1u << (letter - 'A'))) == 0) return static_cast<char>(letter);
+  }
+  return 0;
+}
+
+TEST(WindowsRun, LowerCaseDriveAndDirectoryFoundThroughCapitals) {
+  TempDir work;
+  const std::string game = MakeGame(work);
+  const std::string shown = Upper(game) + "\\";
+  const ProcessResult run = RunProgram(TAMOR_BINARY, {Lower(game)}, work.path());
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("\n Digesting " + shown + "UFO.HST\n Digesting " + shown + "SHIPXY.HST\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\n Logging table in " + shown + "TAMOR.LOG\n"), std::string::npos);
+  EXPECT_EQ(run.out.find('\r'), std::string::npos) << "each screen line ends in LF alone";
+  // The host files are found in lower case and kept; the new files exist.
+  EXPECT_EQ(ReadFile(game + "\\ufo.hst"), SampleGameFiles().at("ufo.hst"));
+  EXPECT_EQ(ReadFile(game + "\\TAMOR.LOG").substr(0, 2), "\r\n");
+  EXPECT_FALSE(ReadFile(game + "\\MESS.EXT").empty());
+  // The 11 announcements and the 15 gate reports of the sample game.
+  EXPECT_EQ(ReadFile(game + "\\MESSPNT.EXT").substr(0, 2), std::string("\x1a\x00", 2));
+}
+
+struct FailureCase {
+  const char* what;
+  // Prepares the game directory and gives the command line.
+  std::function<std::string(const std::string& game)> setup;
+  int error;  // the run log cannot be made: nothing but the fatal lines
+};
+
+TEST(WindowsRun, SystemFailuresGiveTheirRunErrors) {
+  const char drive = UnusedDriveLetter();
+  const FailureCase cases[] = {
+      {"a directory that does not exist",
+       [](const std::string& game) { return game + "\\nothere"; }, 76},
+      {"a directory named TAMOR.LOG",
+       [](const std::string& game) {
+         std::filesystem::create_directory(game + "\\tamor.log");
+         return game;
+       },
+       75},
+      {"a wildcard in the name", [](const std::string& game) { return game + "\\ga*"; }, 64},
+      {"a path longer than the system takes",
+       [](const std::string& game) { return game + "\\" + std::string(260, 'd'); }, 64},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir work;
+    const std::string game = MakeGame(work);
+    const std::string command_line = c.setup(game);
+    const ProcessResult run = RunProgram(TAMOR_BINARY, {command_line}, work.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, FatalScreen(c.error));
+    EXPECT_EQ(run.err, "");
+  }
+  if (drive == 0) GTEST_SKIP() << "every drive letter from Q to Y is in use";
+  SCOPED_TRACE("a drive that does not exist");
+  TempDir work;
+  const ProcessResult run = RunProgram(TAMOR_BINARY, {std::string(1, drive) + ":\\vgap"},
+                                       work.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, FatalScreen(68));
+}
+
+TEST(WindowsRun, ReadOnlyOldLogGives75AndStays) {
+  TempDir work;
+  const std::string game = MakeGame(work);
+  const std::string log = game + "\\tamor.log";
+  WriteFile(log, "old log");
+  SetFileAttributesA(log.c_str(), FILE_ATTRIBUTE_READONLY);
+  if (!ReadOnlyEnforced(log)) {
+    GTEST_SKIP() << "this system lets a read-only file be written (Wine run by root does)";
+  }
+  const ProcessResult run = RunProgram(TAMOR_BINARY, {game}, work.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, FatalScreen(75));
+  EXPECT_EQ(ReadFile(log), "old log");
+}
+
+TEST(WindowsRun, FileHeldOpenWithoutSharingGives70) {
+  TempDir work;
+  const std::string game = MakeGame(work);
+  if (!SharingEnforced(game + "\\probe")) {
+    GTEST_SKIP() << "this system does not refuse a file held open without sharing";
+  }
+  {
+    SCOPED_TRACE("the run log, before anything is shown");
+    ExclusiveHold hold(game + "\\tamor.log");
+    const ProcessResult run = RunProgram(TAMOR_BINARY, {game}, work.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, FatalScreen(70));
+  }
+  {
+    SCOPED_TRACE("UFO.HST, in the gate scan");
+    ExclusiveHold hold(game + "\\ufo.hst");
+    const ProcessResult run = RunProgram(TAMOR_BINARY, {game}, work.path());
+    EXPECT_EQ(run.status, 1);
+    const std::string digesting = " Digesting " + Upper(game) + "\\UFO.HST\n";
+    const std::string tail = digesting + FatalScreen(70);
+    ASSERT_GE(run.out.size(), tail.size()) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+    // The log has what came before the failure.
+    const std::string log = ReadFile(game + "\\TAMOR.LOG");
+    EXPECT_EQ(log.substr(log.size() - digesting.size() - 1),
+              digesting.substr(0, digesting.size() - 1) + "\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace tamor::testing

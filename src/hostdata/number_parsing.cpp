@@ -1,6 +1,7 @@
 #include "hostdata/number_parsing.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <string>
 #include <system_error>
@@ -55,7 +56,7 @@ double ParseBaseForm(Scanner& in) {
     negative = in.Peek() == '-';
     in.Advance();
   }
-  long value = 0;
+  std::int64_t value = 0;
   while (in.Peek() >= 0 && DigitValue(in.Peek()) < base) {
     value = value * base + DigitValue(in.Peek());
     value &= 0xFFFF;
@@ -67,7 +68,7 @@ double ParseBaseForm(Scanner& in) {
 }
 
 // The exponent's magnitude is held back at this bound: far beyond any double.
-constexpr long kExponentBound = 100000;
+constexpr std::int64_t kExponentBound = 100000;
 
 }  // namespace
 
@@ -83,7 +84,7 @@ double ParseNumber(const Text& t) {
   }
   // Mantissa: the digits without the point, and how many stand before it.
   std::string digits;
-  long before_point = 0;
+  std::int64_t before_point = 0;
   bool point = false;
   for (int c = in.PeekDecimal(); IsDigit(c) || (c == '.' && !point); c = in.PeekDecimal()) {
     if (c == '.') {
@@ -95,7 +96,7 @@ double ParseNumber(const Text& t) {
     in.Advance();
   }
   bool exponent_letter = false;
-  long exponent = 0;
+  std::int64_t exponent = 0;
   int c = in.PeekDecimal();
   if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
     exponent_letter = true;
@@ -116,9 +117,9 @@ double ParseNumber(const Text& t) {
   const int mark = in.PeekDecimal();
   if (mark == '%' || mark == '&') {
     const bool whole = !digits.empty() && !point && !exponent_letter;
-    const long limit = mark == '%' ? 32767L : 2147483647L;
+    const std::int64_t limit = mark == '%' ? 32767 : 2147483647;
     bool fits = whole;
-    long value = 0;
+    std::int64_t value = 0;
     for (std::size_t i = 0; fits && i < digits.size(); ++i) {
       value = value * 10 + (digits[i] - '0');
       fits = value <= limit + (negative ? 1 : 0);
@@ -132,7 +133,7 @@ double ParseNumber(const Text& t) {
   // Value = 0.<significant digits> x 10^scale.
   std::size_t first = digits.find_first_not_of('0');
   if (first == std::string::npos) return negative ? -0.0 : 0.0;
-  long scale = before_point - static_cast<long>(first) + exponent;
+  std::int64_t scale = before_point - static_cast<std::int64_t>(first) + exponent;
   digits.erase(0, first);
   if (scale > 400) throw RunError(err::kOverflow);
   if (scale < -400) return negative ? -0.0 : 0.0;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "run/version.h"
 #include "support/host_records.h"
 #include "support/process.h"
+#include "support/run_harness.h"
 #include "support/sample_game.h"
 
 namespace tamor::testing {
@@ -18,21 +18,6 @@ namespace {
 const std::string kDashes(57, '-');
 const std::string kMissingConfig =
     " Jump Gate configuration does not exist,\n no reasons to run TAMOR\n";
-
-std::string BannerLines(const std::string& line_end) {
-  std::string out;
-  for (const std::string& line :
-       {std::string(), std::string("--------------------  TAMOR 2.1b  ------------------------"),
-        std::string(" "), std::string("   Give Jump Gate Visibility to your DOS VGAP Clients"),
-        std::string(9, ' ') + kCreditText, std::string(" "), kDashes}) {
-    out += line + line_end;
-  }
-  return out;
-}
-
-std::string FatalScreen(int error) {
-  return "*** Unrecoverable Error:  " + std::to_string(error) + "  0 \n \n" + kDashes + "\n";
-}
 
 std::set<std::string> Entries(const std::string& dir) {
   std::set<std::string> names;
@@ -75,11 +60,11 @@ TEST_F(EndToEnd, BannerBytesOfScreenAndLog) {
   MakeDir(At("game"));
   const ProcessResult run = Run({"game"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, BannerLines("\n") + " \n" + kMissingConfig + " \n" + kDashes + "\n");
+  EXPECT_EQ(run.out, ScreenBanner() + " \n" + kMissingConfig + " \n" + kDashes + "\n");
 
   EXPECT_EQ(Entries(At("game")), (std::set<std::string>{"tamor.log"}));
   const std::string log = ReadFile(At("game/tamor.log"));
-  const std::string banner = BannerLines("\r\n");
+  const std::string banner = LogBanner();
   ASSERT_GT(log.size(), banner.size() + 24);
   EXPECT_EQ(log.substr(0, banner.size()), banner);
   const std::size_t date_end = log.find("\r\n", banner.size());
@@ -137,7 +122,7 @@ TEST_F(EndToEnd, LowerCaseDirectoryAndHostFilesFoundThroughCapitals) {
   for (const auto& [name, bytes] : SampleGameFiles()) WriteFile(At("game7/" + name), bytes);
   const ProcessResult run = Run({"game7"});
   EXPECT_EQ(run.status, 0);
-  const std::string after_banner = run.out.substr(BannerLines("\n").size());
+  const std::string after_banner = run.out.substr(ScreenBanner().size());
   EXPECT_EQ(after_banner.substr(0, after_banner.find(" Logging")),
             " \n Digesting GAME7\\UFO.HST\n Digesting GAME7\\SHIPXY.HST\n"
             " Figuring out visibility; range considered 81LY\n");

@@ -15,45 +15,12 @@ namespace tamor::testing {
 namespace {
 
 const std::string kDashes(57, '-');
-const std::string kCreditLine = std::string(9, ' ') + kCreditText;
 const std::string kDateLine = " 03-21-1997 - 14:05:09";  // FixedClock's
 const std::string kLog = "G\\TAMOR.LOG";
 const std::string kConfig = "G\\JGCONFIG.HST";
 
-// The next `op` on a file whose name ends in `name` fails with `error`,
-// a write storing `bytes_kept` bytes first.
-Fault FaultOn(DiskOp op, const std::string& name, int error, std::size_t bytes_kept = 0) {
-  Fault fault;
-  fault.op = op;
-  fault.name = name;
-  fault.error = error;
-  fault.bytes_kept = bytes_kept;
-  return fault;
-}
-
-FakeFile ReadOnlyFile(const std::string& bytes) {
-  FakeFile file;
-  file.bytes = bytes;
-  file.read_only = true;
-  return file;
-}
-
-std::string Banner(const std::string& line_end) {
-  std::string out;
-  for (const std::string& line :
-       {std::string(), std::string("--------------------  TAMOR 2.1b  ------------------------"),
-        std::string(" "), std::string("   Give Jump Gate Visibility to your DOS VGAP Clients"),
-        kCreditLine, std::string(" "), kDashes}) {
-    out += line + line_end;
-  }
-  return out;
-}
-const std::string kScreenBanner = Banner("\n");
-const std::string kLogBanner = Banner("\r\n");
-
-std::string FatalScreen(int error) {
-  return ScreenLines({"*** Unrecoverable Error:  " + std::to_string(error) + "  0 ", " ", kDashes});
-}
+const std::string kScreenBanner = ScreenBanner();
+const std::string kLogBanner = LogBanner();
 
 TEST(Banner, CreditTextIsPrintableSevenBitAscii) {
   const std::string credit = kCreditText;

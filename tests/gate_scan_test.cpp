@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "run/text.h"
-#include "run/version.h"
 #include "support/fake_disk.h"
 #include "support/host_records.h"
 #include "support/run_harness.h"
@@ -19,10 +18,13 @@ namespace {
 using testing::AncientGateUfo;
 using testing::ConfigRecord;
 using testing::FakeDisk;
+using testing::FatalScreen;
 using testing::GateUfo;
+using testing::LogBanner;
 using testing::LogLines;
 using testing::PhaseFixture;
 using testing::RunOn;
+using testing::ScreenBanner;
 using testing::ScreenLines;
 using testing::ShipXyFile;
 using testing::UfoRecord;
@@ -175,17 +177,6 @@ TEST(GateScan, EntriesAndCount) {
   }
 }
 
-std::string Banner(bool log) {
-  const std::string dashes(57, '-');
-  const std::string credit = std::string(9, ' ') + kCreditText;
-  return log ? LogLines({"", "--------------------  TAMOR 2.1b  ------------------------", " ",
-                         "   Give Jump Gate Visibility to your DOS VGAP Clients", credit, " ",
-                         dashes})
-             : ScreenLines({"", "--------------------  TAMOR 2.1b  ------------------------", " ",
-                            "   Give Jump Gate Visibility to your DOS VGAP Clients", credit, " ",
-                            dashes});
-}
-
 struct MarkCase {
   const char* name;
   std::string record;  // between two ordinary gates
@@ -218,11 +209,10 @@ TEST(GateScan, ATypeMarkInAGateFieldEndsTheRun) {
     const std::string log = disk.Bytes("G\\TAMOR.LOG");
     if (c.fatal) {
       EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.screen, Banner(false) + ScreenLines({" ", " Digesting G\\UFO.HST",
-                                                         "*** Unrecoverable Error:  13  0 ", " ",
-                                                         std::string(57, '-')}));
+      EXPECT_EQ(run.screen,
+                ScreenBanner() + ScreenLines({" ", " Digesting G\\UFO.HST"}) + FatalScreen(13));
       EXPECT_EQ(log,
-                Banner(true) + LogLines({" 03-21-1997 - 14:05:09", " ", " Digesting G\\UFO.HST"}));
+                LogBanner() + LogLines({" 03-21-1997 - 14:05:09", " ", " Digesting G\\UFO.HST"}));
       EXPECT_EQ(disk.calls.end(), std::find_if(disk.calls.begin(), disk.calls.end(),
                                                [](const testing::DiskCall& call) {
                                                  return call.name == "G\\SHIPXY.HST";

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "run/run_error.h"
 #include "support/fake_disk.h"
+#include "support/run_error_of.h"
 
 namespace tamor {
 namespace {
@@ -18,6 +18,9 @@ using testing::DiskCall;
 using testing::FakeDisk;
 using testing::FakeFile;
 using testing::Fault;
+using testing::FaultOn;
+using testing::ReadOnlyFile;
+using testing::RunErrorOf;
 
 const std::string kName = "G\\UFO.HST";
 
@@ -32,16 +35,6 @@ std::string Pattern(std::size_t length) {
 std::size_t CountOps(const FakeDisk& disk, DiskOp op) {
   return static_cast<std::size_t>(std::count_if(disk.calls.begin(), disk.calls.end(),
                                                 [op](const DiskCall& c) { return c.op == op; }));
-}
-
-template <typename Operation>
-int RunErrorOf(Operation&& operation) {
-  try {
-    operation();
-  } catch (const RunError& e) {
-    return e.number();
-  }
-  return 0;
 }
 
 // What one ReadRecord of 32 bytes must deliver from the file.
@@ -138,7 +131,7 @@ TEST(HostFileProbe, SucceedsOnlyForAReadableFileAndNeverCreatesOne) {
   EXPECT_FALSE(ProbeFile(disk, "G\\JGCONFIG.HST"));
   disk.missing_directories.clear();
 
-  disk.files["G\\JGCONFIG.HST"] = FakeFile{"abc", true, false};
+  disk.files["G\\JGCONFIG.HST"] = ReadOnlyFile("abc");
   EXPECT_TRUE(ProbeFile(disk, "G\\JGCONFIG.HST"));
   EXPECT_EQ(disk.OpenCount(), 0u) << "the probe closes what it opened";
   EXPECT_EQ(CountOps(disk, DiskOp::kRead), 0u) << "the probe reads nothing";
@@ -148,7 +141,7 @@ TEST(HostFileProbe, SucceedsOnlyForAReadableFileAndNeverCreatesOne) {
 
 TEST(HostFileOpen, AReadOnlyFileOpensForReadingAndReads) {
   FakeDisk disk;
-  disk.files[kName] = FakeFile{Pattern(40), true, false};
+  disk.files[kName] = ReadOnlyFile(Pattern(40));
   HostFile file = OpenHostFile(disk, kName);
   unsigned char record[32];
   ReadRecord(file, record, sizeof record);
@@ -170,7 +163,7 @@ TEST(HostFileOpen, AWriteAfterARefusedReadWriteOpenFailsForThatReason) {
   for (const int refusal : {70, 75}) {
     FakeDisk disk;
     disk.files[kName] = FakeFile{Pattern(40), false, false};
-    disk.faults.push_back(Fault{std::nullopt, DiskOp::kOpen, kName, refusal, 0});
+    disk.faults.push_back(FaultOn(DiskOp::kOpen, kName, refusal));
     HostFile file = OpenHostFile(disk, kName);
     const unsigned char byte = 'x';
     try {
@@ -231,9 +224,7 @@ TEST(HostFileRead, ALongFileCostsFewReadsAndKeepsEveryRecordExact) {
 }
 
 // The next operation of this kind on the host file fails with `error`.
-Fault On(DiskOp op, int error) {
-  return {.call_index = std::nullopt, .op = op, .name = kName, .error = error};
-}
+Fault On(DiskOp op, int error) { return FaultOn(op, kName, error); }
 
 struct FailureCase {
   const char* name;

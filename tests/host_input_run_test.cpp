@@ -8,7 +8,6 @@
 #include <map>
 #include <string>
 
-#include "run/version.h"
 #include "support/fake_disk.h"
 #include "support/host_records.h"
 #include "support/run_harness.h"
@@ -20,15 +19,15 @@ using testing::AncientGateUfo;
 using testing::ConfigRecord;
 using testing::FakeDisk;
 using testing::GateUfo;
+using testing::LogBanner;
 using testing::LogLines;
 using testing::RunOn;
+using testing::ScreenBanner;
 using testing::ScreenLines;
 using testing::ShipXyFile;
 using testing::UfoRecord;
 
 const std::string kDir = "C:\\VGAP\\GAME1\\";
-const std::string kCredit = std::string(9, ' ') + kCreditText;
-const std::string kDashes(57, '-');
 
 // The start of `text` as long as `head`, or a little more to show where it differs.
 std::string HeadOf(const std::string& text, const std::string& head) {
@@ -42,16 +41,13 @@ struct Expected {
 
 Expected LinesUpToTheRangeLine(const std::string& dir, const std::string& gates,
                                const std::string& ships, const std::string& range) {
-  const std::string banner_2 = "--------------------  TAMOR 2.1b  ------------------------";
-  const std::string banner_4 = "   Give Jump Gate Visibility to your DOS VGAP Clients";
   const std::string ufo = " Digesting " + dir + "UFO.HST";
   const std::string shipxy = " Digesting " + dir + "SHIPXY.HST";
   const std::string range_line = " Figuring out visibility; range considered" + range + "LY";
-  return {ScreenLines(
-              {"", banner_2, " ", banner_4, kCredit, " ", kDashes, " ", ufo, shipxy, range_line}),
-          LogLines({"", banner_2, " ", banner_4, kCredit, " ", kDashes, " 03-21-1997 - 14:05:09",
-                    " ", ufo, shipxy, " Total jump gate evaluated:" + gates,
-                    " Total ships evaluated:" + ships, range_line})};
+  return {ScreenBanner() + ScreenLines({" ", ufo, shipxy, range_line}),
+          LogBanner() + LogLines({" 03-21-1997 - 14:05:09", " ", ufo, shipxy,
+                                  " Total jump gate evaluated:" + gates,
+                                  " Total ships evaluated:" + ships, range_line})};
 }
 
 // The calls on one file form one block: opened first, closed last.

@@ -3,14 +3,9 @@
 #include "inspector/inspector.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -20,6 +15,7 @@
 #include "run/version.h"
 #include "support/fake_disk.h"
 #include "support/host_records.h"
+#include "support/process.h"
 #include "support/run_harness.h"
 #include "support/sample_game.h"
 
@@ -30,6 +26,11 @@ namespace fs = std::filesystem;
 using tamor::testing::FakeDisk;
 using tamor::testing::Int16Bytes;
 using tamor::testing::MessagePointer;
+using tamor::testing::ProcessResult;
+using tamor::testing::ReadFile;
+using tamor::testing::RunProgram;
+using tamor::testing::TempDir;
+using tamor::testing::WriteFile;
 
 struct Result {
   std::string out, err;
@@ -150,58 +151,28 @@ std::string ExpectedListing(const std::string& dir, const std::vector<Message>& 
 
 // ---- Real programs in scratch directories.
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 // Every entry under a directory, by relative path, with the bytes of files.
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> entries;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     const std::string name = fs::relative(e.path(), dir).string();
-    entries[name] = e.is_regular_file() ? FileBytes(e.path()) : "<dir>";
+    entries[name] = e.is_regular_file() ? ReadFile(e.path().string()) : "<dir>";
   }
   return entries;
 }
 
-// A scratch root: the program runs in root/work; its output lands in root.
+// A temporary directory that a program runs in.
 class Scratch {
  public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "tamor-inspector-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    fs::create_directory(work());
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  ~Scratch() { fs::remove_all(root_); }
-  fs::path work() const { return root_ / "work"; }
+  fs::path work() const { return dir_.path(); }
 
   Result Run(const std::string& binary, const std::vector<std::string>& args) const {
-    std::string command = "cd " + Quote(work().string()) + " && " + Quote(binary);
-    for (const std::string& a : args) command += " " + Quote(a);
-    command += " >" + Quote((root_ / "out").string()) + " 2>" + Quote((root_ / "err").string());
-    const int rc = std::system(command.c_str());
-    Result r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = FileBytes(root_ / "out");
-    r.err = FileBytes(root_ / "err");
-    return r;
+    const ProcessResult run = RunProgram(binary, args, dir_.path());
+    return {run.out, run.err, run.status};
   }
 
  private:
-  fs::path root_;
+  TempDir dir_;
 };
 
 TEST(Inspector, ListsTheSampleGameAfterARun) {
@@ -434,7 +405,7 @@ TEST(Inspector, UnreadableFilesExitTwoAndNothingIsCreated) {
       if (name.ends_with("/")) {
         fs::create_directory(game / name.substr(0, name.size() - 1));
       } else {
-        WriteFile(game / name, name == "messpnt.ext" ? Int16Bytes(0) : "");
+        WriteFile((game / name).string(), name == "messpnt.ext" ? Int16Bytes(0) : "");
       }
     }
     const auto before = Snapshot(scratch.work());

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "run/handlers.h"
 #include "run/run_error.h"
-#include "run/version.h"
 #include "support/fake_disk.h"
 #include "support/run_harness.h"
 
@@ -17,9 +15,11 @@ namespace {
 
 using testing::FakeDisk;
 using testing::FakeFile;
+using testing::LogBanner;
 using testing::LogLines;
 using testing::PhaseFixture;
 using testing::RunOn;
+using testing::ScreenBanner;
 using testing::ScreenLines;
 
 const std::string kConfig = "G\\JGCONFIG.HST";
@@ -34,7 +34,7 @@ std::string ConfigBytes(std::size_t length, unsigned char low, unsigned char hig
 
 // The next operation of this kind on the configuration fails with `error`.
 testing::Fault ConfigFault(DiskOp op, int error) {
-  return {.call_index = std::nullopt, .op = op, .name = "JGCONFIG.HST", .error = error};
+  return testing::FaultOn(op, "JGCONFIG.HST", error);
 }
 
 struct RangeCase {
@@ -125,17 +125,6 @@ TEST(JumpGateConfig, AReadFailureAfterTheProbeIsARunErrorUnderFatalHandler) {
   EXPECT_EQ(f.disk.OpenCount(), 1u) << "the configuration is released";
 }
 
-std::string Banner(bool log) {
-  const std::string dashes(57, '-');
-  const std::string credit = std::string(9, ' ') + kCreditText;
-  return log ? LogLines({"", "--------------------  TAMOR 2.1b  ------------------------", " ",
-                         "   Give Jump Gate Visibility to your DOS VGAP Clients", credit, " ",
-                         dashes})
-             : ScreenLines({"", "--------------------  TAMOR 2.1b  ------------------------", " ",
-                            "   Give Jump Gate Visibility to your DOS VGAP Clients", credit, " ",
-                            dashes});
-}
-
 TEST(JumpGateConfig, AMissingConfigurationEndsAWholeRunAndTouchesNoOtherFile) {
   FakeDisk disk;
   disk.files["G\\TAMOR.LOG"].bytes = "old log";
@@ -143,10 +132,10 @@ TEST(JumpGateConfig, AMissingConfigurationEndsAWholeRunAndTouchesNoOtherFile) {
   const testing::RunResult run = RunOn(disk, "g");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.screen,
-            Banner(false) + ScreenLines({" ", " Jump Gate configuration does not exist,",
+            ScreenBanner() + ScreenLines({" ", " Jump Gate configuration does not exist,",
                                          " no reasons to run TAMOR", " ", std::string(57, '-')}));
   EXPECT_EQ(disk.Bytes("G\\TAMOR.LOG"),
-            Banner(true) +
+            LogBanner() +
                 LogLines({" 03-21-1997 - 14:05:09", " ", " Jump Gate configuration does not exist,",
                           " no reasons to run TAMOR"}));
   EXPECT_EQ(disk.files.size(), 2u);

@@ -13,6 +13,7 @@
 #include "messages/message_composition.h"
 #include "run/run_error.h"
 #include "support/host_records.h"
+#include "support/run_error_of.h"
 #include "support/run_harness.h"
 
 namespace tamor {
@@ -20,9 +21,11 @@ namespace {
 
 using testing::DiskCall;
 using testing::Fault;
+using testing::FaultOn;
 using testing::Int16Bytes;
 using testing::MessagePointer;
 using testing::PhaseFixture;
+using testing::RunErrorOf;
 
 const std::string kMess = "G\\MESS.EXT";
 const std::string kPnt = "G\\MESSPNT.EXT";
@@ -53,21 +56,16 @@ std::string Entries(int n) {
   return bytes;
 }
 
-int RunErrorOf(auto&& operation) {
-  try {
-    operation();
-  } catch (const RunError& e) {
-    return e.number();
+// A started run whose message files are kMess and kPnt.
+struct MessageFixture : PhaseFixture {
+  MessageFixture() {
+    state.mess_path = kMess;
+    state.messpnt_path = kPnt;
   }
-  return 0;
-}
+};
 
 class MessageFilesTest : public ::testing::Test {
  protected:
-  MessageFilesTest() {
-    s.mess_path = kMess;
-    s.messpnt_path = kPnt;
-  }
   std::string& File(const std::string& name) { return f.disk.files[name].bytes; }
   std::string Mess() const { return f.disk.Bytes(kMess); }
   std::string Pnt() const { return f.disk.Bytes(kPnt); }
@@ -82,7 +80,7 @@ class MessageFilesTest : public ::testing::Test {
     return false;
   }
 
-  PhaseFixture f;
+  MessageFixture f;
   RunState& s = f.state;
 };
 
@@ -160,9 +158,7 @@ TEST_F(MessageFilesTest, CountOutOfRangeEndsThePostBeforeThePointerFileIsWritten
                         {-32768, err::kBadRecordNumber}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
-    PhaseFixture fixture;
-    fixture.state.mess_path = kMess;
-    fixture.state.messpnt_path = kPnt;
+    MessageFixture fixture;
     fixture.disk.files[kMess].bytes = "old";
     const std::string pointers = Int16Bytes(c.count) + Entries(2);
     fixture.disk.files[kPnt].bytes = pointers;
@@ -195,9 +191,7 @@ TEST_F(MessageFilesTest, PointerFileStatesBesideANonEmptyTextFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PhaseFixture fixture;
-    fixture.state.mess_path = kMess;
-    fixture.state.messpnt_path = kPnt;
+    MessageFixture fixture;
     fixture.disk.files[kMess].bytes = "1234567";
     if (c.exists) fixture.disk.files[kPnt].bytes = c.before;
     PostMessage(fixture.state, 6, "abcd");
@@ -209,9 +203,7 @@ TEST_F(MessageFilesTest, PointerFileStatesBesideANonEmptyTextFile) {
 TEST_F(MessageFilesTest, EmptyOrMissingTextFileDiscardsTheStaleIndex) {
   for (const bool text_file_exists : {true, false}) {
     SCOPED_TRACE(text_file_exists ? "empty MESS.EXT" : "no MESS.EXT");
-    PhaseFixture fixture;
-    fixture.state.mess_path = kMess;
-    fixture.state.messpnt_path = kPnt;
+    MessageFixture fixture;
     if (text_file_exists) fixture.disk.files[kMess].bytes = "";
     fixture.disk.files[kPnt].bytes = Int16Bytes(40) + Entries(40);
     PostMessage(fixture.state, 2, "hello");
@@ -224,7 +216,7 @@ TEST_F(MessageFilesTest, FailedDeleteOfTheStaleIndexIsIgnored) {
   File(kMess) = "";
   const std::string old_pointers = Int16Bytes(40) + Entries(40);
   File(kPnt) = old_pointers;
-  f.disk.faults.push_back(Fault{{}, DiskOp::kRemove, "MESSPNT.EXT", err::kPermissionDenied, 0});
+  f.disk.faults.push_back(FaultOn(DiskOp::kRemove, "MESSPNT.EXT", err::kPermissionDenied));
   PostMessage(s, 2, "hello");
   EXPECT_EQ(s.active_handler, Handler::kFatal);
   // Count is not read from the old file: the entry is entry 1.
@@ -286,9 +278,7 @@ TEST_F(MessageFilesTest, FailedPointerWriteLeavesCountMatchingCompleteEntries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PhaseFixture fixture;
-    fixture.state.mess_path = kMess;
-    fixture.state.messpnt_path = kPnt;
+    MessageFixture fixture;
     fixture.disk.files[kMess].bytes = "abc";
     fixture.disk.files[kPnt].bytes = old_pointers;
     const std::size_t from = fixture.disk.calls.size();

@@ -8,9 +8,12 @@
 #include <string>
 
 #include "run/run_error.h"
+#include "support/run_error_of.h"
 
 namespace tamor {
 namespace {
+
+using testing::RunErrorOf;
 
 struct Parsed {
   double value = 0.0;
@@ -18,11 +21,9 @@ struct Parsed {
 };
 
 Parsed Parse(const std::string& text) {
-  try {
-    return {ParseNumber(Text(text)), 0};
-  } catch (const RunError& e) {
-    return {0.0, e.number()};
-  }
+  Parsed parsed;
+  parsed.error = RunErrorOf([&] { parsed.value = ParseNumber(Text(text)); });
+  return parsed;
 }
 
 struct ValueCase {
@@ -218,12 +219,8 @@ TEST(RoundToInteger, HalvesGoToTheEvenNeighbourWithinTheRange) {
       {-inf, 0, 6},
   };
   for (const RoundCase& c : cases) {
-    int value = 0, error = 0;
-    try {
-      value = RoundToInteger(c.x);
-    } catch (const RunError& e) {
-      error = e.number();
-    }
+    int value = 0;
+    const int error = RunErrorOf([&] { value = RoundToInteger(c.x); });
     EXPECT_EQ(error, c.error) << c.x;
     EXPECT_EQ(value, c.value) << c.x;
   }

@@ -9,10 +9,12 @@
 
 #include "run/run_error.h"
 #include "support/process.h"
+#include "support/run_error_of.h"
 
 namespace tamor {
 namespace {
 
+using testing::RunErrorOf;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -22,15 +24,6 @@ std::string RunName(std::string path) {
     if (c == '/') c = '\\';
   }
   return path;
-}
-
-int RunErrorOf(auto&& operation) {
-  try {
-    operation();
-  } catch (const RunError& e) {
-    return e.number();
-  }
-  return 0;
 }
 
 class PosixDiskTest : public ::testing::Test {

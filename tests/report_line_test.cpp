@@ -6,39 +6,13 @@
 #include <string>
 
 #include "run/run_error.h"
+#include "support/run_error_of.h"
 #include "support/run_harness.h"
 
 namespace tamor::testing {
 namespace {
 
 const std::string kLog = "G\\TAMOR.LOG";
-
-// The next `op` on a file whose name ends in `name` fails with `error`,
-// a write storing `bytes_kept` bytes first.
-Fault FaultOn(DiskOp op, const std::string& name, int error, std::size_t bytes_kept = 0) {
-  Fault fault;
-  fault.op = op;
-  fault.name = name;
-  fault.error = error;
-  fault.bytes_kept = bytes_kept;
-  return fault;
-}
-
-FakeFile ReadOnlyFile(const std::string& bytes) {
-  FakeFile file;
-  file.bytes = bytes;
-  file.read_only = true;
-  return file;
-}
-
-int RunErrorOf(auto&& operation) {
-  try {
-    operation();
-  } catch (const RunError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 struct ReportLineTest : ::testing::Test, PhaseFixture {};
 

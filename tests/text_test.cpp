@@ -4,19 +4,12 @@
 
 #include <string>
 
-#include "run/run_error.h"
+#include "support/run_error_of.h"
 
 namespace tamor {
 namespace {
 
-int RunErrorOf(auto&& operation) {
-  try {
-    operation();
-  } catch (const RunError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::RunErrorOf;
 
 TEST(NumberText, SignBlankDigitsAndLength) {
   struct Case {

@@ -14,6 +14,22 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 
 }  // namespace
 
+Fault FaultOn(DiskOp op, const std::string& name, int error, std::size_t bytes_kept) {
+  Fault fault;
+  fault.op = op;
+  fault.name = name;
+  fault.error = error;
+  fault.bytes_kept = bytes_kept;
+  return fault;
+}
+
+FakeFile ReadOnlyFile(const std::string& bytes) {
+  FakeFile file;
+  file.bytes = bytes;
+  file.read_only = true;
+  return file;
+}
+
 void FakeDisk::Enter(DiskOp op, const std::string& name, std::size_t* bytes_kept) {
   const std::size_t index = calls.size();
   calls.push_back({op, name});

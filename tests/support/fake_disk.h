@@ -34,6 +34,13 @@ struct Fault {
   std::size_t bytes_kept = 0;  // a failing write stores this many bytes first
 };
 
+// The next `op` on a file whose name ends in `name` fails with `error`,
+// a write storing `bytes_kept` bytes first.
+Fault FaultOn(DiskOp op, const std::string& name, int error, std::size_t bytes_kept = 0);
+
+// A file with these bytes that opens for reading only.
+FakeFile ReadOnlyFile(const std::string& bytes);
+
 class FakeDisk : public Disk {
  public:
   std::map<std::string, FakeFile> files;

@@ -2,6 +2,7 @@
 
 #include "run/driver.h"
 #include "run/report_line.h"
+#include "run/version.h"
 
 namespace tamor::testing {
 
@@ -28,22 +29,44 @@ std::string PhaseFixture::Log() {
   return disk.Bytes("G\\TAMOR.LOG");
 }
 
-std::string ScreenLines(std::initializer_list<std::string_view> lines) {
+namespace {
+
+std::string Joined(std::initializer_list<std::string_view> lines, std::string_view line_end) {
   std::string out;
   for (std::string_view line : lines) {
     out.append(line);
-    out += '\n';
+    out.append(line_end);
   }
   return out;
 }
 
+// Made on each call: other files build their static constants from the banner,
+// perhaps before the constants of this file.
+std::string Dashes() { return std::string(57, '-'); }
+
+std::string Banner(std::string_view line_end) {
+  return Joined({"", "--------------------  TAMOR 2.1b  ------------------------", " ",
+                 "   Give Jump Gate Visibility to your DOS VGAP Clients",
+                 std::string(9, ' ') + kCreditText, " ", Dashes()},
+                line_end);
+}
+
+}  // namespace
+
+std::string ScreenLines(std::initializer_list<std::string_view> lines) {
+  return Joined(lines, "\n");
+}
+
 std::string LogLines(std::initializer_list<std::string_view> lines) {
-  std::string out;
-  for (std::string_view line : lines) {
-    out.append(line);
-    out += "\r\n";
-  }
-  return out;
+  return Joined(lines, "\r\n");
+}
+
+std::string ScreenBanner() { return Banner("\n"); }
+std::string LogBanner() { return Banner("\r\n"); }
+
+std::string FatalScreen(int error) {
+  return ScreenLines(
+      {"*** Unrecoverable Error:  " + std::to_string(error) + "  0 ", " ", Dashes()});
 }
 
 }  // namespace tamor::testing

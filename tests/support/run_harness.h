@@ -50,4 +50,11 @@ struct PhaseFixture {
 std::string ScreenLines(std::initializer_list<std::string_view> lines);
 std::string LogLines(std::initializer_list<std::string_view> lines);
 
+// The seven lines every run begins with, on the screen and in the log.
+std::string ScreenBanner();
+std::string LogBanner();
+
+// The last three screen lines of a run that ends on a fatal error.
+std::string FatalScreen(int error);
+
 }  // namespace tamor::testing

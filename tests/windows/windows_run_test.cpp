@@ -10,16 +10,11 @@
 #include <string>
 
 #include "support/process.h"
+#include "support/run_harness.h"
 #include "support/sample_game.h"
 
 namespace tamor::testing {
 namespace {
-
-const std::string kDashes(57, '-');
-
-std::string FatalScreen(int number) {
-  return "*** Unrecoverable Error:  " + std::to_string(number) + "  0 \n \n" + kDashes + "\n";
-}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

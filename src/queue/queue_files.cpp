@@ -1,4 +1,4 @@
-#include "inspector/queue_files.h"
+#include "queue/queue_files.h"
 
 #include "run/run_error.h"
 

@@ -1,4 +1,4 @@
-#include "inspector/message_decoding.h"
+#include "queue/message_decoding.h"
 
 namespace tamor::inspector {
 

@@ -1,4 +1,4 @@
-#include "inspector/pointer_index.h"
+#include "queue/pointer_index.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // tamor-messages: the listing of a queue, the check of the pair, and the
 // files it must leave alone.
-#include "inspector/inspector.h"
+#include "queue/queue_command.h"
 
 #include <gtest/gtest.h>
 

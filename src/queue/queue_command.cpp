@@ -1,15 +1,15 @@
-#include "inspector/inspector.h"
+#include "queue/queue_command.h"
 
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "inspector/error_meaning.h"
-#include "inspector/pointer_index.h"
-#include "inspector/queue_check.h"
-#include "inspector/queue_files.h"
-#include "inspector/queue_listing.h"
+#include "queue/error_meaning.h"
+#include "queue/pointer_index.h"
+#include "queue/queue_check.h"
+#include "queue/queue_files.h"
+#include "queue/queue_listing.h"
 #include "run/game_dir.h"
 #include "run/run_error.h"
 

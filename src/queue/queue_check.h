@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "inspector/pointer_index.h"
+#include "queue/pointer_index.h"
 
 namespace tamor::inspector {
 

@@ -1,4 +1,4 @@
-#include "inspector/error_meaning.h"
+#include "queue/error_meaning.h"
 
 #include "run/run_error.h"
 

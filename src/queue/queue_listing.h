@@ -6,8 +6,8 @@
 #include <optional>
 #include <ostream>
 
-#include "inspector/pointer_index.h"
-#include "inspector/queue_files.h"
+#include "queue/pointer_index.h"
+#include "queue/queue_files.h"
 
 namespace tamor::inspector {
 

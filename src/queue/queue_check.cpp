@@ -1,4 +1,4 @@
-#include "inspector/queue_check.h"
+#include "queue/queue_check.h"
 
 #include <algorithm>
 #include <cstdint>

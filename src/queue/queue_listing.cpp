@@ -1,10 +1,10 @@
-#include "inspector/queue_listing.h"
+#include "queue/queue_listing.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "inspector/message_decoding.h"
+#include "queue/message_decoding.h"
 
 namespace tamor::inspector {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "inspector/inspector.h"
+#include "queue/queue_command.h"
 #include "run/posix_disk.h"
 
 int main(int argc, char** argv) {

@@ -1,5 +1,6 @@
 #include "hostdata/gate_scan.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "hostdata/le_bytes.h"
@@ -24,8 +25,12 @@ constexpr std::string_view kGateName = "Jump Gate";
 // Whether the name holds "Jump Gate" anywhere, byte for byte. Every record
 // of UFO.HST goes through this test, so it looks at the bytes in place.
 bool NamesGate(const unsigned char* name) {
-  const std::string_view bytes(reinterpret_cast<const char*>(name), kUfoNameSize);
-  return bytes.find(kGateName) != std::string_view::npos;
+  for (std::size_t at = 0; at + kGateName.size() <= kUfoNameSize; ++at) {
+    if (name[at] == 'J' && std::memcmp(name + at, kGateName.data(), kGateName.size()) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ struct RunState {
   Text game_dir;
   Text cr;
   Text crlf;
+  // The handler in force, kept as the record of it: a run error is handled
+  // where it is caught (handlers.h), and each phase sets this beside its catch.
   Handler active_handler = Handler::kFatal;
 
   // Report lines.

@@ -434,6 +434,8 @@ TEST(Inspector, CommandLine) {
        "tamor-messages: --race needs a race number, not \"40000\" (try --help)\n"},
       {{"--race=", "game"}, kUnreadable,
        "tamor-messages: --race needs a race number, not \"\" (try --help)\n"},
+      {{}, kUnreadable, "tamor-messages: no game directory given (try --help)\n"},
+      {{"--race", "3"}, kUnreadable, "tamor-messages: no game directory given (try --help)\n"},
       {{"--list", "game"}, kUnreadable, "tamor-messages: unknown option --list (try --help)\n"},
   };
   for (const Case& c : cases) {
@@ -443,8 +445,10 @@ TEST(Inspector, CommandLine) {
       disk.files[std::string(dir) + "MESS.EXT"].bytes = "";
     }
     const Result r = Inspect(disk, c.args);
-    EXPECT_EQ(r.status, c.status) << c.args.front();
-    EXPECT_EQ(r.err, c.err) << c.args.front();
+    std::string label;
+    for (const std::string& a : c.args) label += a + " ";
+    EXPECT_EQ(r.status, c.status) << label;
+    EXPECT_EQ(r.err, c.err) << label;
   }
 
   FakeDisk disk;

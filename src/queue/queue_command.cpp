@@ -89,6 +89,7 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
     options.command_line += arg;
     first_word = false;
   }
+  if (first_word && !options.help) return "no game directory given";
   return std::nullopt;
 }
 

@@ -10,21 +10,6 @@ namespace tamor {
 HostFile::HostFile(Disk& disk, Disk::Handle handle, std::size_t read_ahead, int write_refusal)
     : disk_(&disk), handle_(handle), write_refusal_(write_refusal), read_ahead_(read_ahead) {}
 
-HostFile::HostFile(HostFile&& other) noexcept
-    : disk_(other.disk_),
-      handle_(other.handle_),
-      open_(other.open_),
-      write_refusal_(other.write_refusal_),
-      position_(other.position_),
-      end_flag_(other.end_flag_),
-      read_ahead_(other.read_ahead_),
-      buffer_(std::move(other.buffer_)),
-      buffer_offset_(other.buffer_offset_),
-      buffer_length_(other.buffer_length_),
-      buffer_reaches_end_(other.buffer_reaches_end_) {
-  other.open_ = false;
-}
-
 HostFile::~HostFile() {
   if (!open_) return;
   try {

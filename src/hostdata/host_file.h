@@ -19,28 +19,20 @@ class HostFile {
   // `write_refusal`: the run error number for which the system refused
   // writing when the file was opened (0: it was not refused).
   HostFile(Disk& disk, Disk::Handle handle, std::size_t read_ahead, int write_refusal = 0);
-  HostFile(HostFile&& other) noexcept;
+  // Made in place by OpenHostFile and never moved: one owner closes it.
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
-  HostFile& operator=(HostFile&&) = delete;
   // A file still open when a run error unwinds the phase is released here.
   ~HostFile();
 
   void Read(unsigned char* buf, std::size_t n) {
-    // A record that lies wholly within the read-ahead bytes, as nearly every
-    // record of a long file does, is taken from there without a call.
-    if (n != 0 && position_ >= buffer_offset_ &&
-        position_ - buffer_offset_ + n <= buffer_length_) {
-      std::memcpy(buf, buffer_.data() + (position_ - buffer_offset_), n);
-      position_ += n;
-      end_flag_ = false;
-      return;
-    }
-    ReadBeyondBuffer(buf, n);
+    const unsigned char* record = ReadInPlace(buf, n);
+    if (record != buf) std::memcpy(buf, record, n);
   }
   // Read, except that a record within the read-ahead bytes is not copied:
   // the result points at it there, or else at `spare`, which then holds the
-  // record. Valid until the next read.
+  // record. Valid until the next read. A record that lies wholly within the
+  // read-ahead bytes, as nearly every record of a long file does, costs no call.
   const unsigned char* ReadInPlace(unsigned char* spare, std::size_t n) {
     if (n != 0 && position_ >= buffer_offset_ &&
         position_ - buffer_offset_ + n <= buffer_length_) {

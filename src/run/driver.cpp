@@ -15,8 +15,6 @@ namespace tamor {
 
 namespace {
 
-constexpr bool kLogOnly = true;
-
 void ShowBanner(RunState& s) {
   EmitLine(s);  // the pending line is still empty: the run's one empty line
   EmitText(s, RepeatChar(20, "-") + "  " + kVersionText + "  " + RepeatChar(24, "-"));

@@ -102,6 +102,17 @@ std::string Parent(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The run error of a failed open or delete of `path`. Where the file itself
+// may be what is missing, a missing name in a directory that exists is
+// "file not found"; otherwise the system's number is mapped as it is.
+[[noreturn]] void RaiseForPath(const std::string& path, int system_error, DiskOp op,
+                               bool file_may_be_missing) {
+  if (system_error == ENOENT && file_may_be_missing && IsDirectory(Parent(path))) {
+    throw RunError(err::kFileNotFound);
+  }
+  throw RunError(RunErrorForErrno(system_error, op));
+}
+
 }  // namespace
 
 std::string PosixDisk::Resolve(const std::string& name) {
@@ -162,10 +173,7 @@ Disk::Handle PosixDisk::Open(const std::string& name, OpenMode mode) {
     const int system_error = errno;
     resolved_.erase(name);
     const bool existing_only = mode == OpenMode::kRead || mode == OpenMode::kReadWrite;
-    if (system_error == ENOENT && existing_only && IsDirectory(Parent(path))) {
-      throw RunError(err::kFileNotFound);
-    }
-    throw RunError(RunErrorForErrno(system_error, DiskOp::kOpen));
+    RaiseForPath(path, system_error, DiskOp::kOpen, existing_only);
   }
   if (mode == OpenMode::kRead) {
     // A directory opens for reading here, but it is no file of the run.
@@ -216,11 +224,7 @@ std::uint64_t PosixDisk::Length(Handle h) {
 void PosixDisk::Remove(const std::string& name) {
   const std::string path = Resolve(name);
   resolved_.erase(name);
-  if (::unlink(path.c_str()) != 0) {
-    const int system_error = errno;
-    if (system_error == ENOENT && IsDirectory(Parent(path))) throw RunError(err::kFileNotFound);
-    throw RunError(RunErrorForErrno(system_error, DiskOp::kRemove));
-  }
+  if (::unlink(path.c_str()) != 0) RaiseForPath(path, errno, DiskOp::kRemove, true);
 }
 
 void PosixDisk::Close(Handle h) {

@@ -44,6 +44,7 @@ void ShowLine(RunState& s, const Text& text);
 void StartRunLog(RunState& s);
 
 // ReportLine := text; LogOnly on when `log_only`; EmitLine.
+inline constexpr bool kLogOnly = true;
 void EmitText(RunState& s, const Text& text, bool log_only = false);
 
 }  // namespace tamor

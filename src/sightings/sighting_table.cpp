@@ -32,7 +32,6 @@ Text SightingRow(const RunState& s, int gate_id) {
 }
 
 void LogSightingTable(RunState& s) {
-  constexpr bool kLogOnly = true;
   // ReportLine holds the blank that every EmitLine leaves.
   s.log_only = true;
   EmitLine(s);

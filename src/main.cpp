@@ -3,7 +3,7 @@
 
 #include "run/driver.h"
 #include "run/run_state.h"
-#include "run/system.h"
+#include "platform/system.h"
 
 int main(int argc, char** argv) {
   tamor::System system;

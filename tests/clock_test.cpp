@@ -1,5 +1,5 @@
 // The date and time texts of the run log's date line.
-#include "run/clock.h"
+#include "run/date_time_text.h"
 
 #include <gtest/gtest.h>
 

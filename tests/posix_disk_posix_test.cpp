@@ -1,5 +1,5 @@
 // How the run's names reach a POSIX disk, and its system errors' numbers.
-#include "run/posix_disk.h"
+#include "platform/posix_disk.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "run/disk.h"
+#include "platform/disk.h"
 #include "run/text.h"
 
 namespace tamor {

@@ -4,6 +4,7 @@
 #include "hostdata/jump_gate_config.h"
 #include "hostdata/ship_positions.h"
 #include "messages/message_composition.h"
+#include "run/date_time_text.h"
 #include "run/game_dir.h"
 #include "run/handlers.h"
 #include "run/report_line.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/disk.h"
+#include "platform/disk.h"
 #include "run/run_state.h"
 #include "run/text.h"
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "run/clock.h"
-#include "run/disk.h"
-#include "run/screen.h"
-#include "run/tables.h"
+#include "platform/clock.h"
+#include "platform/disk.h"
+#include "platform/screen.h"
+#include "hostdata/tables.h"
 #include "run/text.h"
 
 namespace tamor {

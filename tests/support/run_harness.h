@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "run/clock.h"
+#include "platform/clock.h"
 #include "run/run_state.h"
-#include "run/screen.h"
+#include "platform/screen.h"
 #include "support/fake_disk.h"
 
 namespace tamor::testing {

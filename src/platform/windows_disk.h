@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "run/disk.h"
+#include "platform/disk.h"
 
 namespace tamor {
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <ostream>
 
-#include "queue/pointer_index.h"
-#include "queue/queue_files.h"
+#include "tamor_messages/pointer_index.h"
+#include "tamor_messages/queue_files.h"
 
-namespace tamor::inspector {
+namespace tamor::tamor_messages {
 
 inline constexpr const char* kTextIndent = "    ";
 
@@ -17,4 +17,4 @@ inline constexpr const char* kTextIndent = "    ";
 void WriteListing(std::ostream& out, const QueueFiles& files, const PointerIndex& index,
                   std::optional<std::int16_t> race);
 
-}  // namespace tamor::inspector
+}  // namespace tamor::tamor_messages

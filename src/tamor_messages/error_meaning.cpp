@@ -1,8 +1,8 @@
-#include "queue/error_meaning.h"
+#include "tamor_messages/error_meaning.h"
 
 #include "run/run_error.h"
 
-namespace tamor::inspector {
+namespace tamor::tamor_messages {
 
 std::string_view ErrorMeaning(int number) {
   switch (number) {
@@ -25,4 +25,4 @@ std::string_view ErrorMeaning(int number) {
   }
 }
 
-}  // namespace tamor::inspector
+}  // namespace tamor::tamor_messages

@@ -1,4 +1,4 @@
-#include "run/posix_disk.h"
+#include "platform/posix_disk.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "run/system.h"
+#include "platform/system.h"
 
 #include <algorithm>
 #include <string>
@@ -6,7 +6,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "run/windows_disk.h"
+#include "platform/windows_disk.h"
 #else
 #include <unistd.h>
 
@@ -14,7 +14,7 @@
 #include <csignal>
 #include <ctime>
 
-#include "run/posix_disk.h"
+#include "platform/posix_disk.h"
 #endif
 
 namespace tamor {

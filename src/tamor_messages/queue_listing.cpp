@@ -1,12 +1,12 @@
-#include "queue/queue_listing.h"
+#include "tamor_messages/queue_listing.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "queue/message_decoding.h"
+#include "tamor_messages/message_decoding.h"
 
-namespace tamor::inspector {
+namespace tamor::tamor_messages {
 
 namespace {
 
@@ -47,4 +47,4 @@ void WriteListing(std::ostream& out, const QueueFiles& files, const PointerIndex
   }
 }
 
-}  // namespace tamor::inspector
+}  // namespace tamor::tamor_messages

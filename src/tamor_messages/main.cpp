@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "queue/queue_command.h"
-#include "run/posix_disk.h"
+#include "tamor_messages/queue_command.h"
+#include "platform/posix_disk.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   tamor::PosixDisk disk;
-  return tamor::inspector::RunInspector(disk, args, std::cout, std::cerr);
+  return tamor::tamor_messages::RunTamorMessages(disk, args, std::cout, std::cerr);
 }

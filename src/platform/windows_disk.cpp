@@ -1,4 +1,4 @@
-#include "run/windows_disk.h"
+#include "platform/windows_disk.h"
 
 #include <windows.h>
 

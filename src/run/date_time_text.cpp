@@ -1,4 +1,4 @@
-#include "run/clock.h"
+#include "run/date_time_text.h"
 
 #include <string>
 

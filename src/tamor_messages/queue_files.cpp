@@ -1,8 +1,8 @@
-#include "queue/queue_files.h"
+#include "tamor_messages/queue_files.h"
 
 #include "run/run_error.h"
 
-namespace tamor::inspector {
+namespace tamor::tamor_messages {
 
 namespace {
 
@@ -62,4 +62,4 @@ QueueFiles ReadQueueFiles(Disk& disk, const Text& game_dir) {
   return files;
 }
 
-}  // namespace tamor::inspector
+}  // namespace tamor::tamor_messages

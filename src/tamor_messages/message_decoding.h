@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tamor::inspector {
+namespace tamor::tamor_messages {
 
 // Each byte less 13; the line break CR (stored as 26) splits the lines.
 // A decoded printable ASCII character stands as itself; any other code is
@@ -14,4 +14,4 @@ namespace tamor::inspector {
 // for a stored 0).
 std::vector<std::string> DecodeMessageLines(std::string_view stored);
 
-}  // namespace tamor::inspector
+}  // namespace tamor::tamor_messages

@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-namespace tamor::inspector {
+namespace tamor::tamor_messages {
 
 // "file not found" for 53 and so on; "unknown error" for a number not raised.
 std::string_view ErrorMeaning(int number);
 
-}  // namespace tamor::inspector
+}  // namespace tamor::tamor_messages

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tamor::inspector {
+namespace tamor::tamor_messages {
 
 inline constexpr std::size_t kCountSize = 2;
 inline constexpr std::size_t kEntrySize = 8;
@@ -30,4 +30,4 @@ struct PointerIndex {
 
 PointerIndex ReadPointerIndex(std::string_view bytes);
 
-}  // namespace tamor::inspector
+}  // namespace tamor::tamor_messages

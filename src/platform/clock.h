@@ -1,7 +1,5 @@
-// The local date and time of day, and their texts in the run log.
+// The local clock: the date and the time of day with hundredths of a second.
 #pragma once
-
-#include "run/text.h"
 
 namespace tamor {
 
@@ -19,10 +17,5 @@ class Clock {
   virtual LocalDate Today() = 0;
   virtual LocalTime Now() = 0;
 };
-
-// "MM-DD-YYYY".
-Text DateText(const LocalDate& d);
-// "HH:MM:SS", the seconds rounded by the hundredths; never wraps past 24:00:00.
-Text TimeText(const LocalTime& t);
 
 }  // namespace tamor

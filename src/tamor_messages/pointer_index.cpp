@@ -1,8 +1,8 @@
-#include "queue/pointer_index.h"
+#include "tamor_messages/pointer_index.h"
 
 #include <algorithm>
 
-namespace tamor::inspector {
+namespace tamor::tamor_messages {
 
 namespace {
 
@@ -38,4 +38,4 @@ PointerIndex ReadPointerIndex(std::string_view bytes) {
   return index;
 }
 
-}  // namespace tamor::inspector
+}  // namespace tamor::tamor_messages

@@ -1,6 +1,6 @@
-#include "queue/message_decoding.h"
+#include "tamor_messages/message_decoding.h"
 
-namespace tamor::inspector {
+namespace tamor::tamor_messages {
 
 std::vector<std::string> DecodeMessageLines(std::string_view stored) {
   std::vector<std::string> lines(1);
@@ -17,4 +17,4 @@ std::vector<std::string> DecodeMessageLines(std::string_view stored) {
   return lines;
 }
 
-}  // namespace tamor::inspector
+}  // namespace tamor::tamor_messages

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "run/disk.h"
+#include "platform/disk.h"
 
-namespace tamor::inspector {
+namespace tamor::tamor_messages {
 
 inline constexpr int kConsistent = 0;
 inline constexpr int kInconsistent = 1;
@@ -17,7 +17,7 @@ inline constexpr int kUnreadable = 2;  // also a command line that makes no sens
 // The arguments after the program's name. The listing and the findings go to
 // `out`; a failure to read a file or a wrong command line to `err`. Gives
 // the exit status.
-int RunInspector(Disk& disk, const std::vector<std::string>& args, std::ostream& out,
+int RunTamorMessages(Disk& disk, const std::vector<std::string>& args, std::ostream& out,
                  std::ostream& err);
 
-}  // namespace tamor::inspector
+}  // namespace tamor::tamor_messages

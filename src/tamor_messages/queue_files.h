@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "run/disk.h"
+#include "platform/disk.h"
 #include "run/text.h"
 
-namespace tamor::inspector {
+namespace tamor::tamor_messages {
 
 struct QueueFiles {
   std::string pointer_name;   // GameDir + "MESSPNT.EXT"
@@ -30,4 +30,4 @@ std::string ReadWholeFile(Disk& disk, const std::string& name);
 // throws QueueReadFailure naming the file.
 QueueFiles ReadQueueFiles(Disk& disk, const Text& game_dir);
 
-}  // namespace tamor::inspector
+}  // namespace tamor::tamor_messages

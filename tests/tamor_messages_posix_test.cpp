@@ -1,6 +1,6 @@
 // tamor-messages: the listing of a queue, the check of the pair, and the
 // files it must leave alone.
-#include "queue/queue_command.h"
+#include "tamor_messages/queue_command.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include "support/run_harness.h"
 #include "support/sample_game.h"
 
-namespace tamor::inspector {
+namespace tamor::tamor_messages {
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,7 +40,7 @@ struct Result {
 Result Inspect(FakeDisk& disk, const std::vector<std::string>& args) {
   std::ostringstream out, err;
   Result r;
-  r.status = RunInspector(disk, args, out, err);
+  r.status = RunTamorMessages(disk, args, out, err);
   r.out = out.str();
   r.err = err.str();
   return r;
@@ -459,4 +459,4 @@ TEST(Inspector, CommandLine) {
 }
 
 }  // namespace
-}  // namespace tamor::inspector
+}  // namespace tamor::tamor_messages

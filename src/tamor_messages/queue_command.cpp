@@ -1,19 +1,19 @@
-#include "queue/queue_command.h"
+#include "tamor_messages/queue_command.h"
 
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "queue/error_meaning.h"
-#include "queue/pointer_index.h"
-#include "queue/queue_check.h"
-#include "queue/queue_files.h"
-#include "queue/queue_listing.h"
+#include "tamor_messages/error_meaning.h"
+#include "tamor_messages/pointer_index.h"
+#include "tamor_messages/queue_check.h"
+#include "tamor_messages/queue_files.h"
+#include "tamor_messages/queue_listing.h"
 #include "run/game_dir.h"
 #include "run/run_error.h"
 
-namespace tamor::inspector {
+namespace tamor::tamor_messages {
 
 namespace {
 
@@ -95,7 +95,7 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
 
 }  // namespace
 
-int RunInspector(Disk& disk, const std::vector<std::string>& args, std::ostream& out,
+int RunTamorMessages(Disk& disk, const std::vector<std::string>& args, std::ostream& out,
                  std::ostream& err) {
   Options options;
   if (auto problem = ParseOptions(args, options)) {
@@ -135,4 +135,4 @@ int RunInspector(Disk& disk, const std::vector<std::string>& args, std::ostream&
   return kInconsistent;
 }
 
-}  // namespace tamor::inspector
+}  // namespace tamor::tamor_messages

@@ -1,10 +1,10 @@
-#include "queue/queue_check.h"
+#include "tamor_messages/queue_check.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 
-namespace tamor::inspector {
+namespace tamor::tamor_messages {
 
 namespace {
 
@@ -126,4 +126,4 @@ std::vector<std::string> CheckQueue(const PointerIndex& index, std::size_t text_
   return findings;
 }
 
-}  // namespace tamor::inspector
+}  // namespace tamor::tamor_messages

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "run/clock.h"
-#include "run/disk.h"
-#include "run/screen.h"
+#include "platform/clock.h"
+#include "platform/disk.h"
+#include "platform/screen.h"
 
 namespace tamor {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "queue/pointer_index.h"
+#include "tamor_messages/pointer_index.h"
 
-namespace tamor::inspector {
+namespace tamor::tamor_messages {
 
 // One line per finding, in this order: the pointer file, each entry in
 // entry order, the overlapping pairs, the unreferenced runs of MESS.EXT.
 // No finding: the pair is consistent.
 std::vector<std::string> CheckQueue(const PointerIndex& index, std::size_t text_length);
 
-}  // namespace tamor::inspector
+}  // namespace tamor::tamor_messages

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "run/disk.h"
+#include "platform/disk.h"
 
 namespace tamor {
 

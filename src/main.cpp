@@ -1,9 +1,8 @@
 // tamor GAMEDIR: tells every race of the jump gates its ships can see.
 #include <string>
 
-#include "run/driver.h"
-#include "run/run_state.h"
 #include "platform/system.h"
+#include "run/driver.h"
 
 int main(int argc, char** argv) {
   tamor::System system;
@@ -12,6 +11,5 @@ int main(int argc, char** argv) {
     if (i > 1) command_line += ' ';
     command_line += argv[i];
   }
-  tamor::RunState state(system.disk(), system.screen(), system.clock(), std::move(command_line));
-  return tamor::RunTamor(state);
+  return tamor::RunTamor(system.disk(), system.screen(), system.clock(), command_line);
 }

@@ -243,8 +243,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     TracingDisk tracer(disk);
     CaptureScreen screen;
     FixedClock clock;
-    RunState state(tracer, screen, clock, "G");
-    ASSERT_EQ(RunTamor(state), 0);
+    ASSERT_EQ(RunTamor(tracer, screen, clock, "G"), 0);
     ASSERT_EQ(screen.text, clean_.result.screen);
     trace_ = tracer.trace;
     ASSERT_EQ(trace_.size(), disk.calls.size());

@@ -149,19 +149,19 @@ TEST(GateScan, EntriesAndCount) {
     SCOPED_TRACE(c.name);
     PhaseFixture f;
     if (c.ufo) f.disk.files[kUfo].bytes = *c.ufo;
-    f.state.gates[1].seen_by.fill(999);  // the start-up preset of gate 1
-    ScanGatePhase(f.state);
+    f.gates[1].seen_by.fill(999);  // the start-up preset of gate 1
+    const std::int16_t gates_found = ScanGatePhase(f.report, f.disk, f.game_dir, f.gates);
 
-    EXPECT_EQ(f.state.gates_found, c.gates_found);
-    EXPECT_EQ(f.state.gates[0].owner, 0) << "the unused slot 0 is no gate";
-    EXPECT_EQ(f.state.gates[0].x, 0);
-    EXPECT_EQ(f.state.gates[0].y, 0);
+    EXPECT_EQ(gates_found, c.gates_found);
+    EXPECT_EQ(f.gates[0].owner, 0) << "the unused slot 0 is no gate";
+    EXPECT_EQ(f.gates[0].x, 0);
+    EXPECT_EQ(f.gates[0].y, 0);
     for (int id = 1; id <= kGateIds; ++id) {
       Entry want{id, 0, 0, 0};
       for (const Entry& e : c.entries) {
         if (e.id == id) want = e;
       }
-      const GateEntry& got = f.state.gates[id];
+      const GateEntry& got = f.gates[id];
       EXPECT_EQ(got.owner, want.owner) << "gate " << id;
       EXPECT_EQ(got.x, want.x) << "gate " << id;
       EXPECT_EQ(got.y, want.y) << "gate " << id;

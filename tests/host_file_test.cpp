@@ -79,7 +79,7 @@ TEST(HostFileRead, RecordsOf32BytesFillWithZerosAndSetTheEndFlag) {
         EXPECT_EQ(got, want);
         EXPECT_EQ(AtEnd(file), step.at_end_after);
         position += step.delivered;
-        EXPECT_EQ(file.position(), position);
+        EXPECT_EQ(ReadPosition(file), position);
       }
       CloseHostFile(file);
       EXPECT_EQ(disk.Bytes(kName), bytes);
@@ -167,7 +167,7 @@ TEST(HostFileOpen, AWriteAfterARefusedReadWriteOpenFailsForThatReason) {
     HostFile file = OpenHostFile(disk, kName);
     const unsigned char byte = 'x';
     try {
-      file.WriteAt(40, &byte, 1);
+      WriteAt(file, 40, &byte, 1);
       ADD_FAILURE() << "no failure for refusal " << refusal;
     } catch (const RunError& e) {
       EXPECT_EQ(e.number(), refusal);

@@ -61,9 +61,7 @@ TEST(JumpGateConfig, SightRangeComesFromBytes8And9) {
     SCOPED_TRACE(c.name);
     PhaseFixture f;
     f.disk.files[kConfig] = FakeFile{c.bytes, c.read_only, false};
-    ReadJumpGateConfig(f.state);
-    EXPECT_EQ(f.state.sight_range, c.sight_range);
-    EXPECT_EQ(f.state.active_handler, Handler::kFatal);
+    EXPECT_EQ(ReadJumpGateConfig(f.report, f.disk, f.game_dir), c.sight_range);
     EXPECT_EQ(f.disk.Bytes(kConfig), c.bytes);
     EXPECT_EQ(f.disk.files[kConfig].read_only, c.read_only);
     EXPECT_EQ(f.disk.OpenCount(), 1u) << "only the run log stays open";
@@ -95,7 +93,7 @@ TEST(JumpGateConfig, AConfigurationThatCannotBeOpenedEndsTheRunWithTwoLines) {
     const auto files_before = f.disk.files;  // the run log and what the case arranged
     bool stopped = false;
     try {
-      ReadJumpGateConfig(f.state);
+      ReadJumpGateConfig(f.report, f.disk, f.game_dir);
     } catch (const RunStop& stop) {
       stopped = stop.ending == Ending::kMissingConfig;
     }
@@ -116,10 +114,9 @@ TEST(JumpGateConfig, AReadFailureAfterTheProbeIsARunErrorUnderFatalHandler) {
   f.disk.faults.push_back(ConfigFault(DiskOp::kRead, 57));
   int error = 0;
   try {
-    ReadJumpGateConfig(f.state);
+    ReadJumpGateConfig(f.report, f.disk, f.game_dir);
   } catch (const RunError& e) {
     error = e.number();
-    EXPECT_EQ(f.state.active_handler, Handler::kFatal);
   }
   EXPECT_EQ(error, 57);
   EXPECT_EQ(f.disk.OpenCount(), 1u) << "the configuration is released";

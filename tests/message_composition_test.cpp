@@ -79,8 +79,7 @@ std::vector<Post> ReadPosts(const FakeDisk& disk, const std::string& dir) {
 
 TEST(Announcement, WorkedExampleWithRange81) {
   PhaseFixture f;
-  f.state.sight_range = 81;
-  const Text text = AnnouncementText(f.state);
+  const Text text = AnnouncementText(81);
   EXPECT_EQ(text.bytes(), Announcement("if not beyond 81LY far away a ship of us"));
   EXPECT_EQ(text.size(), 208 + std::strlen(kCreditText));
 }
@@ -96,8 +95,7 @@ TEST(Announcement, RangeInLineTenAndLength) {
                         {-32768, "if not beyond-32768LY far away a ship of us"}};
   for (const Case& c : cases) {
     PhaseFixture f;
-    f.state.sight_range = c.range;
-    const Text text = AnnouncementText(f.state);
+    const Text text = AnnouncementText(c.range);
     EXPECT_EQ(text.bytes(), Announcement(c.line)) << c.range;
     EXPECT_EQ(text.size(), 205 + NumberText(c.range).size() + std::strlen(kCreditText));
   }
@@ -112,20 +110,20 @@ TEST(Announcement, CreditLineIsSevenBitWithoutLeadingBlank) {
 
 TEST(GateReport, AncientGateWorkedExample) {
   PhaseFixture f;
-  PresetAncientSightings(f.state);
-  f.state.gates[1] = {99, 1500, 2000, f.state.gates[1].seen_by};
-  const Text text = GateReportText(f.state, 1, 4);
+  PresetAncientSightings(f.gates);
+  f.gates[1] = {99, 1500, 2000, f.gates[1].seen_by};
+  const Text text = GateReportText(f.gates, 1, 4);
   EXPECT_EQ(text.bytes(), kAncientReport);
   EXPECT_EQ(text.size(), 182u);
 }
 
 TEST(GateReport, OrdinaryGateWorkedExampleAndItsEncodedBytes) {
   PhaseFixture f;
-  f.state.gates[5].owner = 7;
-  f.state.gates[5].x = 1234;
-  f.state.gates[5].y = 2345;
-  f.state.gates[5].seen_by[3] = 123;
-  const Text text = GateReportText(f.state, 5, 3);
+  f.gates[5].owner = 7;
+  f.gates[5].x = 1234;
+  f.gates[5].y = 2345;
+  f.gates[5].seen_by[3] = 123;
+  const Text text = GateReportText(f.gates, 5, 3);
   EXPECT_EQ(text.bytes(),
             CrLines({"<<< Jump Gate Details >>>", "", "", "From: ship ID#  123", "",
                      "We have flushed out another Jump Gate", ">>>  ID#  5  <<<", "",
@@ -157,10 +155,10 @@ TEST(GateReport, VariantByGateIdAndLengthByItsNumbers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.position_line);
     PhaseFixture f;
-    GateEntry& gate = f.state.gates[c.gate];
+    GateEntry& gate = f.gates[c.gate];
     gate = {c.owner, c.x, c.y, {}};
     gate.seen_by[6] = c.ship;
-    const std::string text = GateReportText(f.state, c.gate, 6).bytes();
+    const std::string text = GateReportText(f.gates, c.gate, 6).bytes();
     const std::string from = "\r\rFrom: ship ID# " + NumberText(c.ship).bytes() + "\r";
     const std::string id = "\r>>>  ID# " + NumberText(c.gate).bytes() + "  <<<\r";
     EXPECT_NE(text.find(from), std::string::npos) << text;
@@ -180,32 +178,31 @@ TEST(GateReport, VariantByGateIdAndLengthByItsNumbers) {
 
 TEST(MessagePhase, AnnouncementsThenReportsByGateThenRace) {
   PhaseFixture f;
-  RunState& s = f.state;
-  PresetAncientSightings(s);  // gate 1 has no owner: no report despite its 999s
-  s.sight_range = 30;
-  s.gates[3] = {4, 300, 300, {}};
-  s.gates[3].seen_by[1] = 10;
-  s.gates[7] = {2, 700, -700, {}};
-  s.gates[7].seen_by[1] = 11;
-  s.gates[7].seen_by[2] = 12;
-  s.gates[4] = {-3, 400, 400, {}};  // negative owner
-  s.gates[4].seen_by[2] = 5;
-  s.gates[6] = {0, 600, 600, {}};   // no gate
-  s.gates[6].seen_by[3] = 8;
-  MessagePhase(s);
+  GateTable& gates = f.gates;
+  PresetAncientSightings(gates);  // gate 1 has no owner: no report despite its 999s
+  gates[3] = {4, 300, 300, {}};
+  gates[3].seen_by[1] = 10;
+  gates[7] = {2, 700, -700, {}};
+  gates[7].seen_by[1] = 11;
+  gates[7].seen_by[2] = 12;
+  gates[4] = {-3, 400, 400, {}};  // negative owner
+  gates[4].seen_by[2] = 5;
+  gates[6] = {0, 600, 600, {}};   // no gate
+  gates[6].seen_by[3] = 8;
+  const std::int16_t messages_sent = MessagePhase(f.disk, f.game_dir, gates, 30);
 
-  EXPECT_EQ(s.mess_path.bytes(), "G\\MESS.EXT");
-  EXPECT_EQ(s.messpnt_path.bytes(), "G\\MESSPNT.EXT");
+  EXPECT_EQ(MessageFilesIn("G\\").mess_path.bytes(), "G\\MESS.EXT");
+  EXPECT_EQ(MessageFilesIn("G\\").messpnt_path.bytes(), "G\\MESSPNT.EXT");
   std::vector<Post> expected;
   const std::string announcement = Announcement("if not beyond 30LY far away a ship of us");
   for (int race = 1; race <= kRaces; ++race) expected.push_back({race, announcement});
-  expected.push_back({1, GateReportText(s, 3, 1).bytes()});
-  expected.push_back({1, GateReportText(s, 7, 1).bytes()});
-  expected.push_back({2, GateReportText(s, 7, 2).bytes()});
+  expected.push_back({1, GateReportText(gates, 3, 1).bytes()});
+  expected.push_back({1, GateReportText(gates, 7, 1).bytes()});
+  expected.push_back({2, GateReportText(gates, 7, 2).bytes()});
   EXPECT_EQ(ReadPosts(f.disk, "G\\"), expected);
   EXPECT_NE(expected.back().text.find("From: ship ID#  12\r"), std::string::npos);
   EXPECT_NE(expected.back().text.find(">>>  ID#  7  <<<"), std::string::npos);
-  EXPECT_EQ(s.messages_sent, 3);
+  EXPECT_EQ(messages_sent, 3);
 }
 
 // Whole runs: the announcement goes out in every run that reaches the

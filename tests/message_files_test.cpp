@@ -58,10 +58,7 @@ std::string Entries(int n) {
 
 // A started run whose message files are kMess and kPnt.
 struct MessageFixture : PhaseFixture {
-  MessageFixture() {
-    state.mess_path = kMess;
-    state.messpnt_path = kPnt;
-  }
+  MessageFiles files{kMess, kPnt};
 };
 
 class MessageFilesTest : public ::testing::Test {
@@ -81,7 +78,6 @@ class MessageFilesTest : public ::testing::Test {
   }
 
   MessageFixture f;
-  RunState& s = f.state;
 };
 
 TEST_F(MessageFilesTest, EncodingAddsThirteenToEveryCode) {
@@ -114,12 +110,12 @@ TEST_F(MessageFilesTest, CodeAboveTwoHundredFortyTwoIsRunErrorFiveBeforeAnyWrite
 
 TEST_F(MessageFilesTest, FirstAndSecondPostIntoAnEmptyDirectory) {
   const Text first = EncodeMessage(Sample(199, 'a'));
-  PostMessage(s, 3, first);
+  PostMessage(f.disk, f.files, 3, first);
   EXPECT_EQ(Mess(), first.bytes());
   EXPECT_EQ(Pnt(), Hex("01 00 03 00 01 00 00 00 C7 00"));
 
   const Text second = EncodeMessage(Sample(150, 'A'));
-  PostMessage(s, 4, second);
+  PostMessage(f.disk, f.files, 4, second);
   EXPECT_EQ(Mess().size(), 349u);
   EXPECT_EQ(Mess(), first.bytes() + second.bytes());
   EXPECT_EQ(Pnt(), Hex("02 00 03 00 01 00 00 00 C7 00 04 00 C8 00 00 00 96 00"));
@@ -130,7 +126,7 @@ TEST_F(MessageFilesTest, LongTextFileAndTwelveEntries) {
   File(kMess) = old_text;
   File(kPnt) = Int16Bytes(12) + Entries(12);
   const Text text = Sample(10, 'k');
-  PostMessage(s, 9, text);
+  PostMessage(f.disk, f.files, 9, text);
   EXPECT_EQ(Mess(), old_text + text.bytes());
   EXPECT_EQ(Pnt(), Hex("0D 00") + Entries(12) + Hex("09 00 71 11 01 00 0A 00"));
   EXPECT_EQ(Pnt().substr(98, 8), MessagePointer(9, 70001, 10));
@@ -140,7 +136,7 @@ TEST_F(MessageFilesTest, CountFourThousandNinetyFiveTakesTheLastEntry) {
   File(kMess) = "x";
   const std::string entries(4095 * 8, '\x11');
   File(kPnt) = Int16Bytes(4095) + entries;
-  PostMessage(s, 11, Sample(5, 'a'));
+  PostMessage(f.disk, f.files, 11, Sample(5, 'a'));
   ASSERT_EQ(Pnt().size(), 32770u);
   EXPECT_EQ(Pnt().substr(0, 2), Hex("00 10"));
   EXPECT_EQ(Pnt().substr(2, 32760), entries);
@@ -163,7 +159,7 @@ TEST_F(MessageFilesTest, CountOutOfRangeEndsThePostBeforeThePointerFileIsWritten
     const std::string pointers = Int16Bytes(c.count) + Entries(2);
     fixture.disk.files[kPnt].bytes = pointers;
     const std::size_t from = fixture.disk.calls.size();
-    EXPECT_EQ(RunErrorOf([&] { PostMessage(fixture.state, 2, "new"); }), c.error);
+    EXPECT_EQ(RunErrorOf([&] { PostMessage(fixture.disk, fixture.files, 2, "new"); }), c.error);
     EXPECT_EQ(fixture.disk.Bytes(kPnt), pointers);
     for (std::size_t i = from; i < fixture.disk.calls.size(); ++i) {
       EXPECT_FALSE(fixture.disk.calls[i].op == DiskOp::kWrite &&
@@ -194,7 +190,7 @@ TEST_F(MessageFilesTest, PointerFileStatesBesideANonEmptyTextFile) {
     MessageFixture fixture;
     fixture.disk.files[kMess].bytes = "1234567";
     if (c.exists) fixture.disk.files[kPnt].bytes = c.before;
-    PostMessage(fixture.state, 6, "abcd");
+    PostMessage(fixture.disk, fixture.files, 6, "abcd");
     EXPECT_EQ(fixture.disk.Bytes(kMess), "1234567abcd");
     EXPECT_EQ(fixture.disk.Bytes(kPnt), c.after);
   }
@@ -206,7 +202,7 @@ TEST_F(MessageFilesTest, EmptyOrMissingTextFileDiscardsTheStaleIndex) {
     MessageFixture fixture;
     if (text_file_exists) fixture.disk.files[kMess].bytes = "";
     fixture.disk.files[kPnt].bytes = Int16Bytes(40) + Entries(40);
-    PostMessage(fixture.state, 2, "hello");
+    PostMessage(fixture.disk, fixture.files, 2, "hello");
     EXPECT_EQ(fixture.disk.Bytes(kMess), "hello");
     EXPECT_EQ(fixture.disk.Bytes(kPnt), Hex("01 00") + MessagePointer(2, 1, 5));
   }
@@ -217,8 +213,7 @@ TEST_F(MessageFilesTest, FailedDeleteOfTheStaleIndexIsIgnored) {
   const std::string old_pointers = Int16Bytes(40) + Entries(40);
   File(kPnt) = old_pointers;
   f.disk.faults.push_back(FaultOn(DiskOp::kRemove, "MESSPNT.EXT", err::kPermissionDenied));
-  PostMessage(s, 2, "hello");
-  EXPECT_EQ(s.active_handler, Handler::kFatal);
+  PostMessage(f.disk, f.files, 2, "hello");
   // Count is not read from the old file: the entry is entry 1.
   EXPECT_EQ(Pnt(), Hex("01 00") + MessagePointer(2, 1, 5) + old_pointers.substr(10));
 }
@@ -228,7 +223,7 @@ TEST_F(MessageFilesTest, DiskCallsOfAPost) {
   File(kMess) = "abc";
   File(kPnt) = Int16Bytes(1) + MessagePointer(1, 1, 3);
   std::size_t from = f.disk.calls.size();
-  PostMessage(s, 5, "de");
+  PostMessage(f.disk, f.files, 5, "de");
   EXPECT_EQ(CallsFrom(from), (std::vector<DiskCall>{{Op::kOpen, kMess},
                                                     {Op::kLength, kMess},
                                                     {Op::kWrite, kMess},
@@ -246,7 +241,7 @@ TEST_F(MessageFilesTest, DiskCallsOfAPost) {
   // Count is not read.
   File(kMess) = "";
   from = f.disk.calls.size();
-  PostMessage(s, 5, "de");
+  PostMessage(f.disk, f.files, 5, "de");
   EXPECT_EQ(CallsFrom(from), (std::vector<DiskCall>{{Op::kOpen, kMess},
                                                     {Op::kLength, kMess},
                                                     {Op::kWrite, kMess},
@@ -284,7 +279,7 @@ TEST_F(MessageFilesTest, FailedPointerWriteLeavesCountMatchingCompleteEntries) {
     const std::size_t from = fixture.disk.calls.size();
     fixture.disk.faults.push_back(
         Fault{from + c.failing_call, {}, "", err::kDiskFull, c.bytes_kept});
-    EXPECT_EQ(RunErrorOf([&] { PostMessage(fixture.state, 7, "de"); }), err::kDiskFull);
+    EXPECT_EQ(RunErrorOf([&] { PostMessage(fixture.disk, fixture.files, 7, "de"); }), err::kDiskFull);
     ASSERT_EQ(fixture.disk.calls.size(), from + c.failing_call + 2);  // and the close
     EXPECT_EQ(fixture.disk.calls[from + c.failing_call], (DiskCall{DiskOp::kWrite, kPnt}));
     EXPECT_EQ(fixture.disk.Bytes(kPnt), c.after);
@@ -300,17 +295,16 @@ TEST_F(MessageFilesTest, MessagesAlreadyInBothFilesKeepEveryByte) {
                                   MessagePointer(-1, 201, 56);
   File(kMess) = old_text;
   File(kPnt) = Int16Bytes(3) + old_entries;
-  PostMessage(s, 1, "first");
-  PostMessage(s, 11, "second");
+  PostMessage(f.disk, f.files, 1, "first");
+  PostMessage(f.disk, f.files, 11, "second");
   EXPECT_EQ(Mess(), old_text + "firstsecond");
   EXPECT_EQ(Pnt(), Int16Bytes(5) + old_entries + MessagePointer(1, 257, 5) +
                        MessagePointer(11, 262, 6));
 }
 
 TEST_F(MessageFilesTest, AnnouncementPostedToElevenRaces) {
-  s.sight_range = 81;
-  ComposeAnnouncement(s);
-  const Text encoded = EncodeMessage(AnnouncementText(s));
+  ComposeAnnouncement(f.disk, f.files, 81);
+  const Text encoded = EncodeMessage(AnnouncementText(81));
   const std::size_t n = encoded.size();
   std::string text, pointers = Int16Bytes(11);
   for (int k = 1; k <= 11; ++k) {
@@ -322,7 +316,6 @@ TEST_F(MessageFilesTest, AnnouncementPostedToElevenRaces) {
   EXPECT_EQ(Pnt(), pointers);
   EXPECT_EQ(f.disk.OpenCount(), 1u);
   EXPECT_LE(f.disk.max_open, 2u);
-  EXPECT_EQ(s.messages_sent, 0);
 }
 
 }  // namespace

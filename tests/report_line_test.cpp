@@ -17,27 +17,27 @@ const std::string kLog = "G\\TAMOR.LOG";
 struct ReportLineTest : ::testing::Test, PhaseFixture {};
 
 TEST_F(ReportLineTest, FirstLineIsEmptyThenEachEmitLeavesOneBlank) {
-  EmitLine(state);  // ReportLine has not been set in this run
-  EmitLine(state);
-  state.report_line = "abc";
-  EmitLine(state);
-  EmitLine(state);
-  EXPECT_EQ(state.report_line.bytes(), " ");
+  EmitLine(report);  // ReportLine has not been set in this run
+  EmitLine(report);
+  report.report_line = "abc";
+  EmitLine(report);
+  EmitLine(report);
+  EXPECT_EQ(report.report_line.bytes(), " ");
   EXPECT_EQ(screen.text, ScreenLines({"", " ", "abc", " "}));
   EXPECT_EQ(Log(), LogLines({"", " ", "abc", " "}));
 }
 
 TEST_F(ReportLineTest, LogOnlyHidesOneLineFromTheScreen) {
-  state.report_line = "log only";
-  state.log_only = true;
-  EmitLine(state);
-  EXPECT_FALSE(state.log_only);
+  report.report_line = "log only";
+  report.log_only = true;
+  EmitLine(report);
+  EXPECT_FALSE(report.log_only);
   EXPECT_EQ(screen.text, "");
-  state.report_line = "both";
-  EmitLine(state);
-  state.log_only = true;  // LogOnly set before ReportLine counts the same
-  state.report_line = "log again";
-  EmitLine(state);
+  report.report_line = "both";
+  EmitLine(report);
+  report.log_only = true;  // LogOnly set before ReportLine counts the same
+  report.report_line = "log again";
+  EmitLine(report);
   EXPECT_EQ(screen.text, ScreenLines({"both"}));
   EXPECT_EQ(Log(), LogLines({"log only", "both", "log again"}));
 }
@@ -46,24 +46,24 @@ TEST_F(ReportLineTest, BytesPassUnchangedAndUncut) {
   std::string line;
   for (int i = 0; i < 300; ++i) line += static_cast<char>((i + 1) % 256);  // NUL, 13, 10 included
   ASSERT_EQ(line.size(), 300u);
-  state.report_line = line;
-  EmitLine(state);
+  report.report_line = line;
+  EmitLine(report);
   EXPECT_EQ(screen.text, line + "\n");
   EXPECT_EQ(Log(), line + "\r\n");
 }
 
 TEST_F(ReportLineTest, LineHoldingCrLfWrittenLogOnlyIsTwoLogLines) {
-  EmitText(state, "first\r\nsecond", /*log_only=*/true);
+  EmitText(report, "first\r\nsecond", /*log_only=*/true);
   EXPECT_EQ(screen.text, "");
   EXPECT_EQ(Log(), LogLines({"first", "second"}));
 }
 
 TEST_F(ReportLineTest, ShowLineTouchesOnlyTheScreen) {
-  state.report_line = "pending";
-  state.log_only = true;
-  ShowLine(state, "shown");
-  EXPECT_EQ(state.report_line.bytes(), "pending");
-  EXPECT_TRUE(state.log_only);
+  report.report_line = "pending";
+  report.log_only = true;
+  ShowLine(report, "shown");
+  EXPECT_EQ(report.report_line.bytes(), "pending");
+  EXPECT_TRUE(report.log_only);
   EXPECT_EQ(screen.text, ScreenLines({"shown"}));
   EXPECT_EQ(Log(), "");
 }
@@ -72,7 +72,7 @@ TEST_F(ReportLineTest, LogLargerThanAnyBufferIsCompleteAfterClose) {
   std::string expected;
   for (int i = 0; i < 3000; ++i) {
     const std::string line = "line" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.');
-    EmitText(state, line, /*log_only=*/true);
+    EmitText(report, line, /*log_only=*/true);
     expected += line + "\r\n";
   }
   ASSERT_GT(expected.size(), 150'000u);
@@ -84,10 +84,10 @@ TEST(RunLogWrite, FailureRaisesItsNumberAndKeepsWhatWasStored) {
   for (int error : {err::kDiskFull, err::kDeviceFailure, err::kPathFileAccess,
                     err::kPermissionDenied, err::kDiskNotReady}) {
     PhaseFixture f;
-    EmitText(f.state, "stored");
-    EmitText(f.state, "lost");
+    EmitText(f.report, "stored");
+    EmitText(f.report, "lost");
     f.disk.faults.push_back(FaultOn(DiskOp::kWrite, "TAMOR.LOG", error, 8));
-    EXPECT_EQ(RunErrorOf([&] { f.state.run_log->Close(); }), error);
+    EXPECT_EQ(RunErrorOf([&] { f.report.run_log->Close(); }), error);
     EXPECT_EQ(f.disk.Bytes(kLog), "stored\r\n");
     EXPECT_EQ(f.disk.OpenCount(), 0u) << "the handle is released";
   }
@@ -98,41 +98,39 @@ TEST_F(ReportLineTest, WriteFailureDuringTheRunRaisesFromEmitLine) {
   const std::string line(100, 'x');
   int raised = 0;
   for (int i = 0; i < 5000 && raised == 0; ++i) {
-    raised = RunErrorOf([&] { EmitText(state, line); });
+    raised = RunErrorOf([&] { EmitText(report, line); });
   }
   EXPECT_EQ(raised, err::kDiskFull);
   // After the failure nothing more is tried, and closing reports nothing new.
-  EXPECT_EQ(RunErrorOf([&] { EmitText(state, line); }), 0);
+  EXPECT_EQ(RunErrorOf([&] { EmitText(report, line); }), 0);
   EXPECT_EQ(Log(), "");
 }
 
 TEST_F(ReportLineTest, CloseFailureRaisesItsNumber) {
-  EmitText(state, "done");
+  EmitText(report, "done");
   disk.faults.push_back(FaultOn(DiskOp::kClose, "TAMOR.LOG", err::kDeviceFailure));
-  EXPECT_EQ(RunErrorOf([&] { state.run_log->Close(); }), err::kDeviceFailure);
+  EXPECT_EQ(RunErrorOf([&] { report.run_log->Close(); }), err::kDeviceFailure);
   EXPECT_EQ(disk.Bytes(kLog), LogLines({"done"}));
 }
 
-// A run state on the fake disk before StartRunLog.
+// The report lines on the fake disk before StartRunLog.
 struct Unstarted {
   FakeDisk disk;
   CaptureScreen screen;
-  FixedClock clock;
-  RunState state{disk, screen, clock, "G"};
-  Unstarted() { state.game_dir = "G\\"; }
+  Report report{screen};
+  void Start() { StartRunLog(report, disk, "G\\"); }
 };
 
 TEST(StartRunLog, DeletesTheOldLogBeforeCreatingTheNewOne) {
   Unstarted u;
   u.disk.files[kLog].bytes = "old log\r\n";
-  StartRunLog(u.state);
+  u.Start();
   ASSERT_EQ(u.disk.calls.size(), 2u);
   EXPECT_EQ(u.disk.calls[0], (DiskCall{DiskOp::kRemove, kLog}));
   EXPECT_EQ(u.disk.calls[1], (DiskCall{DiskOp::kOpen, kLog}));
   EXPECT_EQ(u.disk.Bytes(kLog), "");
-  EXPECT_EQ(u.state.active_handler, Handler::kFatal);
-  EmitText(u.state, "new");
-  u.state.run_log->Close();
+  EmitText(u.report, "new");
+  u.report.run_log->Close();
   EXPECT_EQ(u.disk.Bytes(kLog), LogLines({"new"}));
   EXPECT_EQ(u.screen.text, ScreenLines({"new"}));
 }
@@ -143,13 +141,12 @@ TEST(StartRunLog, DeleteFailureIsIgnoredAndTheFileEmptied) {
     Unstarted u;
     u.disk.files[kLog].bytes = "old log\r\n";
     u.disk.faults.push_back(FaultOn(DiskOp::kRemove, "TAMOR.LOG", error));
-    EXPECT_EQ(RunErrorOf([&] { StartRunLog(u.state); }), 0) << error;
+    EXPECT_EQ(RunErrorOf([&] { u.Start(); }), 0) << error;
     EXPECT_EQ(u.disk.Bytes(kLog), "") << error;
-    EXPECT_EQ(u.state.active_handler, Handler::kFatal);
-    EXPECT_EQ(u.screen.text, "");
+      EXPECT_EQ(u.screen.text, "");
   }
   Unstarted none;  // no old log at all
-  EXPECT_EQ(RunErrorOf([&] { StartRunLog(none.state); }), 0);
+  EXPECT_EQ(RunErrorOf([&] { none.Start(); }), 0);
   EXPECT_TRUE(none.disk.Exists(kLog));
   EXPECT_EQ(none.screen.text, "");
 }
@@ -160,8 +157,8 @@ TEST(StartRunLog, CreationFailureRaisesItsNumber) {
                     err::kDiskNotReady}) {
     Unstarted u;
     u.disk.faults.push_back(FaultOn(DiskOp::kOpen, "TAMOR.LOG", error));
-    EXPECT_EQ(RunErrorOf([&] { StartRunLog(u.state); }), error);
-    EXPECT_EQ(u.state.run_log, nullptr);
+    EXPECT_EQ(RunErrorOf([&] { u.Start(); }), error);
+    EXPECT_EQ(u.report.run_log, nullptr);
     EXPECT_EQ(u.screen.text, "");
   }
 }
@@ -169,14 +166,14 @@ TEST(StartRunLog, CreationFailureRaisesItsNumber) {
 TEST(StartRunLog, ReadOnlyOldLogStaysAsItWas) {
   Unstarted u;
   u.disk.files[kLog] = ReadOnlyFile("old log\r\n");
-  EXPECT_EQ(RunErrorOf([&] { StartRunLog(u.state); }), err::kPathFileAccess);
+  EXPECT_EQ(RunErrorOf([&] { u.Start(); }), err::kPathFileAccess);
   EXPECT_EQ(u.disk.Bytes(kLog), "old log\r\n");
 }
 
 TEST(StartRunLog, MissingDirectoryRaises76) {
   Unstarted u;
   u.disk.missing_directories.insert("G\\");
-  EXPECT_EQ(RunErrorOf([&] { StartRunLog(u.state); }), err::kPathNotFound);
+  EXPECT_EQ(RunErrorOf([&] { u.Start(); }), err::kPathNotFound);
   EXPECT_FALSE(u.disk.Exists(kLog));
 }
 

@@ -24,9 +24,9 @@ int GatesFoundFor(const std::string& name) {
   PhaseFixture f;
   f.disk.files["G\\UFO.HST"].bytes = UfoRecord(name, "", 10, 20);
   HostFile file = OpenHostFile(f.disk, "G\\UFO.HST");
-  ScanGates(f.state, file);
+  const int gates_found = ScanGates(file, f.gates);
   CloseHostFile(file);
-  return f.state.gates_found;
+  return gates_found;
 }
 
 TEST(GateNameTest, EveryStartOfTheNameAndNearMisses) {
@@ -82,7 +82,7 @@ TEST(HostFileReadTest, RecordsAreTheSameForEveryReadAhead) {
         unsigned char buf[78];
         const unsigned char* got = buf;
         if (in_place) {
-          got = file.ReadInPlace(buf, sizeof buf);
+          got = ReadRecordInPlace(file, buf, sizeof buf);
         } else {
           ReadRecord(file, buf, sizeof buf);
         }

@@ -90,16 +90,16 @@ TEST(ShipLoad, EntriesAndCount) {
     SCOPED_TRACE(c.name);
     PhaseFixture f;
     if (c.file) f.disk.files[kShips].bytes = *c.file;
-    for (const auto& [id, entry] : c.before) f.state.ships[id] = entry;
-    LoadShipPhase(f.state);
+    for (const auto& [id, entry] : c.before) f.ships[id] = entry;
+    const std::int16_t ships_found = LoadShipPhase(f.report, f.disk, f.game_dir, f.ships);
 
-    EXPECT_EQ(f.state.ships_found, c.ships_found);
-    EXPECT_EQ(f.state.ships[0].owner, 0) << "the unused slot 0 is no ship";
+    EXPECT_EQ(ships_found, c.ships_found);
+    EXPECT_EQ(f.ships[0].owner, 0) << "the unused slot 0 is no ship";
     for (int id = 1; id <= kShipIds; ++id) {
       ShipEntry want{};
       if (auto it = c.before.find(id); it != c.before.end()) want = it->second;
       if (auto it = c.entered.find(id); it != c.entered.end()) want = it->second;
-      const ShipEntry& got = f.state.ships[id];
+      const ShipEntry& got = f.ships[id];
       EXPECT_EQ(got.owner, want.owner) << "ship " << id;
       EXPECT_EQ(got.x, want.x) << "ship " << id;
       EXPECT_EQ(got.y, want.y) << "ship " << id;

@@ -13,7 +13,6 @@
 namespace tamor {
 namespace {
 
-using testing::PhaseFixture;
 
 // Every field of every gate, SeenBy column 0 included: a write outside the
 // races' cells shows up here.
@@ -29,9 +28,16 @@ std::vector<std::int16_t> GateFields(const GateTable& gates) {
   return fields;
 }
 
+// What the computation is handed: the tables and the range.
+struct SightingInput {
+  GateTable gates;
+  ShipTable ships;
+  std::int16_t sight_range = 0;
+};
+
 class SightingTest : public ::testing::Test {
  protected:
-  SightingTest() { PresetAncientSightings(s); }
+  SightingTest() { PresetAncientSightings(s.gates); }
 
   void Gate(int id, std::int16_t owner, std::int16_t x, std::int16_t y) {
     s.gates[id].owner = owner;
@@ -52,12 +58,11 @@ class SightingTest : public ::testing::Test {
   void ExpectOnly(std::initializer_list<Change> changed) {
     GateTable expected = s.gates;
     for (const Change& c : changed) expected[c.gate].seen_by[c.race] = c.ship;
-    ComputeSightings(s);
+    ComputeSightings(s.gates, s.ships, s.sight_range);
     EXPECT_EQ(GateFields(s.gates), GateFields(expected));
   }
 
-  PhaseFixture f;
-  RunState& s = f.state;
+  SightingInput s;
 };
 
 TEST_F(SightingTest, PresetGivesGateOne999ForEveryRaceAndNothingElse) {
@@ -92,13 +97,12 @@ TEST(SightingBox, InclusiveSquareOfSideTwoRangePlusOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE("range " + std::to_string(c.range) + " ship at " + std::to_string(c.ship_x) +
                  "," + std::to_string(c.ship_y));
-    PhaseFixture fixture;
-    RunState& state = fixture.state;
-    PresetAncientSightings(state);
+    SightingInput state;
+    PresetAncientSightings(state.gates);
     state.sight_range = c.range;
     state.gates[5] = {2, 1000, 2000, {}};
     state.ships[7] = {4, c.ship_x, c.ship_y};
-    ComputeSightings(state);
+    ComputeSightings(state.gates, state.ships, state.sight_range);
     EXPECT_EQ(state.gates[5].seen_by[4], c.sighted ? 7 : 0);
   }
 }

@@ -32,37 +32,36 @@ std::string Block(const std::string& rows) {
 
 // In a run the table follows other lines, so ReportLine holds the one blank
 // that every EmitLine leaves; a fresh fixture has emitted nothing yet.
-void AfterALine(RunState& s) { s.report_line = Text(" "); }
+void AfterALine(Report& r) { r.report_line = Text(" "); }
 
 class SightingTableTest : public ::testing::Test {
  protected:
-  SightingTableTest() { AfterALine(s); }
+  SightingTableTest() { AfterALine(f.report); }
   void Gate(int id, std::int16_t owner, std::array<std::int16_t, kRaces> cells = {}) {
-    s.gates[id].owner = owner;
+    f.gates[id].owner = owner;
     for (int race = 1; race <= kRaces; ++race) {
-      s.gates[id].seen_by[race] = cells[static_cast<std::size_t>(race - 1)];
+      f.gates[id].seen_by[race] = cells[static_cast<std::size_t>(race - 1)];
     }
   }
   // Logs the table and gives the log, checking that the screen got nothing.
   std::string LogTable() {
-    LogSightingTable(s);
+    LogSightingTable(f.report, f.gates);
     EXPECT_EQ(f.screen.text, "");
-    EXPECT_EQ(s.report_line.bytes(), " ");
-    EXPECT_FALSE(s.log_only);
+    EXPECT_EQ(f.report.report_line.bytes(), " ");
+    EXPECT_FALSE(f.report.log_only);
     return f.Log();
   }
 
   PhaseFixture f;
-  RunState& s = f.state;
 };
 
 TEST_F(SightingTableTest, EmptyTableIsBlankHeaderEmptyBlank) {
-  PresetAncientSightings(s);  // gate 1 holds 999s but has no owner: no row
+  PresetAncientSightings(f.gates);  // gate 1 holds 999s but has no owner: no row
   EXPECT_EQ(LogTable(), Block(""));
 }
 
 TEST_F(SightingTableTest, WorkedRows) {
-  PresetAncientSightings(s);
+  PresetAncientSightings(f.gates);
   Gate(1, 99, {999, 999, 999, 999, 17, 999, 999, 999, 999, 999, 999});
   Gate(7, 3, {0, 12, 345});
   EXPECT_EQ(LogTable(),
@@ -100,10 +99,10 @@ TEST_F(SightingTableTest, RowsOfSixtyThreeCharactersUpToTheWideValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE("owner " + std::to_string(c.owner) + " cell " + std::to_string(c.cell));
     PhaseFixture fixture;
-    AfterALine(fixture.state);
-    fixture.state.gates[4].owner = c.owner;
-    fixture.state.gates[4].seen_by[2] = c.cell;
-    LogSightingTable(fixture.state);
+    AfterALine(fixture.report);
+    fixture.gates[4].owner = c.owner;
+    fixture.gates[4].seen_by[2] = c.cell;
+    LogSightingTable(fixture.report, fixture.gates);
     EXPECT_EQ(fixture.Log(), Block(c.row + "\r\n"));
     const bool narrow = c.owner >= -99 && c.owner <= 99 && c.cell >= -9999 && c.cell <= 9999;
     EXPECT_EQ(c.row.size() == 63, narrow);
@@ -111,9 +110,9 @@ TEST_F(SightingTableTest, RowsOfSixtyThreeCharactersUpToTheWideValues) {
 }
 
 TEST_F(SightingTableTest, OnlyTheBlockIsWrittenAfterWhatTheLogHeld) {
-  EmitText(s, " Figuring out visibility; range considered 81LY");
+  EmitText(f.report, " Figuring out visibility; range considered 81LY");
   Gate(2, 1);
-  LogSightingTable(s);
+  LogSightingTable(f.report, f.gates);
   EXPECT_EQ(f.screen.text, " Figuring out visibility; range considered 81LY\n");
   EXPECT_EQ(f.Log(), " Figuring out visibility; range considered 81LY\r\n" +
                          Block("  2    1    0    0    0    0    0    0    0    0    0    0    0\r\n"));

@@ -35,46 +35,49 @@ bool NamesGate(const unsigned char* name) {
 
 }  // namespace
 
-int ParseGateInfo(RunState& s, const unsigned char* record) {
+int ParseGateInfo(GateTable& gates, const unsigned char* record) {
   const Text info = Field(record, kUfoInfoOffset, kUfoInfoSize);
   const Text id_text = TrimRight(info.Sub(7, 2));  // characters 8 and 9
   const int gate_id = FieldNumber(id_text);
   // Eight characters lie between the id text and the owner.
   const Text owner_text = id_text.size() == 2 ? info.Sub(17, 2) : info.Sub(16, 2);
   const std::int16_t owner = FieldNumber(owner_text);
-  if (GateTable::Holds(gate_id)) s.gates[gate_id].owner = owner;
+  if (GateTable::Holds(gate_id)) gates[gate_id].owner = owner;
   return gate_id;
 }
 
-void ScanGates(RunState& s, HostFile& file) {
+std::int16_t ScanGates(HostFile& file, GateTable& gates) {
+  std::int16_t gates_found = 0;
   unsigned char spare[kUfoRecordSize];
-  const unsigned char* record = file.ReadInPlace(spare, kUfoRecordSize);
+  const unsigned char* record = ReadRecordInPlace(file, spare, kUfoRecordSize);
   while (!AtEnd(file)) {
     if (NamesGate(record + kUfoNameOffset)) {
       const Text name = Field(record, kUfoNameOffset, kUfoNameSize);
-      if (s.gates_found == INT16_MAX) throw RunError(err::kOverflow);
-      ++s.gates_found;
+      if (gates_found == INT16_MAX) throw RunError(err::kOverflow);
+      ++gates_found;
       int gate_id = kAncientGateId;
       if (TrimRight(name).view() == kGateName) {
-        gate_id = ParseGateInfo(s, record);
+        gate_id = ParseGateInfo(gates, record);
       } else {
-        s.gates[kAncientGateId].owner = kAncientGateOwner;
+        gates[kAncientGateId].owner = kAncientGateOwner;
       }
       if (GateTable::Holds(gate_id)) {
-        s.gates[gate_id].x = GetInt16(record + kUfoXOffset);
-        s.gates[gate_id].y = GetInt16(record + kUfoYOffset);
+        gates[gate_id].x = GetInt16(record + kUfoXOffset);
+        gates[gate_id].y = GetInt16(record + kUfoYOffset);
       }
     }
-    record = file.ReadInPlace(spare, kUfoRecordSize);
+    record = ReadRecordInPlace(file, spare, kUfoRecordSize);
   }
+  return gates_found;
 }
 
-void ScanGatePhase(RunState& s) {
-  const Text name = s.game_dir + "UFO.HST";
-  EmitText(s, " Digesting " + name);
-  HostFile file = OpenHostFile(s.disk, name);
-  ScanGates(s, file);
+std::int16_t ScanGatePhase(Report& r, Disk& disk, const Text& game_dir, GateTable& gates) {
+  const Text name = game_dir + "UFO.HST";
+  EmitText(r, " Digesting " + name);
+  HostFile file = OpenHostFile(disk, name);
+  const std::int16_t gates_found = ScanGates(file, gates);
   CloseHostFile(file);
+  return gates_found;
 }
 
 }  // namespace tamor

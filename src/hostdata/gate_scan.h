@@ -5,7 +5,10 @@
 #include <cstdint>
 
 #include "hostdata/host_file.h"
-#include "run/run_state.h"
+#include "hostdata/tables.h"
+#include "platform/disk.h"
+#include "run/report_line.h"
+#include "run/text.h"
 
 namespace tamor {
 
@@ -17,12 +20,13 @@ inline constexpr std::size_t kUfoInfoSize = 20;
 inline constexpr std::size_t kUfoXOffset = 62;
 inline constexpr std::size_t kUfoYOffset = 64;
 
-// " Digesting <GameDir>UFO.HST", then the scan of the whole file.
-void ScanGatePhase(RunState& s);
-// Reads the just-opened UFO.HST to its end into GateTable and GatesFound.
-void ScanGates(RunState& s, HostFile& file);
+// " Digesting <GameDir>UFO.HST", then the scan of the whole file into the
+// gates' Owner, X and Y; gives GatesFound.
+std::int16_t ScanGatePhase(Report& r, Disk& disk, const Text& game_dir, GateTable& gates);
+// Reads the just-opened UFO.HST to its end into the gates; gives GatesFound.
+std::int16_t ScanGates(HostFile& file, GateTable& gates);
 // The gate id of an ordinary gate's record; sets that gate's Owner when the
 // id has an entry (1 to 99).
-int ParseGateInfo(RunState& s, const unsigned char* record);
+int ParseGateInfo(GateTable& gates, const unsigned char* record);
 
 }  // namespace tamor

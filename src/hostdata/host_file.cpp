@@ -39,23 +39,23 @@ void HostFile::ReadBeyondBuffer(unsigned char* buf, std::size_t n) {
   end_flag_ = k < n;
 }
 
-std::uint64_t HostFile::Length() { return disk_->Length(handle_); }
+std::uint64_t FileLength(HostFile& file) { return file.disk_->Length(file.handle_); }
 
-void HostFile::WriteAt(std::uint64_t offset, const unsigned char* data, std::size_t n) {
+void WriteAt(HostFile& file, std::uint64_t offset, const unsigned char* data, std::size_t n) {
   if (n == 0) return;
   // Opened for reading only: the write fails for the reason the system gave
   // then (a write-protected disk, 70, or a refused file, 75).
-  if (write_refusal_ != 0) throw RunError(write_refusal_);
-  buffer_length_ = 0;
-  buffer_reaches_end_ = false;
-  disk_->WriteAt(handle_, offset, data, n);
-  position_ = offset + n;
+  if (file.write_refusal_ != 0) throw RunError(file.write_refusal_);
+  file.buffer_length_ = 0;
+  file.buffer_reaches_end_ = false;
+  file.disk_->WriteAt(file.handle_, offset, data, n);
+  file.position_ = offset + n;
 }
 
-void HostFile::Close() {
-  if (!open_) return;
-  open_ = false;
-  disk_->Close(handle_);
+void CloseHostFile(HostFile& file) {
+  if (!file.open_) return;
+  file.open_ = false;
+  file.disk_->Close(file.handle_);
 }
 
 bool ProbeFile(Disk& disk, const Text& name) {
@@ -92,6 +92,5 @@ HostFile OpenHostFile(Disk& disk, const Text& name, std::size_t read_ahead) {
   return HostFile(disk, handle, read_ahead, write_refusal);
 }
 
-void CloseHostFile(HostFile& file) { file.Close(); }
 
 }  // namespace tamor

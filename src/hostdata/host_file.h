@@ -14,6 +14,8 @@ namespace tamor {
 // Bytes read ahead of a record, so a long file costs few system calls.
 inline constexpr std::size_t kReadAhead = 64 * 1024;
 
+// One open file of the game directory. It is used through the operations
+// below, and only through them.
 class HostFile {
  public:
   // `write_refusal`: the run error number for which the system refused
@@ -25,32 +27,16 @@ class HostFile {
   // A file still open when a run error unwinds the phase is released here.
   ~HostFile();
 
-  void Read(unsigned char* buf, std::size_t n) {
-    const unsigned char* record = ReadInPlace(buf, n);
-    if (record != buf) std::memcpy(buf, record, n);
-  }
-  // Read, except that a record within the read-ahead bytes is not copied:
-  // the result points at it there, or else at `spare`, which then holds the
-  // record. Valid until the next read. A record that lies wholly within the
-  // read-ahead bytes, as nearly every record of a long file does, costs no call.
-  const unsigned char* ReadInPlace(unsigned char* spare, std::size_t n) {
-    if (n != 0 && position_ >= buffer_offset_ &&
-        position_ - buffer_offset_ + n <= buffer_length_) {
-      const unsigned char* record = buffer_.data() + (position_ - buffer_offset_);
-      position_ += n;
-      end_flag_ = false;
-      return record;
-    }
-    ReadBeyondBuffer(spare, n);
-    return spare;
-  }
-  bool at_end() const { return end_flag_; }
-  std::uint64_t position() const { return position_; }
-  std::uint64_t Length();
-  void WriteAt(std::uint64_t offset, const unsigned char* data, std::size_t n);
-  void Close();
-
  private:
+  friend const unsigned char* ReadRecordInPlace(HostFile& file, unsigned char* spare,
+                                                std::size_t n);
+  friend bool AtEnd(const HostFile& file);
+  friend std::uint64_t ReadPosition(const HostFile& file);
+  friend std::uint64_t FileLength(HostFile& file);
+  friend void WriteAt(HostFile& file, std::uint64_t offset, const unsigned char* data,
+                      std::size_t n);
+  friend void CloseHostFile(HostFile& file);
+
   void ReadBeyondBuffer(unsigned char* buf, std::size_t n);
 
   Disk* disk_;
@@ -72,10 +58,37 @@ bool ProbeFile(Disk& disk, const Text& name);
 // Opens for reading and writing (a missing file is created empty), falling
 // back to reading only; the file itself is not changed.
 HostFile OpenHostFile(Disk& disk, const Text& name, std::size_t read_ahead = kReadAhead);
+
+// ReadRecord, except that a record within the read-ahead bytes is not copied:
+// the result points at it there, or else at `spare`, which then holds the
+// record. Valid until the next read. A record that lies wholly within the
+// read-ahead bytes, as nearly every record of a long file does, costs no call.
+inline const unsigned char* ReadRecordInPlace(HostFile& file, unsigned char* spare,
+                                              std::size_t n) {
+  if (n != 0 && file.position_ >= file.buffer_offset_ &&
+      file.position_ - file.buffer_offset_ + n <= file.buffer_length_) {
+    const unsigned char* record = file.buffer_.data() + (file.position_ - file.buffer_offset_);
+    file.position_ += n;
+    file.end_flag_ = false;
+    return record;
+  }
+  file.ReadBeyondBuffer(spare, n);
+  return spare;
+}
 // n bytes at the current position; what the file lacks reads as zeros and
 // sets the end flag.
-inline void ReadRecord(HostFile& file, unsigned char* buf, std::size_t n) { file.Read(buf, n); }
-inline bool AtEnd(const HostFile& file) { return file.at_end(); }
+inline void ReadRecord(HostFile& file, unsigned char* buf, std::size_t n) {
+  const unsigned char* record = ReadRecordInPlace(file, buf, n);
+  if (record != buf) std::memcpy(buf, record, n);
+}
+inline bool AtEnd(const HostFile& file) { return file.end_flag_; }
+// The offset of the next byte a read gives.
+inline std::uint64_t ReadPosition(const HostFile& file) { return file.position_; }
+// The file's length, as the system gives it; nothing is read.
+std::uint64_t FileLength(HostFile& file);
+// Writes n bytes at the offset, growing the file.
+void WriteAt(HostFile& file, std::uint64_t offset, const unsigned char* data, std::size_t n);
+// Closing a file that is not open does nothing.
 void CloseHostFile(HostFile& file);
 
 }  // namespace tamor

@@ -6,17 +6,15 @@
 
 namespace tamor {
 
-void ReadJumpGateConfig(RunState& s) {
-  const Text name = s.game_dir + "JGCONFIG.HST";
-  s.active_handler = Handler::kMissingConfig;
-  if (!ProbeFile(s.disk, name)) MissingConfigHandler(s, err::kFileNotFound);
-  s.active_handler = Handler::kFatal;
+std::int16_t ReadJumpGateConfig(Report& r, Disk& disk, const Text& game_dir) {
+  const Text name = game_dir + "JGCONFIG.HST";
+  if (!ProbeFile(disk, name)) MissingConfigHandler(r, err::kFileNotFound);
 
   unsigned char record[kConfigRecordSize];
-  HostFile file = OpenHostFile(s.disk, name, kConfigRecordSize);  // nothing beyond it is read
+  HostFile file = OpenHostFile(disk, name, kConfigRecordSize);  // nothing beyond it is read
   ReadRecord(file, record, sizeof record);
   CloseHostFile(file);
-  s.sight_range = GetInt16(record + kSightRangeOffset);
+  return GetInt16(record + kSightRangeOffset);
 }
 
 }  // namespace tamor

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
-#include "run/run_state.h"
+#include "platform/disk.h"
+#include "run/report_line.h"
+#include "run/text.h"
 
 namespace tamor {
 
@@ -11,7 +14,7 @@ inline constexpr std::size_t kConfigRecordSize = 32;
 inline constexpr std::size_t kSightRangeOffset = 8;
 
 // Probes the configuration under MissingConfigHandler (which ends the run when
-// it cannot be opened for reading), then sets SightRange from bytes 8 and 9.
-void ReadJumpGateConfig(RunState& s);
+// it cannot be opened for reading), then gives SightRange from bytes 8 and 9.
+std::int16_t ReadJumpGateConfig(Report& r, Disk& disk, const Text& game_dir);
 
 }  // namespace tamor

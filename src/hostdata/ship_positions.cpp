@@ -5,25 +5,28 @@
 
 namespace tamor {
 
-void LoadShips(RunState& s, HostFile& file) {
+std::int16_t LoadShips(HostFile& file, ShipTable& ships) {
+  std::int16_t ships_found = 0;
   unsigned char record[kShipXyRecordSize];
   for (int ship = 1; ship <= kShipIds; ++ship) {
     ReadRecord(file, record, sizeof record);
     const std::int16_t owner = GetInt16(record + kShipOwnerOffset);
     if (owner > 0) {
-      ++s.ships_found;
-      s.ships[ship] = {owner, GetInt16(record + kShipXOffset), GetInt16(record + kShipYOffset)};
+      ++ships_found;
+      ships[ship] = {owner, GetInt16(record + kShipXOffset), GetInt16(record + kShipYOffset)};
     }
   }
+  return ships_found;
 }
 
-void LoadShipPhase(RunState& s) {
-  const Text name = s.game_dir + "SHIPXY.HST";
-  EmitText(s, " Digesting " + name);
+std::int16_t LoadShipPhase(Report& r, Disk& disk, const Text& game_dir, ShipTable& ships) {
+  const Text name = game_dir + "SHIPXY.HST";
+  EmitText(r, " Digesting " + name);
   // Records beyond ship 500 are never read.
-  HostFile file = OpenHostFile(s.disk, name, kShipIds * kShipXyRecordSize);
-  LoadShips(s, file);
+  HostFile file = OpenHostFile(disk, name, kShipIds * kShipXyRecordSize);
+  const std::int16_t ships_found = LoadShips(file, ships);
   CloseHostFile(file);
+  return ships_found;
 }
 
 }  // namespace tamor

@@ -3,8 +3,13 @@
 
 #include <cstddef>
 
+#include <cstdint>
+
 #include "hostdata/host_file.h"
-#include "run/run_state.h"
+#include "hostdata/tables.h"
+#include "platform/disk.h"
+#include "run/report_line.h"
+#include "run/text.h"
 
 namespace tamor {
 
@@ -13,9 +18,10 @@ inline constexpr std::size_t kShipXOffset = 0;
 inline constexpr std::size_t kShipYOffset = 2;
 inline constexpr std::size_t kShipOwnerOffset = 4;
 
-// " Digesting <GameDir>SHIPXY.HST", then the load of the 500 records.
-void LoadShipPhase(RunState& s);
-// Reads exactly 500 records; every owner above 0 is a ship.
-void LoadShips(RunState& s, HostFile& file);
+// " Digesting <GameDir>SHIPXY.HST", then the load of the 500 records into
+// the ships; gives ShipsFound.
+std::int16_t LoadShipPhase(Report& r, Disk& disk, const Text& game_dir, ShipTable& ships);
+// Reads exactly 500 records; every owner above 0 is a ship. Gives ShipsFound.
+std::int16_t LoadShips(HostFile& file, ShipTable& ships);
 
 }  // namespace tamor

@@ -1,21 +1,28 @@
 // The announcement and the gate reports, and the message phase that posts them.
 #pragma once
 
-#include "run/run_state.h"
+#include <cstdint>
+
+#include "hostdata/tables.h"
+#include "messages/message_files.h"
+#include "platform/disk.h"
 #include "run/text.h"
 
 namespace tamor {
 
 // The 12 lines of the announcement, separated by CR.
-Text AnnouncementText(const RunState& s);
+Text AnnouncementText(std::int16_t sight_range);
 // The report of gate g for race r.
-Text GateReportText(const RunState& s, int gate_id, int race);
+Text GateReportText(const GateTable& gates, int gate_id, int race);
 
 // Encodes the announcement once and posts it to races 1 to 11.
-void ComposeAnnouncement(RunState& s);
-// Composes, encodes, counts and posts the report of gate g for race r.
-void ComposeGateReport(RunState& s, int gate_id, int race);
-// The announcement, then a report per gate and sighting race, in id order.
-void MessagePhase(RunState& s);
+void ComposeAnnouncement(Disk& disk, const MessageFiles& files, std::int16_t sight_range);
+// Composes, encodes and posts the report of gate g for race r.
+void ComposeGateReport(Disk& disk, const MessageFiles& files, const GateTable& gates,
+                       int gate_id, int race);
+// The announcement, then a report per gate and sighting race, in id order;
+// gives MessagesSent, the number of reports.
+std::int16_t MessagePhase(Disk& disk, const Text& game_dir, const GateTable& gates,
+                          std::int16_t sight_range);
 
 }  // namespace tamor

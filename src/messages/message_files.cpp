@@ -18,6 +18,10 @@ const unsigned char* Bytes(const Text& t) {
 
 }  // namespace
 
+MessageFiles MessageFilesIn(const Text& game_dir) {
+  return {game_dir + "MESS.EXT", game_dir + "MESSPNT.EXT"};
+}
+
 Text EncodeMessage(const Text& message) {
   std::string encoded = message.bytes();
   for (char& c : encoded) {
@@ -28,19 +32,19 @@ Text EncodeMessage(const Text& message) {
   return Text(encoded);
 }
 
-void PostMessage(RunState& s, int race, const Text& encoded) {
+void PostMessage(Disk& disk, const MessageFiles& files, int race, const Text& encoded) {
   // The text, at the end of MESS.EXT.
-  HostFile text_file = OpenHostFile(s.disk, s.mess_path, 0);
-  const std::uint64_t length = text_file.Length();
+  HostFile text_file = OpenHostFile(disk, files.mess_path, 0);
+  const std::uint64_t length = FileLength(text_file);
   // Position counts from 1 and is stored in 32 signed bits.
   if (length >= static_cast<std::uint64_t>(INT32_MAX)) throw RunError(err::kOverflow);
-  text_file.WriteAt(length, Bytes(encoded), encoded.size());
+  WriteAt(text_file, length, Bytes(encoded), encoded.size());
   CloseHostFile(text_file);
 
   // An empty text file references nothing: the old index is stale.
-  if (length == 0) WithIgnoreHandler(s, [&] { s.disk.Remove(s.messpnt_path.bytes()); });
+  if (length == 0) WithIgnoreHandler([&] { disk.Remove(files.messpnt_path.bytes()); });
 
-  HostFile pointer_file = OpenHostFile(s.disk, s.messpnt_path, 0);
+  HostFile pointer_file = OpenHostFile(disk, files.messpnt_path, 0);
   std::int16_t count = 0;
   if (length != 0) {
     unsigned char count_bytes[2];
@@ -58,10 +62,10 @@ void PostMessage(RunState& s, int race, const Text& encoded) {
   PutInt16(entry + 6, static_cast<std::int16_t>(encoded.size()));
   // The entry before the Count that claims it: a failure between the two
   // leaves a Count that matches the complete entries.
-  pointer_file.WriteAt(entry_offset, entry, sizeof entry);
+  WriteAt(pointer_file, entry_offset, entry, sizeof entry);
   unsigned char new_count[2];
   PutInt16(new_count, static_cast<std::int16_t>(count + 1));
-  pointer_file.WriteAt(0, new_count, sizeof new_count);
+  WriteAt(pointer_file, 0, new_count, sizeof new_count);
   CloseHostFile(pointer_file);
 }
 

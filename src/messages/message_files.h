@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "run/run_state.h"
+#include "platform/disk.h"
 #include "run/text.h"
 
 namespace tamor {
@@ -15,9 +15,16 @@ namespace tamor {
 inline constexpr std::size_t kMessagePointerSize = 8;
 inline constexpr std::int16_t kMaxCountBeforePost = 4095;
 
+// The names of the two files, GameDir followed by each file's own name.
+struct MessageFiles {
+  Text mess_path;
+  Text messpnt_path;
+};
+MessageFiles MessageFilesIn(const Text& game_dir);
+
 // +13 on every code; a code above 242 raises run error 5 and changes nothing.
 Text EncodeMessage(const Text& message);
 // Appends one encoded text for one race to both files.
-void PostMessage(RunState& s, int race, const Text& encoded);
+void PostMessage(Disk& disk, const MessageFiles& files, int race, const Text& encoded);
 
 }  // namespace tamor

@@ -1,8 +1,11 @@
 #include "run/driver.h"
 
+#include <cstdint>
+
 #include "hostdata/gate_scan.h"
 #include "hostdata/jump_gate_config.h"
 #include "hostdata/ship_positions.h"
+#include "hostdata/tables.h"
 #include "messages/message_composition.h"
 #include "run/date_time_text.h"
 #include "run/game_dir.h"
@@ -16,62 +19,64 @@ namespace tamor {
 
 namespace {
 
-void ShowBanner(RunState& s) {
-  EmitLine(s);  // the pending line is still empty: the run's one empty line
-  EmitText(s, RepeatChar(20, "-") + "  " + kVersionText + "  " + RepeatChar(24, "-"));
-  EmitText(s, " ");
-  EmitText(s, "   Give Jump Gate Visibility to your DOS VGAP Clients");
-  EmitText(s, Blanks(9) + kCreditText);
-  EmitText(s, " ");
-  EmitText(s, RepeatChar(57, "-"));
+void ShowBanner(Report& r) {
+  EmitLine(r);  // the pending line is still empty: the run's one empty line
+  EmitText(r, RepeatChar(20, "-") + "  " + kVersionText + "  " + RepeatChar(24, "-"));
+  EmitText(r, " ");
+  EmitText(r, "   Give Jump Gate Visibility to your DOS VGAP Clients");
+  EmitText(r, Blanks(9) + kCreditText);
+  EmitText(r, " ");
+  EmitText(r, RepeatChar(57, "-"));
 }
 
-void RunSteps(RunState& s) {
-  s.cr = CharText(13);
-  s.crlf = CharText(13) + CharText(10);
-  s.active_handler = Handler::kFatal;
-  PresetAncientSightings(s);
-  s.game_dir = FormGameDir(s.command_line);
-  StartRunLog(s);
+// The steps of the run. The tables and the counters are the run's own data:
+// each phase is handed what it reads and gives back what it makes.
+void RunSteps(Report& r, Disk& disk, Clock& clock, std::string_view command_line) {
+  GateTable gates;
+  ShipTable ships;
+  PresetAncientSightings(gates);
+  const Text game_dir = FormGameDir(command_line);
+  StartRunLog(r, disk, game_dir);
 
-  ShowBanner(s);
-  const Text date = DateText(s.clock.Today());
-  const Text time = TimeText(s.clock.Now());
-  EmitText(s, " " + date + " - " + time, kLogOnly);
-  EmitText(s, " ");
+  ShowBanner(r);
+  const Text date = DateText(clock.Today());
+  const Text time = TimeText(clock.Now());
+  EmitText(r, " " + date + " - " + time, kLogOnly);
+  EmitText(r, " ");
 
-  ReadJumpGateConfig(s);
-  ScanGatePhase(s);
-  LoadShipPhase(s);
-  EmitText(s, " Total jump gate evaluated:" + NumberText(s.gates_found), kLogOnly);
-  EmitText(s, " Total ships evaluated:" + NumberText(s.ships_found), kLogOnly);
-  EmitText(s, " Figuring out visibility; range considered" + NumberText(s.sight_range) + "LY");
+  const std::int16_t sight_range = ReadJumpGateConfig(r, disk, game_dir);
+  const std::int16_t gates_found = ScanGatePhase(r, disk, game_dir, gates);
+  const std::int16_t ships_found = LoadShipPhase(r, disk, game_dir, ships);
+  EmitText(r, " Total jump gate evaluated:" + NumberText(gates_found), kLogOnly);
+  EmitText(r, " Total ships evaluated:" + NumberText(ships_found), kLogOnly);
+  EmitText(r, " Figuring out visibility; range considered" + NumberText(sight_range) + "LY");
 
-  ComputeSightings(s);
-  ShowLine(s, " Logging table in " + s.game_dir + "TAMOR.LOG");
-  LogSightingTable(s);
+  ComputeSightings(gates, ships, sight_range);
+  ShowLine(r, " Logging table in " + game_dir + "TAMOR.LOG");
+  LogSightingTable(r, gates);
 
-  EmitText(s, " Processing messages in MESS/MESSPNT.EXT");
+  EmitText(r, " Processing messages in MESS/MESSPNT.EXT");
   // The log's lines reach the disk before the posts compete with them for
   // its room: a disk that fills during the posts cannot take them along.
-  s.run_log->Flush();
-  MessagePhase(s);
-  EmitText(s, " Total sent messages:" + NumberText(s.messages_sent), kLogOnly);
+  r.run_log->Flush();
+  const std::int16_t messages_sent = MessagePhase(disk, game_dir, gates, sight_range);
+  EmitText(r, " Total sent messages:" + NumberText(messages_sent), kLogOnly);
 }
 
 }  // namespace
 
-int RunTamor(RunState& s) {
+int RunTamor(Disk& disk, Screen& screen, Clock& clock, std::string_view command_line) {
+  Report report(screen);
   Ending ending = Ending::kComplete;
   try {
-    RunSteps(s);
+    RunSteps(report, disk, clock, command_line);
   } catch (const RunStop& stop) {
     ending = stop.ending;
   } catch (const RunError& e) {
-    FatalHandler(s, e.number());
+    FatalHandler(report, e.number());
     ending = Ending::kFatal;
   }
-  return EndRun(s, ending);
+  return EndRun(report, ending);
 }
 
 }  // namespace tamor

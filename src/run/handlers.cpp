@@ -1,30 +1,28 @@
 #include "run/handlers.h"
 
-#include "run/report_line.h"
-
 namespace tamor {
 
 Text FatalLine(int number) {
   return Text("*** Unrecoverable Error: ") + NumberText(number) + " " + NumberText(0) + " ";
 }
 
-void FatalHandler(RunState& s, int number) { ShowLine(s, FatalLine(number)); }
+void FatalHandler(Report& r, int number) { ShowLine(r, FatalLine(number)); }
 
-void MissingConfigHandler(RunState& s, int /*number*/) {
-  EmitText(s, " Jump Gate configuration does not exist,");
-  EmitText(s, " no reasons to run TAMOR");
+void MissingConfigHandler(Report& r, int /*number*/) {
+  EmitText(r, " Jump Gate configuration does not exist,");
+  EmitText(r, " no reasons to run TAMOR");
   throw RunStop{Ending::kMissingConfig};
 }
 
-int EndRun(RunState& s, Ending ending) {
-  ShowLine(s, " ");
-  ShowLine(s, RepeatChar(57, "-"));
-  if (s.run_log) {
+int EndRun(Report& r, Ending ending) {
+  ShowLine(r, " ");
+  ShowLine(r, RepeatChar(57, "-"));
+  if (r.run_log) {
     try {
-      s.run_log->Close();
+      r.run_log->Close();
     } catch (const RunError& e) {
       // The log could not be completed: never a silent ending.
-      ShowLine(s, FatalLine(e.number()));
+      ShowLine(r, FatalLine(e.number()));
       return 1;
     }
   }

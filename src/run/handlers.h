@@ -5,8 +5,8 @@
 // MissingConfigHandler are put in force around one operation each.
 #pragma once
 
+#include "run/report_line.h"
 #include "run/run_error.h"
-#include "run/run_state.h"
 #include "run/text.h"
 
 namespace tamor {
@@ -21,22 +21,20 @@ struct RunStop {
 // Runs one operation with IgnoreHandler in force: its run error is dropped,
 // as if the operation had done nothing. FatalHandler is back in force after.
 template <typename Operation>
-void WithIgnoreHandler(RunState& s, Operation&& operation) {
-  s.active_handler = Handler::kIgnore;
+void WithIgnoreHandler(Operation&& operation) {
   try {
     operation();
   } catch (const RunError&) {
   }
-  s.active_handler = Handler::kFatal;
 }
 
 // "*** Unrecoverable Error:  76  0 ".
 Text FatalLine(int number);
 // Shows the fatal line; the driver then ends the run with Ending::kFatal.
-void FatalHandler(RunState& s, int number);
+void FatalHandler(Report& r, int number);
 // Writes the two missing-configuration lines and stops the run.
-[[noreturn]] void MissingConfigHandler(RunState& s, int number);
+[[noreturn]] void MissingConfigHandler(Report& r, int number);
 // The closing lines, every file closed; gives the process exit status.
-int EndRun(RunState& s, Ending ending);
+int EndRun(Report& r, Ending ending);
 
 }  // namespace tamor

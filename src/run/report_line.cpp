@@ -51,27 +51,27 @@ void RunLog::Close() {
   disk_.Close(handle_);
 }
 
-void EmitLine(RunState& s) {
-  if (!s.log_only) s.screen.Show(s.report_line.view());
-  s.log_only = false;
-  s.run_log->Write(s.report_line.view());
-  s.run_log->Write("\r\n");
-  s.report_line = Text(" ");
+void EmitLine(Report& r) {
+  if (!r.log_only) r.screen.Show(r.report_line.view());
+  r.log_only = false;
+  r.run_log->Write(r.report_line.view());
+  r.run_log->Write(CRLF);
+  r.report_line = Text(" ");
 }
 
-void ShowLine(RunState& s, const Text& text) { s.screen.Show(text.view()); }
+void ShowLine(Report& r, const Text& text) { r.screen.Show(text.view()); }
 
-void EmitText(RunState& s, const Text& text, bool log_only) {
-  s.report_line = text;
-  if (log_only) s.log_only = true;
-  EmitLine(s);
+void EmitText(Report& r, const Text& text, bool log_only) {
+  r.report_line = text;
+  if (log_only) r.log_only = true;
+  EmitLine(r);
 }
 
-void StartRunLog(RunState& s) {
-  const std::string name = (s.game_dir + "TAMOR.LOG").bytes();
-  WithIgnoreHandler(s, [&] { s.disk.Remove(name); });
-  Disk::Handle handle = s.disk.Open(name, OpenMode::kCreateTruncate);
-  s.run_log = std::make_unique<RunLog>(s.disk, handle);
+void StartRunLog(Report& r, Disk& disk, const Text& game_dir) {
+  const std::string name = (game_dir + "TAMOR.LOG").bytes();
+  WithIgnoreHandler([&] { disk.Remove(name); });
+  Disk::Handle handle = disk.Open(name, OpenMode::kCreateTruncate);
+  r.run_log = std::make_unique<RunLog>(disk, handle);
 }
 
 }  // namespace tamor

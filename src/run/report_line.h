@@ -1,11 +1,12 @@
 // The pending report line, the screen and the run log.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/disk.h"
-#include "run/run_state.h"
+#include "platform/screen.h"
 #include "run/text.h"
 
 namespace tamor {
@@ -26,7 +27,6 @@ class RunLog {
   void Close();
 
  private:
-
   static constexpr std::size_t kBufferSize = 64 * 1024;
   Disk& disk_;
   Disk::Handle handle_;
@@ -36,15 +36,26 @@ class RunLog {
   std::string buffer_;
 };
 
+// Where the run's lines go: the screen and, once started, the run log.
+// Every part that writes lines is handed this one object.
+struct Report {
+  explicit Report(Screen& s) : screen(s) {}
+
+  Screen& screen;
+  Text report_line;  // the pending line
+  bool log_only = false;
+  std::unique_ptr<RunLog> run_log;
+};
+
 // Writes ReportLine to the screen (unless LogOnly) and the log; leaves " ".
-void EmitLine(RunState& s);
+void EmitLine(Report& r);
 // Writes a text to the screen only.
-void ShowLine(RunState& s, const Text& text);
+void ShowLine(Report& r, const Text& text);
 // Deletes an old run log (failures ignored) and creates a new, empty one.
-void StartRunLog(RunState& s);
+void StartRunLog(Report& r, Disk& disk, const Text& game_dir);
 
 // ReportLine := text; LogOnly on when `log_only`; EmitLine.
 inline constexpr bool kLogOnly = true;
-void EmitText(RunState& s, const Text& text, bool log_only = false);
+void EmitText(Report& r, const Text& text, bool log_only = false);
 
 }  // namespace tamor

@@ -37,6 +37,10 @@ class Text {
   std::string bytes_;
 };
 
+// The line break inside messages, and the one of the run log's lines.
+inline constexpr std::string_view CR = "\r";
+inline constexpr std::string_view CRLF = "\r\n";
+
 // " 42", "-5", " 0": a blank or a minus sign, then the digits of the magnitude.
 Text NumberText(int n);
 // The text without the blanks (code 32 only) at its end.

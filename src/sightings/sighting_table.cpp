@@ -18,8 +18,8 @@ Text CellPadding(const Text& number) {
 
 }  // namespace
 
-Text SightingRow(const RunState& s, int gate_id) {
-  const GateEntry& gate = s.gates[gate_id];
+Text SightingRow(const GateTable& gates, int gate_id) {
+  const GateEntry& gate = gates[gate_id];
   Text row = NumberText(gate_id);
   if (row.size() == 2) row = " " + row;
   const Text owner = NumberText(gate.owner);
@@ -31,18 +31,18 @@ Text SightingRow(const RunState& s, int gate_id) {
   return row;
 }
 
-void LogSightingTable(RunState& s) {
+void LogSightingTable(Report& r, const GateTable& gates) {
   // ReportLine holds the blank that every EmitLine leaves.
-  s.log_only = true;
-  EmitLine(s);
-  EmitText(s,
-           Text(" JG Owner  1    2    3    4    5    6    7") + "    8    9    A    B" + s.crlf,
+  r.log_only = true;
+  EmitLine(r);
+  EmitText(r,
+           Text(" JG Owner  1    2    3    4    5    6    7") + "    8    9    A    B" + CRLF,
            kLogOnly);
   for (int gate_id = 1; gate_id <= kGateIds; ++gate_id) {
-    if (s.gates[gate_id].owner != 0) EmitText(s, SightingRow(s, gate_id), kLogOnly);
+    if (gates[gate_id].owner != 0) EmitText(r, SightingRow(gates, gate_id), kLogOnly);
   }
-  s.log_only = true;
-  EmitLine(s);
+  r.log_only = true;
+  EmitLine(r);
 }
 
 }  // namespace tamor

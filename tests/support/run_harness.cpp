@@ -9,23 +9,17 @@ namespace tamor::testing {
 RunResult RunOn(FakeDisk& disk, const std::string& command_line) {
   CaptureScreen screen;
   FixedClock clock;
-  RunState state(disk, screen, clock, command_line);
   RunResult result;
-  result.status = RunTamor(state);
+  result.status = RunTamor(disk, screen, clock, command_line);
   result.screen = screen.text;
   return result;
 }
 
-PhaseFixture::PhaseFixture() {
-  state.game_dir = "G\\";
-  state.cr = "\r";
-  state.crlf = "\r\n";
-  StartRunLog(state);
-}
+PhaseFixture::PhaseFixture() { StartRunLog(report, disk, game_dir); }
 
 std::string PhaseFixture::Log() {
-  state.run_log->Close();
-  state.run_log.reset();
+  report.run_log->Close();
+  report.run_log.reset();
   return disk.Bytes("G\\TAMOR.LOG");
 }
 

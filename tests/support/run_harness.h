@@ -4,9 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "hostdata/tables.h"
 #include "platform/clock.h"
-#include "run/run_state.h"
 #include "platform/screen.h"
+#include "run/report_line.h"
+#include "run/text.h"
 #include "support/fake_disk.h"
 
 namespace tamor::testing {
@@ -35,12 +37,15 @@ struct RunResult {
 
 RunResult RunOn(FakeDisk& disk, const std::string& command_line);
 
-// A RunState on the fake disk with GameDir "G\" and a started run log "G\TAMOR.LOG".
+// What a phase is handed, on the fake disk: GameDir "G\", the report lines
+// with a started run log "G\TAMOR.LOG", and empty tables.
 struct PhaseFixture {
   FakeDisk disk;
   CaptureScreen screen;
-  FixedClock clock;
-  RunState state{disk, screen, clock, "G"};
+  Report report{screen};
+  Text game_dir{"G\\"};
+  GateTable gates;
+  ShipTable ships;
   PhaseFixture();
   // Closes the run log and gives its bytes; call once, at the end of a test.
   std::string Log();

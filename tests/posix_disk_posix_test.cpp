@@ -8,7 +8,7 @@
 #include <string>
 
 #include "run/run_error.h"
-#include "support/process.h"
+#include "support/temp_files.h"
 #include "support/run_error_of.h"
 
 namespace tamor {

@@ -21,14 +21,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/host_records.h"
+#include "support/pointer_file.h"
+#include "support/run_harness.h"
+#include "support/temp_files.h"
 
 namespace tamor::testing {
 namespace {
@@ -38,23 +39,6 @@ using Files = std::map<std::string, std::string>;
 
 const std::string kDashes(57, '-');
 constexpr uid_t kNobody = 65534;
-
-std::string FatalLine(int number) {
-  return "*** Unrecoverable Error:  " + std::to_string(number) + "  0 ";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
 
 // The regular files of a directory; a directory entry reads as "<dir>".
 Files ReadDir(const fs::path& dir) {
@@ -256,20 +240,10 @@ Files RichGame() {
           {"mess.ext", mess},                 {"messpnt.ext", pointers}, {"tamor.log", "old log\r\n"}};
 }
 
-std::int16_t CountOf(const std::string& pointers) {
-  if (pointers.size() < 2) return 0;
-  return static_cast<std::int16_t>(static_cast<unsigned char>(pointers[0]) |
-                                   (static_cast<unsigned char>(pointers[1]) << 8));
-}
+std::int16_t CountOf(const std::string& pointers) { return ReadPointerFile(pointers).count; }
 
-// Field of the k-th entry (from 1) of a pointer file.
-std::uint32_t EntryField(const std::string& pointers, std::size_t k, std::size_t at, std::size_t width) {
-  std::uint32_t value = 0;
-  for (std::size_t b = 0; b < width; ++b) {
-    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(pointers.at(2 + 8 * (k - 1) + at + b))) << (8 * b);
-  }
-  return value;
-}
+// The k-th entry (from 1) of a pointer file.
+PointerEntry Entry(const std::string& pointers, std::size_t k) { return ReadPointerFile(pointers).entries.at(k - 1); }
 
 // The game written into <parent>/game; the run is given "game" and shows "GAME\".
 struct GameRun {
@@ -338,8 +312,8 @@ void ExpectPostsKept(const Files& before, const Files& after, const Clean& clean
   EXPECT_EQ(pointers.compare(2, old_pointers.size() - 2, old_pointers, 2), 0) << "old entries changed";
   EXPECT_EQ(clean_pointers.compare(2, pointers.size() - 2, pointers, 2), 0) << "entries differ from a clean run's";
   for (std::size_t k = old_count + 1; k <= count; ++k) {
-    const std::uint32_t end = EntryField(pointers, k, 2, 4) - 1 + EntryField(pointers, k, 6, 2);
-    EXPECT_LE(end, mess.size()) << "entry " << k << " points past MESS.EXT";
+    const PointerEntry entry = Entry(pointers, k);
+    EXPECT_LE(entry.position - 1 + entry.length, static_cast<std::int64_t>(mess.size())) << "entry " << k << " points past MESS.EXT";
   }
 }
 
@@ -363,7 +337,8 @@ TEST(RealFaults, MessageFileOnAFullDevice) {
 
 // The announcement's encoded length, from a clean run.
 std::size_t AnnouncementLength(const Clean& clean, const Files& game) {
-  return EntryField(clean.files.at("messpnt.ext"), static_cast<std::size_t>(CountOf(game.at("messpnt.ext"))) + 1, 6, 2);
+  return static_cast<std::size_t>(
+      Entry(clean.files.at("messpnt.ext"), static_cast<std::size_t>(CountOf(game.at("messpnt.ext"))) + 1).length);
 }
 
 TEST(RealFaults, FileSystemFullWhileTheRunLogIsWritten) {

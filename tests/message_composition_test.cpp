@@ -179,6 +179,8 @@ TEST(MessagePhase, AnnouncementsThenReportsByGateThenRace) {
   gates[4].seen_by[2] = 5;
   gates[6] = {0, 600, 600, {}};   // no gate
   gates[6].seen_by[3] = 8;
+  gates[99] = {1, 990, 990, {}};  // the last gate id, owned by race 1
+  gates[99].seen_by[11] = 42;
   const std::int16_t messages_sent = MessagePhase(f.disk, f.game_dir, gates, 30);
 
   EXPECT_EQ(MessageFilesIn("G\\").mess_path.bytes(), "G\\MESS.EXT");
@@ -189,10 +191,13 @@ TEST(MessagePhase, AnnouncementsThenReportsByGateThenRace) {
   expected.push_back({1, GateReportText(gates, 3, 1).bytes()});
   expected.push_back({1, GateReportText(gates, 7, 1).bytes()});
   expected.push_back({2, GateReportText(gates, 7, 2).bytes()});
+  expected.push_back({11, GateReportText(gates, 99, 11).bytes()});
   EXPECT_EQ(ReadPosts(f.disk, "G\\"), expected);
-  EXPECT_NE(expected.back().text.find("From: ship ID#  12\r"), std::string::npos);
-  EXPECT_NE(expected.back().text.find(">>>  ID#  7  <<<"), std::string::npos);
-  EXPECT_EQ(messages_sent, 3);
+  EXPECT_NE(expected[13].text.find("From: ship ID#  12\r"), std::string::npos);
+  EXPECT_NE(expected[13].text.find(">>>  ID#  7  <<<"), std::string::npos);
+  EXPECT_NE(expected.back().text.find(">>>  ID#  99  <<<"), std::string::npos);
+  EXPECT_TRUE(expected.back().text.ends_with("\rit was created by race:  1")) << expected.back().text;
+  EXPECT_EQ(messages_sent, 4);
 }
 
 // Whole runs: the announcement goes out in every run that reaches the

@@ -57,6 +57,8 @@ TEST_F(PosixDiskTest, MissingFileTakesTheLowerCaseName) {
   EXPECT_EQ(Resolved("TAMOR.LOG"), "tamor.log");
   EXPECT_EQ(Resolved("MESSPNT.EXT"), "messpnt.ext");
   EXPECT_EQ(Resolved("Ufo_1-\xC4.HST"), "ufo_1-\xC4.hst");  // only A to Z fold
+  EXPECT_EQ(Resolved("ZONE.AZ"), "zone.az");                 // both ends of A to Z
+  EXPECT_EQ(Resolved("@[`{.Z"), "@[`{.z");                   // their neighbours stay
 }
 
 TEST_F(PosixDiskTest, ExactMatchComesFirst) {
@@ -83,6 +85,9 @@ TEST_F(PosixDiskTest, ElseTheFirstCaseInsensitiveMatchInByteOrder) {
   MakeDir("lower");
   MakeFile("lower/jgconfig.hst");
   EXPECT_EQ(Resolved("LOWER\\JGCONFIG.HST"), "lower/jgconfig.hst");
+  MakeDir("zone");
+  MakeFile("zone/Az.a");
+  EXPECT_EQ(Resolved("ZONE\\aZ.A"), "zone/Az.a");
 }
 
 TEST_F(PosixDiskTest, DriveLetterAndWildcardsAreRefused) {
@@ -94,6 +99,9 @@ TEST_F(PosixDiskTest, DriveLetterAndWildcardsAreRefused) {
       {"C:\\VGAP\\GAME1\\TAMOR.LOG", err::kDeviceUnavailable},
       {"C:\\TAMOR.LOG", err::kDeviceUnavailable},
       {"z:TAMOR.LOG", err::kDeviceUnavailable},
+      {"A:GAME", err::kDeviceUnavailable},
+      {"Z:", err::kDeviceUnavailable},
+      {"a:", err::kDeviceUnavailable},
       {RunName(dir.path()) + "\\*.HST", err::kBadFileName},
       {RunName(dir.path()) + "\\UFO.HS?", err::kBadFileName},
       {RunName(dir.path()) + "\\G*ME\\TAMOR.LOG", err::kBadFileName},
@@ -103,6 +111,14 @@ TEST_F(PosixDiskTest, DriveLetterAndWildcardsAreRefused) {
     EXPECT_EQ(RunErrorOf([&] { disk.Open(c.name, OpenMode::kCreateTruncate); }), c.error)
         << c.name;
   }
+}
+
+TEST_F(PosixDiskTest, OnlyALetterBeforeTheColonIsADrive) {
+  // Names relative to the working directory, where none of them exists.
+  for (const char* name : {"1:GAME", "@:GAME", "[:GAME", "`:GAME", "{:GAME", "::GAME", "AB:GAME"}) {
+    EXPECT_EQ(RunErrorOf([&] { disk.Resolve(name); }), 0) << name;
+  }
+  EXPECT_EQ(disk.Resolve("1:GAME"), "1:game");
 }
 
 TEST_F(PosixDiskTest, OpenAndRemoveFailuresCarryTheirNumbers) {

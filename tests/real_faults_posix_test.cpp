@@ -141,10 +141,18 @@ std::string MountTmpfs(ScratchDir& scratch, const fs::path& at, const std::strin
   return "";
 }
 
+// Where the run's standard output goes.
+enum class Console {
+  kCaptured,
+  kFullDevice,  // /dev/full: every write fails with ENOSPC
+  kClosedPipe,  // a pipe whose reading end is closed: every write fails with EPIPE
+};
+
 struct Limits {
   std::optional<rlim_t> nofile;
   std::optional<rlim_t> fsize;
   bool unprivileged = false;  // run as nobody when the test runs as root
+  Console console = Console::kCaptured;
 };
 
 Limits FileHandles(rlim_t n) {
@@ -156,6 +164,12 @@ Limits FileHandles(rlim_t n) {
 Limits FileSize(rlim_t bytes) {
   Limits limits;
   limits.fsize = bytes;
+  return limits;
+}
+
+Limits ConsoleOf(Console console) {
+  Limits limits;
+  limits.console = console;
   return limits;
 }
 
@@ -173,6 +187,26 @@ struct Child {
 
 constexpr int kCannotDropRoot = 126;
 
+// A run ends in milliseconds; one still running after this long hangs.
+constexpr int kRunSeconds = 10;
+
+// The child's wait status once it ends; a child still running after
+// kRunSeconds is killed, and its run fails.
+int WaitForRun(pid_t pid) {
+  int wstatus = 0;
+  for (int waited_ms = 0;; ++waited_ms) {
+    const pid_t done = ::waitpid(pid, &wstatus, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) return wstatus;
+    if (waited_ms == kRunSeconds * 1000) {
+      ADD_FAILURE() << "the run did not end within " << kRunSeconds << " s: killed";
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &wstatus, 0);
+      return wstatus;
+    }
+    ::usleep(1000);
+  }
+}
+
 // Runs tamor with `command_line` as its one argument, in directory `cwd`.
 Child RunTamor(const fs::path& cwd, const std::string& command_line, const Limits& limits = {}) {
   char out_name[] = "/tmp/tamor-out-XXXXXX";
@@ -184,9 +218,21 @@ Child RunTamor(const fs::path& cwd, const std::string& command_line, const Limit
     ADD_FAILURE() << "mkstemp: " << std::strerror(errno);
     return child;
   }
+  int console = out;
+  if (limits.console == Console::kFullDevice) console = ::open("/dev/full", O_WRONLY);
+  if (limits.console == Console::kClosedPipe) {
+    int ends[2];
+    if (::pipe(ends) == 0) {
+      ::close(ends[0]);
+      console = ends[1];
+    } else {
+      console = -1;
+    }
+  }
+  if (console < 0) ADD_FAILURE() << "no console for the run: " << std::strerror(errno);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::dup2(out, STDOUT_FILENO);
+    ::dup2(console, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);  // only 0, 1 and 2 are the run's
     if (limits.unprivileged && ::geteuid() == 0) {
@@ -207,8 +253,8 @@ Child RunTamor(const fs::path& cwd, const std::string& command_line, const Limit
     ::execl(TAMOR_BINARY, "tamor", command_line.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
+  if (console != out) ::close(console);
+  const int wstatus = WaitForRun(pid);
   child.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   child.screen = ReadFile(out_name);
   child.errors = ReadFile(err_name);
@@ -314,6 +360,29 @@ void ExpectPostsKept(const Files& before, const Files& after, const Clean& clean
   for (std::size_t k = old_count + 1; k <= count; ++k) {
     const PointerEntry entry = Entry(pointers, k);
     EXPECT_LE(entry.position - 1 + entry.length, static_cast<std::int64_t>(mess.size())) << "entry " << k << " points past MESS.EXT";
+  }
+}
+
+// A console that takes no more output does not stop the run: it goes on to
+// its end, and the game directory is as after a clean run.
+TEST(RealFaults, ConsoleThatTakesNoMoreOutput) {
+  const Files game = RichGame();
+  const Clean clean = CleanRun(game);
+  for (const Console console : {Console::kFullDevice, Console::kClosedPipe}) {
+    SCOPED_TRACE(console == Console::kFullDevice ? "/dev/full" : "closed pipe");
+    ScratchDir scratch;
+    Populate(scratch.path() / "game", game);
+    const Child run = RunTamor(scratch.path(), "game", ConsoleOf(console));
+    Files after = ReadDir(scratch.path() / "game");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.screen, "");
+    ASSERT_EQ(after.count("tamor.log"), 1u);
+    EXPECT_EQ(LogLines(after.at("tamor.log")), clean.log);
+    Files want = clean.files;
+    want.erase("tamor.log");
+    after.erase("tamor.log");
+    EXPECT_EQ(after, want);
   }
 }
 

@@ -206,6 +206,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     ASSERT_EQ(clean_.result.status, 0) << clean_.result.screen;
     clean_screen_ = SplitLines(clean_.result.screen, "\n");
     clean_log_ = SplitLines(Bytes(clean_, kLog), "\r\n");
+    ASSERT_FALSE(clean_log_.empty()) << clean_.result.screen;
     ASSERT_EQ(clean_log_.back(), " Total sent messages: 16");  // 11 of them on the ancient gate
 
     // The same run once more through the tracer, for modes and write places.

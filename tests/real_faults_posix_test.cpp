@@ -488,6 +488,7 @@ TEST(RealFaults, TooFewFileHandles) {
   const Files after = ReadDir(scratch.path() / "game");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors, "");
+  ASSERT_GE(clean.screen.size(), 8u) << clean.run.screen;
   const std::vector<std::string> banner(clean.screen.begin(), clean.screen.begin() + 8);
   EXPECT_EQ(Split(run.screen, "\n"),
             Plus(banner, {" Jump Gate configuration does not exist,", " no reasons to run TAMOR", " ", kDashes}));
@@ -523,6 +524,7 @@ TEST(RealFaults, RunLogCannotBeCompletedAtTheEnd) {
   game["shipxy.hst"] = ShipXyFile({{1, {3000, 3000, 4}}});
   const Clean clean = CleanRun(game);
   const std::string last_line = " Total sent messages: 0";
+  ASSERT_FALSE(clean.log.empty()) << clean.run.screen;
   ASSERT_EQ(clean.log.back(), last_line);
   const std::size_t before_end = clean.files.at("tamor.log").size() - last_line.size() - 2;
   ASSERT_GT(before_end, clean.files.at("mess.ext").size());
@@ -566,6 +568,7 @@ TEST_P(DirectoryInPlace, EndsAsThatFilesFailure) {
   EXPECT_EQ(after.at(c.file), "<dir>");
   std::vector<std::string> want;
   if (c.error == 0) {
+    ASSERT_GE(clean.screen.size(), 8u) << clean.run.screen;
     want = Plus({clean.screen.begin(), clean.screen.begin() + 8},
                 {" Jump Gate configuration does not exist,", " no reasons to run TAMOR", " ", kDashes});
     EXPECT_EQ(run.status, 0);

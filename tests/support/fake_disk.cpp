@@ -102,6 +102,7 @@ void FakeDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* data
   OpenFile& file = Get(h);
   std::size_t kept = n;
   auto store = [&](std::size_t count) {
+    if (count == 0) return;  // as on a real disk, writing nothing grows nothing
     std::string& bytes = files[file.name].bytes;
     if (bytes.size() < offset + count) bytes.resize(offset + count, '\0');
     std::copy_n(reinterpret_cast<const char*>(data), count, bytes.begin() + static_cast<long>(offset));

@@ -286,7 +286,10 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     if (count < first + posts || count > first + posts + 1) {
       why << "Count " << count << " for " << posts << " completed posts; ";
     }
-    if (pointers.size() < 2 + 8 * count) why << "Count " << count << " exceeds the entries present; ";
+    // A pointer file shorter than its Count field reads as Count 0.
+    if (count > 0 && pointers.size() < 2 + 8 * count) {
+      why << "Count " << count << " exceeds the entries present; ";
+    }
     // Every entry (old or new) and every byte written so far matches the clean file.
     const std::string entries = pointers.size() > 2 ? pointers.substr(2) : std::string();
     if (clean_pointers.compare(2, entries.size(), entries) != 0) {

@@ -289,10 +289,14 @@ TEST_P(SpecialFile, EndsWithoutWaitingOrReading) {
   Files after = Entries(dir);
   after.erase("tamor.log");
   want.erase("tamor.log");
-  if (std::string(c.file) != "messpnt.ext") EXPECT_EQ(after, want);
+  if (std::string(c.file) != "messpnt.ext") {
+    EXPECT_EQ(after, want);
+  }
   EXPECT_EQ(after.at(c.file), want.at(c.file));
   for (const char* host : {"jgconfig.hst", "ufo.hst", "shipxy.hst"}) {
-    if (std::string(host) != c.file) EXPECT_EQ(after.at(host), game.at(host)) << host;
+    if (std::string(host) != c.file) {
+      EXPECT_EQ(after.at(host), game.at(host)) << host;
+    }
   }
 }
 

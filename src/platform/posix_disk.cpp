@@ -299,8 +299,8 @@ std::string PosixDisk::Resolve(const std::string& name) {
 }
 
 void PosixDisk::LockDirectory(const std::string& name) {
-  std::string path = Resolve(name);
-  if (path.empty()) path = ".";
+  const std::string resolved = Resolve(name);
+  const std::string path = resolved.empty() ? std::string(".") : resolved;
   const char* operation = "open the game directory to lock it";
   const int fd = OpenNoInterrupt(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) RaiseForPath(path, errno, DiskOp::kOpen, false, operation);

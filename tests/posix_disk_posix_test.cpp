@@ -12,7 +12,7 @@
 #include <string>
 
 #include "run/run_error.h"
-#include "support/process.h"
+#include "support/temp_files.h"
 #include "support/run_error_of.h"
 
 namespace tamor {
@@ -61,6 +61,8 @@ TEST_F(PosixDiskTest, MissingFileTakesTheLowerCaseName) {
   EXPECT_EQ(Resolved("TAMOR.LOG"), "tamor.log");
   EXPECT_EQ(Resolved("MESSPNT.EXT"), "messpnt.ext");
   EXPECT_EQ(Resolved("Ufo_1-\xC4.HST"), "ufo_1-\xC4.hst");  // only A to Z fold
+  EXPECT_EQ(Resolved("ZONE.AZ"), "zone.az");                 // both ends of A to Z
+  EXPECT_EQ(Resolved("@[`{.Z"), "@[`{.z");                   // their neighbours stay
 }
 
 TEST_F(PosixDiskTest, ExactMatchComesFirst) {
@@ -87,6 +89,9 @@ TEST_F(PosixDiskTest, ElseTheFirstCaseInsensitiveMatchInByteOrder) {
   MakeDir("lower");
   MakeFile("lower/jgconfig.hst");
   EXPECT_EQ(Resolved("LOWER\\JGCONFIG.HST"), "lower/jgconfig.hst");
+  MakeDir("zone");
+  MakeFile("zone/Az.a");
+  EXPECT_EQ(Resolved("ZONE\\aZ.A"), "zone/Az.a");
 }
 
 TEST_F(PosixDiskTest, DriveLetterAndWildcardsAreRefused) {
@@ -98,6 +103,9 @@ TEST_F(PosixDiskTest, DriveLetterAndWildcardsAreRefused) {
       {"C:\\VGAP\\GAME1\\TAMOR.LOG", err::kDeviceUnavailable},
       {"C:\\TAMOR.LOG", err::kDeviceUnavailable},
       {"z:TAMOR.LOG", err::kDeviceUnavailable},
+      {"A:GAME", err::kDeviceUnavailable},
+      {"Z:", err::kDeviceUnavailable},
+      {"a:", err::kDeviceUnavailable},
       {RunName(dir.path()) + "\\*.HST", err::kBadFileName},
       {RunName(dir.path()) + "\\UFO.HS?", err::kBadFileName},
       {RunName(dir.path()) + "\\G*ME\\TAMOR.LOG", err::kBadFileName},
@@ -107,6 +115,14 @@ TEST_F(PosixDiskTest, DriveLetterAndWildcardsAreRefused) {
     EXPECT_EQ(RunErrorOf([&] { disk.Open(c.name, OpenMode::kCreateTruncate); }), c.error)
         << c.name;
   }
+}
+
+TEST_F(PosixDiskTest, OnlyALetterBeforeTheColonIsADrive) {
+  // Names relative to the working directory, where none of them exists.
+  for (const char* name : {"1:GAME", "@:GAME", "[:GAME", "`:GAME", "{:GAME", "::GAME", "AB:GAME"}) {
+    EXPECT_EQ(RunErrorOf([&] { disk.Resolve(name); }), 0) << name;
+  }
+  EXPECT_EQ(disk.Resolve("1:GAME"), "1:game");
 }
 
 TEST_F(PosixDiskTest, OpenAndRemoveFailuresCarryTheirNumbers) {

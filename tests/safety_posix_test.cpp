@@ -23,6 +23,7 @@
 #include "support/host_records.h"
 #include "support/process.h"
 #include "support/sample_game.h"
+#include "support/temp_files.h"
 
 namespace tamor::testing {
 namespace {

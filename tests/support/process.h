@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+// The directories the programs run in, and the files they are given.
+#include "support/temp_files.h"
+
 namespace tamor::testing {
 
 struct ProcessResult {
@@ -24,22 +27,5 @@ struct ProcessOptions {
 // call from several threads at once.
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory, const ProcessOptions& options = {});
-
-// A fresh, empty directory under the system's temporary directory; removed
-// with everything in it when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
 
 }  // namespace tamor::testing

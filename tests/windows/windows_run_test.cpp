@@ -16,6 +16,7 @@
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/sample_game.h"
+#include "support/temp_files.h"
 
 namespace tamor::testing {
 namespace {

@@ -74,7 +74,8 @@ TEST(DateLine, DateReadFirstAndTheDateNotTouchedByRounding) {
   RecordingClock clock;
   clock.date = {12, 31, 1999};
   clock.time = {23, 59, 59, 99};
-  RunTamor(disk, screen, clock, "G");  // no JGCONFIG.HST: ends after the date line
+  CaptureDiagnostics diagnostics;
+  RunTamor(disk, screen, clock, "G", diagnostics);  // no JGCONFIG.HST: ends after the date line
   EXPECT_EQ(clock.reads, (std::vector<std::string>{"date", "time"}));
   EXPECT_EQ(DateLine(disk.Bytes("G\\TAMOR.LOG")), " 12-31-1999 - 24:00:00");
   EXPECT_EQ(screen.text.find("1999"), std::string::npos) << "the date line is log only";

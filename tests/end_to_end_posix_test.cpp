@@ -67,9 +67,10 @@ std::time_t LocalTimeOf(const std::string& line) {
 
 class EndToEnd : public ::testing::Test {
  protected:
-  ProcessResult Run(const std::vector<std::string>& args) {
+  // `diagnostic`: the one line a fatal ending writes on standard error.
+  ProcessResult Run(const std::vector<std::string>& args, const std::string& diagnostic = "") {
     ProcessResult result = RunProgram(TAMOR_BINARY, args, work.path());
-    EXPECT_EQ(result.err, "") << "nothing on standard error";
+    EXPECT_EQ(result.err, diagnostic) << "standard error";
     return result;
   }
   std::string At(const std::string& relative) { return work.path() + "/" + relative; }
@@ -102,7 +103,8 @@ TEST_F(EndToEnd, BannerBytesOfScreenAndLog) {
 }
 
 TEST_F(EndToEnd, MissingDirectoryGivesOnlyTheFatalLine76) {
-  const ProcessResult run = Run({"nosuchdir"});
+  const ProcessResult run = Run({"nosuchdir"}, "tamor: nosuchdir: open the game directory to lock it: "
+                                               "No such file or directory (error 76)\n");
   EXPECT_EQ(run.out, FatalScreen(76));
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(Entries(work.path()).empty());
@@ -111,7 +113,7 @@ TEST_F(EndToEnd, MissingDirectoryGivesOnlyTheFatalLine76) {
 TEST_F(EndToEnd, DirectoryNamedTamorLogGives75) {
   MakeDir(At("game"));
   MakeDir(At("game/TAMOR.LOG"));
-  const ProcessResult run = Run({"game"});
+  const ProcessResult run = Run({"game"}, "tamor: game/TAMOR.LOG: create: Is a directory (error 75)\n");
   EXPECT_EQ(run.out, FatalScreen(75));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(Entries(At("game")), (std::set<std::string>{"TAMOR.LOG"}));
@@ -119,14 +121,21 @@ TEST_F(EndToEnd, DirectoryNamedTamorLogGives75) {
 }
 
 TEST_F(EndToEnd, DriveLetterGives68) {
-  for (const char* arg : {"C:\\VGAP\\GAME1", "c:", "C:GAME"}) {
-    const ProcessResult run = Run({arg});
+  struct Case {
+    const char* arg;
+    const char* game_dir;  // as the diagnostic names it
+  };
+  for (const auto& [arg, game_dir] : {Case{"C:\\VGAP\\GAME1", "C:\\VGAP\\GAME1\\"}, Case{"c:", "C:\\"},
+                                      Case{"C:GAME", "C:GAME\\"}}) {
+    const ProcessResult run =
+        Run({arg}, "tamor: " + std::string(game_dir) + ": a drive letter names no drive here (error 68)\n");
     EXPECT_EQ(run.out, FatalScreen(68)) << arg;
     EXPECT_EQ(run.status, 1) << arg;
   }
   EXPECT_TRUE(Entries(work.path()).empty());
 }
 
+// The new log keeps the old one's spelling: it is the same file made anew.
 TEST_F(EndToEnd, OldLogIsReplaced) {
   for (const char* old_name : {"tamor.log", "TAMOR.LOG", "Tamor.Log"}) {
     TempDir fresh;
@@ -136,8 +145,8 @@ TEST_F(EndToEnd, OldLogIsReplaced) {
     const ProcessResult run = RunProgram(TAMOR_BINARY, {"game"}, fresh.path());
     EXPECT_EQ(run.status, 0) << old_name;
     EXPECT_EQ(run.err, "");
-    ASSERT_EQ(Entries(game), (std::set<std::string>{"tamor.log"})) << old_name;
-    const std::string log = ReadFile(game + "/tamor.log");
+    ASSERT_EQ(Entries(game), (std::set<std::string>{old_name})) << old_name;
+    const std::string log = ReadFile(game + "/" + old_name);
     EXPECT_EQ(log.substr(0, 2), "\r\n");
     EXPECT_EQ(log.find("OLD LOG"), std::string::npos) << old_name;
     EXPECT_EQ(log.find('\x7f'), std::string::npos) << old_name;

@@ -51,6 +51,7 @@ class TracingDisk : public Disk {
   explicit TracingDisk(FakeDisk& disk) : disk_(disk) {}
   std::vector<TracedCall> trace;
 
+  void LockDirectory(const std::string& name) override { disk_.LockDirectory(name); }
   Handle Open(const std::string& name, OpenMode mode) override {
     trace.push_back({DiskOp::kOpen, name, mode});
     const Handle h = disk_.Open(name, mode);
@@ -215,7 +216,9 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     TracingDisk tracer(disk);
     CaptureScreen screen;
     FixedClock clock;
-    ASSERT_EQ(RunTamor(tracer, screen, clock, "G"), 0);
+    CaptureDiagnostics diagnostics;
+    ASSERT_EQ(RunTamor(tracer, screen, clock, "G", diagnostics), 0);
+    ASSERT_EQ(diagnostics.text, "");
     ASSERT_EQ(screen.text, clean_.result.screen);
     trace_ = tracer.trace;
     ASSERT_EQ(trace_.size(), disk.calls.size());

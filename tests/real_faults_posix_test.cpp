@@ -1,8 +1,9 @@
 // Real failures of the system met by the real binary: a full device, a file
 // system that fills up, resource limits, directories and permissions in the
 // way, a path too long. Each run is a child process (fork and exec) with its
-// limits set in the child; its screen is captured and its stderr must stay
-// empty. Every run is compared with a clean run of the same game directory.
+// limits set in the child; its screen is captured, and its stderr must hold
+// exactly the one diagnostic line of a fatal ending (nothing in any other
+// ending). Every run is compared with a clean run of the same game directory.
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
@@ -24,6 +25,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/host_records.h"
@@ -39,6 +41,19 @@ using Files = std::map<std::string, std::string>;
 
 const std::string kDashes(57, '-');
 constexpr uid_t kNobody = 65534;
+
+// The diagnostic line of a fatal ending on `file` (as the system names it,
+// relative to the run's directory), whose system error was `system_error`.
+std::string Diagnostic(const std::string& file, const std::string& operation, int system_error,
+                       int number) {
+  return "tamor: " + file + ": " + operation + ": " + std::generic_category().message(system_error) +
+         " (error " + std::to_string(number) + ")\n";
+}
+
+// The same for a refusal of the run's own rules, `why` in its words.
+std::string Refusal(const std::string& file, const std::string& operation, const std::string& why) {
+  return "tamor: " + file + ": " + operation + ": " + why + " (error 75)\n";
+}
 
 // The regular files of a directory; a directory entry reads as "<dir>".
 Files ReadDir(const fs::path& dir) {
@@ -330,10 +345,11 @@ Clean CleanRun(const Files& game) {
 const std::string kProcessing = " Processing messages in MESS/MESSPNT.EXT";
 
 // The fatal ending during the posts: screen and log through the processing
-// line, the fatal line, exit status 1, stderr empty.
-void ExpectFatalInPosts(const Child& run, const Files& after, const Clean& clean, int number) {
+// line, the fatal line, exit status 1, the diagnostic line on stderr.
+void ExpectFatalInPosts(const Child& run, const Files& after, const Clean& clean, int number,
+                        const std::string& diagnostic) {
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, diagnostic);
   EXPECT_EQ(Split(run.screen, "\n"), Plus(Through(clean.screen, kProcessing), {FatalLine(number), " ", kDashes}));
   EXPECT_EQ(LogLines(after.at("tamor.log")), Through(clean.log, kProcessing));
 }
@@ -390,7 +406,9 @@ void ExpectUnchanged(const Files& before, const Files& after, std::initializer_l
   for (const std::string& name : names) EXPECT_EQ(after.at(name), before.at(name)) << name;
 }
 
-TEST(RealFaults, MessageFileOnAFullDevice) {
+TEST(RealFaults, MessageFileLinkedToAFullDevice) {
+  // Neither a regular file nor reached but through a link: refused before
+  // anything is written to it.
   const Files game = RichGame();
   const Clean clean = CleanRun(game);
   ScratchDir scratch;
@@ -400,7 +418,9 @@ TEST(RealFaults, MessageFileOnAFullDevice) {
 
   const Child run = RunTamor(scratch.path(), "game");
   const Files after = ReadDir(scratch.path() / "game");
-  ExpectFatalInPosts(run, after, clean, 61);
+  ExpectFatalInPosts(run, after, clean, 75, Refusal("game/mess.ext", "open for reading", "not a regular file"));
+  EXPECT_EQ(after.at("mess.ext"), "<link>");
+  EXPECT_EQ(fs::read_symlink(scratch.path() / "game" / "mess.ext"), "/dev/full");
   ExpectUnchanged(game, after, {"jgconfig.hst", "ufo.hst", "shipxy.hst", "messpnt.ext"});
 }
 
@@ -423,7 +443,7 @@ TEST(RealFaults, FileSystemFullWhileTheRunLogIsWritten) {
   const Child run = RunTamor(scratch.path(), "game");
   const Files after = ReadDir(dir);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, Diagnostic("game/tamor.log", "write", ENOSPC, 61));
   EXPECT_EQ(Split(run.screen, "\n"), Plus(Through(clean.screen, kProcessing), {FatalLine(61), " ", kDashes}));
   EXPECT_EQ(after.at("tamor.log"), "");
   ExpectUnchanged(game, after, {"jgconfig.hst", "ufo.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
@@ -444,7 +464,7 @@ TEST(RealFaults, FileSystemFullDuringThePosts) {
 
   const Child run = RunTamor(scratch.path(), "game");
   const Files after = ReadDir(dir);
-  ExpectFatalInPosts(run, after, clean, 61);
+  ExpectFatalInPosts(run, after, clean, 61, Diagnostic("game/mess.ext", "write", ENOSPC, 61));
   ExpectPostsKept(game, after, clean, 2);
   EXPECT_EQ(after.at("mess.ext").size(), 4096u) << "the third text fills the page";
   EXPECT_EQ(CountOf(after.at("messpnt.ext")), CountOf(game.at("messpnt.ext")) + 2);
@@ -464,7 +484,7 @@ TEST(RealFaults, DirectoryWithoutRoomForAHostFileToBeCreated) {
   const Child run = RunTamor(scratch.path(), "game");
   const Files after = ReadDir(dir);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, Diagnostic("game/ufo.hst", "open for writing", ENOSPC, 67));
   EXPECT_EQ(Split(run.screen, "\n"),
             Plus(Through(clean.screen, " Digesting GAME\\UFO.HST"), {FatalLine(67), " ", kDashes}));
   EXPECT_EQ(LogLines(after.at("tamor.log")), Through(clean.log, " Digesting GAME\\UFO.HST"));
@@ -473,9 +493,9 @@ TEST(RealFaults, DirectoryWithoutRoomForAHostFileToBeCreated) {
 }
 
 TEST(RealFaults, TooFewFileHandles) {
-  // 0, 1 and 2, the run log and nothing more: the probe of JGCONFIG.HST is
-  // the first open to meet the limit, and a failed probe, whatever its
-  // cause, is the missing-configuration ending.
+  // 0, 1 and 2, the game directory's lock, the run log and nothing more:
+  // the probe of JGCONFIG.HST is the first open to meet the limit, and a
+  // failed probe, whatever its cause, is the missing-configuration ending.
 #ifdef TAMOR_SANITIZED_BINARY
   GTEST_SKIP() << "the sanitizer runtime of this build needs file handles beyond the run's "
                   "(UBSan's vptr check opens a pipe); the plain build runs this case";
@@ -484,7 +504,7 @@ TEST(RealFaults, TooFewFileHandles) {
   const Clean clean = CleanRun(game);
   ScratchDir scratch;
   Populate(scratch.path() / "game", game);
-  const Child run = RunTamor(scratch.path(), "game", FileHandles(4));
+  const Child run = RunTamor(scratch.path(), "game", FileHandles(5));
   const Files after = ReadDir(scratch.path() / "game");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors, "");
@@ -506,7 +526,7 @@ TEST(RealFaults, FileSizeLimitDuringThePosts) {
 
   const Child run = RunTamor(scratch.path(), "game", FileSize(5000 + 2 * n + n / 2));
   const Files after = ReadDir(scratch.path() / "game");
-  ExpectFatalInPosts(run, after, clean, 61);
+  ExpectFatalInPosts(run, after, clean, 61, Diagnostic("game/mess.ext", "write", EFBIG, 61));
   ExpectPostsKept(game, after, clean, 2);
   EXPECT_EQ(after.at("mess.ext").size(), 5000 + 2 * n + n / 2);
   EXPECT_EQ(CountOf(after.at("messpnt.ext")), CountOf(game.at("messpnt.ext")) + 2);
@@ -534,7 +554,7 @@ TEST(RealFaults, RunLogCannotBeCompletedAtTheEnd) {
   const Child run = RunTamor(scratch.path(), "game", FileSize(before_end));
   const Files after = ReadDir(scratch.path() / "game");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, Diagnostic("game/tamor.log", "write", EFBIG, 61));
   EXPECT_EQ(Split(run.screen, "\n"), Plus(clean.screen, {FatalLine(61)})) << "the fatal line after the closing";
   EXPECT_EQ(LogLines(after.at("tamor.log")), Through(clean.log, kProcessing));
   EXPECT_EQ(after.at("mess.ext"), clean.files.at("mess.ext"));
@@ -546,6 +566,7 @@ struct DirectoryCase {
   const char* file;
   const char* last_line;  // of the screen before the ending; "" none
   int error;              // 0: the missing-configuration ending
+  const char* diagnostic; // the line on stderr; "" none
 };
 
 void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.file; }
@@ -564,7 +585,7 @@ TEST_P(DirectoryInPlace, EndsAsThatFilesFailure) {
 
   const Child run = RunTamor(scratch.path(), "game");
   const Files after = ReadDir(dir);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, c.diagnostic);
   EXPECT_EQ(after.at(c.file), "<dir>");
   std::vector<std::string> want;
   if (c.error == 0) {
@@ -596,11 +617,17 @@ TEST_P(DirectoryInPlace, EndsAsThatFilesFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachFileOfTheRun, DirectoryInPlace,
-    ::testing::Values(DirectoryCase{"tamor.log", "", 75}, DirectoryCase{"jgconfig.hst", "", 0},
-                      DirectoryCase{"ufo.hst", " Digesting GAME\\UFO.HST", 75},
-                      DirectoryCase{"shipxy.hst", " Digesting GAME\\SHIPXY.HST", 75},
-                      DirectoryCase{"mess.ext", " Processing messages in MESS/MESSPNT.EXT", 75},
-                      DirectoryCase{"messpnt.ext", " Processing messages in MESS/MESSPNT.EXT", 75}),
+    ::testing::Values(
+        DirectoryCase{"tamor.log", "", 75, "tamor: game/tamor.log: create: Is a directory (error 75)\n"},
+        DirectoryCase{"jgconfig.hst", "", 0, ""},
+        DirectoryCase{"ufo.hst", " Digesting GAME\\UFO.HST", 75,
+                      "tamor: game/ufo.hst: open for reading: a directory (error 75)\n"},
+        DirectoryCase{"shipxy.hst", " Digesting GAME\\SHIPXY.HST", 75,
+                      "tamor: game/shipxy.hst: open for reading: a directory (error 75)\n"},
+        DirectoryCase{"mess.ext", " Processing messages in MESS/MESSPNT.EXT", 75,
+                      "tamor: game/mess.ext: open for reading: a directory (error 75)\n"},
+        DirectoryCase{"messpnt.ext", " Processing messages in MESS/MESSPNT.EXT", 75,
+                      "tamor: game/messpnt.ext: open for reading: a directory (error 75)\n"}),
     [](const ::testing::TestParamInfo<DirectoryCase>& param) {
       std::string name = param.param.file;
       for (char& ch : name) {
@@ -627,7 +654,7 @@ TEST(RealFaults, ReadOnlyMessageFile) {
 
   RUN_UNPRIVILEGED(run, scratch.path(), "game");
   const Files after = ReadDir(dir);
-  ExpectFatalInPosts(run, after, clean, 75);
+  ExpectFatalInPosts(run, after, clean, 75, Diagnostic("game/mess.ext", "open for writing", EACCES, 75));
   ExpectUnchanged(game, after, {"mess.ext", "messpnt.ext", "ufo.hst", "shipxy.hst"});
 }
 
@@ -644,7 +671,7 @@ TEST(RealFaults, ReadOnlyOldLogInAReadOnlyDirectory) {
   fs::permissions(dir, fs::perms::all);
   const Files after = ReadDir(dir);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, Diagnostic("game/tamor.log", "create", EACCES, 75));
   EXPECT_EQ(Split(run.screen, "\n"), (std::vector<std::string>{FatalLine(75), " ", kDashes}));
   EXPECT_EQ(after, game) << "the old log and every other file stay as they were";
 }
@@ -661,7 +688,7 @@ TEST(RealFaults, HostFileThatMayNotBeRead) {
   fs::permissions(dir / "ufo.hst", fs::perms::owner_read);
   const Files after = ReadDir(dir);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, Diagnostic("game/ufo.hst", "open for reading", EACCES, 75));
   EXPECT_EQ(Split(run.screen, "\n"),
             Plus(Through(clean.screen, " Digesting GAME\\UFO.HST"), {FatalLine(75), " ", kDashes}));
   EXPECT_EQ(LogLines(after.at("tamor.log")), Through(clean.log, " Digesting GAME\\UFO.HST"));
@@ -674,7 +701,7 @@ TEST(RealFaults, GameDirectoryPathBeyondTheSystemLimit) {
   while (path.size() <= static_cast<std::size_t>(PATH_MAX)) path += "/deeper";
   const Child run = RunTamor(scratch.path(), path);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, Diagnostic(path, "open the game directory to lock it", ENAMETOOLONG, 64));
   EXPECT_EQ(Split(run.screen, "\n"), (std::vector<std::string>{FatalLine(64), " ", kDashes}));
   EXPECT_TRUE(fs::is_empty(scratch.path()));
 }

@@ -50,14 +50,21 @@ std::int16_t ScanGates(HostFile& file, GateTable& gates) {
   std::int16_t gates_found = 0;
   unsigned char spare[kUfoRecordSize];
   const unsigned char* record = ReadRecordInPlace(file, spare, kUfoRecordSize);
-  while (!AtEnd(file)) {
+  for (long number = 1; !AtEnd(file); ++number) {
     if (NamesGate(record + kUfoNameOffset)) {
       const Text name = Field(record, kUfoNameOffset, kUfoNameSize);
-      if (gates_found == INT16_MAX) throw RunError(err::kOverflow);
+      if (gates_found == INT16_MAX) {
+        throw RunError(err::kOverflow, ErrorContext{"", number, "more than 32,767 gates", ""});
+      }
       ++gates_found;
       int gate_id = kAncientGateId;
       if (TrimRight(name).view() == kGateName) {
-        gate_id = ParseGateInfo(gates, record);
+        try {
+          gate_id = ParseGateInfo(gates, record);
+        } catch (RunError& e) {
+          e.AddRecord(number).AddWhere("in the gate's info text");
+          throw;
+        }
       } else {
         gates[kAncientGateId].owner = kAncientGateOwner;
       }
@@ -74,10 +81,15 @@ std::int16_t ScanGates(HostFile& file, GateTable& gates) {
 std::int16_t ScanGatePhase(Report& r, Disk& disk, const Text& game_dir, GateTable& gates) {
   const Text name = game_dir + "UFO.HST";
   EmitText(r, " Digesting " + name);
-  HostFile file = OpenHostFile(disk, name);
-  const std::int16_t gates_found = ScanGates(file, gates);
-  CloseHostFile(file);
-  return gates_found;
+  try {
+    HostFile file = OpenHostFile(disk, name);
+    const std::int16_t gates_found = ScanGates(file, gates);
+    CloseHostFile(file);
+    return gates_found;
+  } catch (RunError& e) {
+    e.AddFile(name.bytes());
+    throw;
+  }
 }
 
 }  // namespace tamor

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "run/run_error.h"
 
 namespace tamor {
 
-HostFile::HostFile(Disk& disk, Disk::Handle handle, std::size_t read_ahead, int write_refusal)
-    : disk_(&disk), handle_(handle), write_refusal_(write_refusal), read_ahead_(read_ahead) {}
+HostFile::HostFile(Disk& disk, Disk::Handle handle, std::size_t read_ahead,
+                   std::optional<RunError> write_refusal)
+    : disk_(&disk), handle_(handle), write_refusal_(std::move(write_refusal)),
+      read_ahead_(read_ahead) {}
 
 HostFile::~HostFile() {
   if (!open_) return;
@@ -45,7 +48,7 @@ void WriteAt(HostFile& file, std::uint64_t offset, const unsigned char* data, st
   if (n == 0) return;
   // Opened for reading only: the write fails for the reason the system gave
   // then (a write-protected disk, 70, or a refused file, 75).
-  if (file.write_refusal_ != 0) throw RunError(file.write_refusal_);
+  if (file.write_refusal_) throw *file.write_refusal_;
   file.buffer_length_ = 0;
   file.buffer_reaches_end_ = false;
   file.disk_->WriteAt(file.handle_, offset, data, n);
@@ -70,14 +73,14 @@ bool ProbeFile(Disk& disk, const Text& name) {
 
 HostFile OpenHostFile(Disk& disk, const Text& name, std::size_t read_ahead) {
   Disk::Handle handle;
-  int write_refusal = 0;
+  std::optional<RunError> write_refusal;
   try {
     handle = disk.Open(name.bytes(), OpenMode::kReadWrite);
   } catch (const RunError& e) {
     if (e.number() == err::kFileNotFound) {
       handle = disk.Open(name.bytes(), OpenMode::kCreateMissing);
     } else if (e.number() == err::kPathFileAccess || e.number() == err::kPermissionDenied) {
-      write_refusal = e.number();
+      write_refusal = e;
       try {
         handle = disk.Open(name.bytes(), OpenMode::kRead);
       } catch (const RunError& fallback) {

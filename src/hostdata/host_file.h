@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/disk.h"
+#include "run/run_error.h"
 #include "run/text.h"
 
 namespace tamor {
@@ -18,9 +20,10 @@ inline constexpr std::size_t kReadAhead = 64 * 1024;
 // below, and only through them.
 class HostFile {
  public:
-  // `write_refusal`: the run error number for which the system refused
-  // writing when the file was opened (0: it was not refused).
-  HostFile(Disk& disk, Disk::Handle handle, std::size_t read_ahead, int write_refusal = 0);
+  // `write_refusal`: the run error with which the system refused writing
+  // when the file was opened (none: it was not refused).
+  HostFile(Disk& disk, Disk::Handle handle, std::size_t read_ahead,
+           std::optional<RunError> write_refusal = std::nullopt);
   // Made in place by OpenHostFile and never moved: one owner closes it.
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
@@ -42,7 +45,7 @@ class HostFile {
   Disk* disk_;
   Disk::Handle handle_;
   bool open_ = true;
-  int write_refusal_;
+  std::optional<RunError> write_refusal_;
   std::uint64_t position_ = 0;
   bool end_flag_ = false;
   // Read-ahead: the bytes of the file from buffer_offset_ on.

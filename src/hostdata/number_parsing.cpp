@@ -124,7 +124,7 @@ double ParseNumber(const Text& t) {
       value = value * 10 + (digits[i] - '0');
       fits = value <= limit + (negative ? 1 : 0);
     }
-    if (!fits) throw RunError(err::kTypeMismatch);
+    if (!fits) throw RunError(err::kTypeMismatch, ErrorContext{"", 0, "type mark", ""});
   }
 
   // Without a digit before the exponent the value is 0, and unsigned.
@@ -135,7 +135,7 @@ double ParseNumber(const Text& t) {
   if (first == std::string::npos) return negative ? -0.0 : 0.0;
   std::int64_t scale = before_point - static_cast<std::int64_t>(first) + exponent;
   digits.erase(0, first);
-  if (scale > 400) throw RunError(err::kOverflow);
+  if (scale > 400) throw RunError(err::kOverflow, ErrorContext{"", 0, "number too large", ""});
   if (scale < -400) return negative ? -0.0 : 0.0;
 
   const std::string literal = "0." + digits + "e" + std::to_string(scale);
@@ -143,7 +143,7 @@ double ParseNumber(const Text& t) {
   const auto result =
       std::from_chars(literal.data(), literal.data() + literal.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
-    if (scale > 0) throw RunError(err::kOverflow);
+    if (scale > 0) throw RunError(err::kOverflow, ErrorContext{"", 0, "number too large", ""});
     value = 0.0;
   }
   return negative ? -value : value;
@@ -153,7 +153,9 @@ std::int16_t RoundToInteger(double x) {
   double whole = std::floor(x);
   const double fraction = x - whole;
   if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
-  if (!(whole >= -32768.0 && whole <= 32767.0)) throw RunError(err::kOverflow);
+  if (!(whole >= -32768.0 && whole <= 32767.0)) {
+    throw RunError(err::kOverflow, ErrorContext{"", 0, "number beyond 16 bits", ""});
+  }
   return static_cast<std::int16_t>(whole);
 }
 

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "run/run_error.h"
 
 namespace tamor {
 
@@ -26,15 +29,20 @@ struct ShipEntry {
   std::int16_t y = 0;
 };
 
-// Entries by id, 1 to kIds; the caller keeps ids within range.
+// Entries by id, 1 to kIds; the caller keeps ids within range. An id
+// outside 0 to kIds is an argument out of range: run error 5.
 template <typename Entry, int kIds>
 class IdTable {
  public:
-  Entry& operator[](int id) { return entries_.at(static_cast<std::size_t>(id)); }
-  const Entry& operator[](int id) const { return entries_.at(static_cast<std::size_t>(id)); }
+  Entry& operator[](int id) { return entries_[Index(id)]; }
+  const Entry& operator[](int id) const { return entries_[Index(id)]; }
   static bool Holds(int id) { return id >= 1 && id <= kIds; }
 
  private:
+  static std::size_t Index(int id) {
+    if (id < 0 || id > kIds) throw RunError(err::kIllegalFunctionCall);
+    return static_cast<std::size_t>(id);
+  }
   std::array<Entry, kIds + 1> entries_{};
 };
 

@@ -26,7 +26,10 @@ Text EncodeMessage(const Text& message) {
   std::string encoded = message.bytes();
   for (char& c : encoded) {
     const unsigned code = static_cast<unsigned char>(c);
-    if (code > 242) throw RunError(err::kIllegalFunctionCall);
+    if (code > 242) {
+      throw RunError(err::kIllegalFunctionCall,
+                     ErrorContext{"", 0, "a character above 242 in a message", ""});
+    }
     c = static_cast<char>(code + 13);
   }
   return Text(encoded);
@@ -37,7 +40,9 @@ void PostMessage(Disk& disk, const MessageFiles& files, int race, const Text& en
   HostFile text_file = OpenHostFile(disk, files.mess_path, 0);
   const std::uint64_t length = FileLength(text_file);
   // Position counts from 1 and is stored in 32 signed bits.
-  if (length >= static_cast<std::uint64_t>(INT32_MAX)) throw RunError(err::kOverflow);
+  if (length >= static_cast<std::uint64_t>(INT32_MAX)) {
+    throw RunError(err::kOverflow, ErrorContext{files.mess_path.bytes(), 0, "post", "the file is 2 GiB long"});
+  }
   WriteAt(text_file, length, Bytes(encoded), encoded.size());
   CloseHostFile(text_file);
 
@@ -52,8 +57,14 @@ void PostMessage(Disk& disk, const MessageFiles& files, int race, const Text& en
     count = GetInt16(count_bytes);
   }
   // Entry 4,096 at offset 32,762 is the last one a 16-bit Count can index.
-  if (count > kMaxCountBeforePost) throw RunError(err::kOverflow);
-  if (count < 0) throw RunError(err::kBadRecordNumber);
+  if (count > kMaxCountBeforePost) {
+    throw RunError(err::kOverflow,
+                   ErrorContext{files.messpnt_path.bytes(), 0, "post", "Count is 4,096 or more"});
+  }
+  if (count < 0) {
+    throw RunError(err::kBadRecordNumber,
+                   ErrorContext{files.messpnt_path.bytes(), 0, "post", "Count is negative"});
+  }
   const std::uint64_t entry_offset = static_cast<std::uint64_t>(count) * kMessagePointerSize + 2;
 
   unsigned char entry[kMessagePointerSize];

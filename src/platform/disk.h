@@ -2,7 +2,8 @@
 //
 // Names are given as the run forms them (GameDir notation, upper case);
 // an implementation maps them to its own file system. Every failure is
-// raised as a RunError carrying the run's error number.
+// raised as a RunError carrying the run's error number, and, where the
+// system tells it, the path, the operation and the system's reason.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,10 @@ class Disk {
 
   virtual ~Disk() = default;
 
+  // Takes the run's exclusive lock on the game directory `name`, waiting
+  // while another run holds it; held until the Disk goes. A wait that lasts
+  // too long raises 70 (another process holds the file).
+  virtual void LockDirectory(const std::string& name) = 0;
   virtual Handle Open(const std::string& name, OpenMode mode) = 0;
   // Reads up to n bytes at offset; fewer only at the end of the file.
   virtual std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,

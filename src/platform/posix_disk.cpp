@@ -2,14 +2,22 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "run/run_error.h"
+
+// Offsets and lengths of files beyond 2 GiB pass through off_t unchanged.
+static_assert(sizeof(off_t) >= 8, "build with large-file support (_FILE_OFFSET_BITS=64)");
 
 namespace tamor {
 
@@ -29,6 +37,10 @@ int RunErrorForErrno(int system_error, DiskOp op) {
     case EBUSY:
     case ETXTBSY:
     case EAGAIN:
+#if defined(EWOULDBLOCK) && EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case ENOLCK:
       return err::kPermissionDenied;
     case ENAMETOOLONG:
     case ELOOP:
@@ -47,10 +59,14 @@ int RunErrorForErrno(int system_error, DiskOp op) {
       return err::kDeviceFailure;
     case ENXIO:
     case ENODEV:
+#ifdef ENOMEDIUM
     case ENOMEDIUM:
+#endif
       return err::kDiskNotReady;
+#ifdef EMEDIUMTYPE
     case EMEDIUMTYPE:
       return err::kDiskMediaError;
+#endif
     default:
       return (op == DiskOp::kWrite || op == DiskOp::kClose) ? err::kDeviceFailure
                                                               : err::kPathFileAccess;
@@ -59,9 +75,34 @@ int RunErrorForErrno(int system_error, DiskOp op) {
 
 namespace {
 
-[[noreturn]] void Raise(DiskOp op) { throw RunError(RunErrorForErrno(errno, op)); }
+// What the run was doing, in the words of its diagnostic line.
+const char* OpenText(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead: return "open for reading";
+    case OpenMode::kReadWrite:
+    case OpenMode::kCreateMissing: return "open for writing";
+    case OpenMode::kCreateTruncate: return "create";
+  }
+  return "open";
+}
+
+std::string Reason(int system_error) { return std::generic_category().message(system_error); }
+
+[[noreturn]] void RaiseErrno(int system_error, DiskOp op, const std::string& path,
+                             const char* operation) {
+  throw RunError(RunErrorForErrno(system_error, op),
+                 ErrorContext{path, 0, operation, Reason(system_error)});
+}
+
+// A refusal of the run's own rules: 75, with the rule as the reason.
+[[noreturn]] void Refuse(const std::string& path, const char* operation, const char* why) {
+  throw RunError(err::kPathFileAccess, ErrorContext{path, 0, operation, why});
+}
 
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
 
 bool SameLetters(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -76,11 +117,53 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// The entry of `dir` that matches `component`: the exact name when it exists,
-// else the first case-insensitive match in byte order.
-std::optional<std::string> MatchEntry(const std::string& dir, const std::string& component) {
+std::string Upper(std::string s) {
+  for (char& c : s) c = Capital(c);
+  return s;
+}
+
+// `name` spelled as `model` is: the letters the two share at their start and
+// at their end take the model's case, each letter between them the case of
+// the letter before it. "MESSPNT.EXT" after "Mess.Ext" is "Messpnt.Ext".
+std::string SpellLike(const std::string& name, const std::string& model) {
+  const std::size_t shortest = std::min(name.size(), model.size());
+  std::size_t front = 0;
+  while (front < shortest && FoldCase(name[front]) == FoldCase(model[front])) ++front;
+  std::size_t back = 0;
+  while (back < shortest - front &&
+         FoldCase(name[name.size() - 1 - back]) == FoldCase(model[model.size() - 1 - back])) {
+    ++back;
+  }
+  std::string out = name;
+  bool capital = false;  // the case of the last letter written
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    char guide = 0;
+    if (i < front) guide = model[i];
+    if (i >= out.size() - back) guide = model[model.size() - (out.size() - i)];
+    if (IsCapital(guide)) capital = true;
+    if (IsSmall(guide)) capital = false;
+    const bool letter = IsCapital(out[i]) || IsSmall(out[i]);
+    if (letter) out[i] = capital ? Capital(out[i]) : FoldCase(out[i]);
+  }
+  return out;
+}
+
+// Files the host reads under one spelling: each names its partner.
+const char* PartnerOf(const std::string& component) {
+  const std::string upper = Upper(component);
+  if (upper == "MESS.EXT") return "MESSPNT.EXT";
+  if (upper == "MESSPNT.EXT") return "MESS.EXT";
+  return nullptr;
+}
+
+bool Exists(const std::string& path) {
   struct stat st;
-  if (::lstat((dir + component).c_str(), &st) == 0) return component;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The first entry of `dir` in byte order that matches `component` regardless of case.
+std::optional<std::string> FirstCaseInsensitiveMatch(const std::string& dir,
+                                                     const std::string& component) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return std::nullopt;
   std::optional<std::string> best;
@@ -92,9 +175,25 @@ std::optional<std::string> MatchEntry(const std::string& dir, const std::string&
   return best;
 }
 
+// The entry of `dir` for `component`: the first of `preferred` spellings
+// that exists, else the first case-insensitive match in byte order.
+std::optional<std::string> MatchEntry(const std::string& dir,
+                                      const std::vector<std::string>& preferred,
+                                      const std::string& component) {
+  for (const std::string& spelling : preferred) {
+    if (Exists(dir + spelling)) return spelling;
+  }
+  return FirstCaseInsensitiveMatch(dir, component);
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat st;
   return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 std::string Parent(const std::string& path) {
@@ -106,25 +205,15 @@ std::string Parent(const std::string& path) {
 // may be what is missing, a missing name in a directory that exists is
 // "file not found"; otherwise the system's number is mapped as it is.
 [[noreturn]] void RaiseForPath(const std::string& path, int system_error, DiskOp op,
-                               bool file_may_be_missing) {
+                               bool file_may_be_missing, const char* operation) {
   if (system_error == ENOENT && file_may_be_missing && IsDirectory(Parent(path))) {
-    throw RunError(err::kFileNotFound);
+    throw RunError(err::kFileNotFound, ErrorContext{path, 0, operation, Reason(system_error)});
   }
-  throw RunError(RunErrorForErrno(system_error, op));
+  RaiseErrno(system_error, op, path, operation);
 }
 
-}  // namespace
-
-std::string PosixDisk::Resolve(const std::string& name) {
-  if (auto hit = resolved_.find(name); hit != resolved_.end()) return hit->second;
-  // A drive letter names nothing on this system.
-  if (name.size() >= 2 && name[1] == ':' &&
-      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
-    throw RunError(err::kDeviceUnavailable);
-  }
-  if (name.find_first_of("*?") != std::string::npos) throw RunError(err::kBadFileName);
-  if (name.find('\0') != std::string::npos) throw RunError(err::kBadFileName);
-
+// The components of a name, "\" and "/" both separating; empty ones dropped.
+std::vector<std::string> Components(const std::string& name) {
   std::vector<std::string> components;
   std::string current;
   for (char c : name) {
@@ -136,17 +225,70 @@ std::string PosixDisk::Resolve(const std::string& name) {
     }
   }
   if (!current.empty()) components.push_back(current);
+  return components;
+}
 
-  std::string path = (!name.empty() && (name[0] == '\\' || name[0] == '/')) ? "/" : "";
+bool Rooted(const std::string& name) { return !name.empty() && (name[0] == '\\' || name[0] == '/'); }
+
+int OpenNoInterrupt(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+PosixDisk::PosixDisk(std::string typed_game_dir, std::chrono::milliseconds lock_wait)
+    : typed_game_dir_(std::move(typed_game_dir)), lock_wait_(lock_wait) {}
+
+PosixDisk::~PosixDisk() {
+  for (const auto& [fd, path] : paths_) ::close(fd);
+  if (lock_fd_ >= 0) ::close(lock_fd_);  // the lock goes with its descriptor
+}
+
+std::string PosixDisk::Resolve(const std::string& name) {
+  if (auto hit = resolved_.find(name); hit != resolved_.end()) return hit->second;
+  // A drive letter names nothing on this system.
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    throw RunError(err::kDeviceUnavailable, ErrorContext{name, 0, "", "a drive letter names no drive here"});
+  }
+  if (name.find_first_of("*?") != std::string::npos) {
+    throw RunError(err::kBadFileName, ErrorContext{name, 0, "", "a wildcard in the name"});
+  }
+  if (name.find('\0') != std::string::npos) {
+    throw RunError(err::kBadFileName, ErrorContext{name, 0, "", "a NUL in the name"});
+  }
+
+  const std::vector<std::string> components = Components(name);
+  // The game directory's components as typed, where the name lies in it.
+  std::vector<std::string> typed = Components(typed_game_dir_);
+  bool in_game_dir = Rooted(typed_game_dir_) == Rooted(name) && typed.size() <= components.size();
+  for (std::size_t i = 0; in_game_dir && i < typed.size(); ++i) {
+    in_game_dir = Upper(typed[i]) == components[i];
+  }
+  if (!in_game_dir) typed.clear();
+
+  std::string path = Rooted(name) ? "/" : "";
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::string& component = components[i];
     const bool last = i + 1 == components.size();
     std::string chosen = component;
     if (component != "." && component != "..") {
-      if (auto match = MatchEntry(path, component)) {
+      std::vector<std::string> preferred;
+      if (i < typed.size()) preferred.push_back(typed[i]);
+      preferred.push_back(component);
+      if (auto match = MatchEntry(path, preferred, component)) {
         chosen = *match;
       } else if (last) {
         chosen = Lower(component);
+        if (const char* partner = PartnerOf(component)) {
+          if (auto spelled = MatchEntry(path, {partner}, partner)) chosen = SpellLike(component, *spelled);
+        }
+      } else if (i < typed.size()) {
+        chosen = typed[i];
       }
     }
     path += chosen;
@@ -156,33 +298,93 @@ std::string PosixDisk::Resolve(const std::string& name) {
   return path;
 }
 
+void PosixDisk::LockDirectory(const std::string& name) {
+  const std::string resolved = Resolve(name);
+  const std::string path = resolved.empty() ? std::string(".") : resolved;
+  const char* operation = "open the game directory to lock it";
+  const int fd = OpenNoInterrupt(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) RaiseForPath(path, errno, DiskOp::kOpen, false, operation);
+  const auto deadline = std::chrono::steady_clock::now() + lock_wait_;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int system_error = errno;
+    if (system_error == EINTR) continue;
+    if (system_error != EWOULDBLOCK) {
+      ::close(fd);
+      throw RunError(err::kPermissionDenied, ErrorContext{path, 0, "lock", Reason(system_error)});
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd);
+      throw RunError(err::kPermissionDenied,
+                     ErrorContext{path, 0, "lock", "another tamor run holds the game directory"});
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = fd;
+}
+
 Disk::Handle PosixDisk::Open(const std::string& name, OpenMode mode) {
   const std::string path = Resolve(name);
-  int flags = O_CLOEXEC;
+  const char* operation = OpenText(mode);
+  const bool writing = mode != OpenMode::kRead;
+  const bool creating = mode == OpenMode::kCreateMissing || mode == OpenMode::kCreateTruncate;
+  // Never waits: a FIFO or device opens at once, and is refused below.
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   switch (mode) {
     case OpenMode::kRead: flags |= O_RDONLY; break;
-    case OpenMode::kReadWrite: flags |= O_RDWR; break;
-    case OpenMode::kCreateMissing: flags |= O_RDWR | O_CREAT; break;
-    case OpenMode::kCreateTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case OpenMode::kReadWrite:
+    case OpenMode::kCreateMissing: flags |= O_RDWR; break;
+    case OpenMode::kCreateTruncate: flags |= O_WRONLY; break;
   }
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  // A file to be written is never reached through a link.
+  if (writing) flags |= O_NOFOLLOW;
+
+  bool created = false;
+  int fd = OpenNoInterrupt(path, flags);
+  for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
+    const int system_error = errno;
+    if (writing && (system_error == ELOOP || system_error == EMLINK) && IsLink(path)) {
+      if (mode != OpenMode::kCreateTruncate) Refuse(path, operation, "a symbolic link");
+      // A text file made anew replaces the link itself; its target is untouched.
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) RaiseErrno(errno, DiskOp::kOpen, path, operation);
+    } else if (!(creating && system_error == ENOENT)) {
+      break;
+    }
+    // Missing: made here, never through a link (O_EXCL), and made only once.
+    fd = OpenNoInterrupt(path, flags | O_CREAT | O_EXCL, 0666);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = OpenNoInterrupt(path, flags);  // made meanwhile
+  }
   if (fd < 0) {
     const int system_error = errno;
-    resolved_.erase(name);
-    const bool existing_only = mode == OpenMode::kRead || mode == OpenMode::kReadWrite;
-    RaiseForPath(path, system_error, DiskOp::kOpen, existing_only);
-  }
-  if (mode == OpenMode::kRead) {
-    // A directory opens for reading here, but it is no file of the run.
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      throw RunError(RunErrorForErrno(EISDIR, DiskOp::kOpen));
+    if ((system_error == ENXIO || system_error == ENODEV) && ::lstat(path.c_str(), &st) == 0 &&
+        !S_ISREG(st.st_mode)) {
+      Refuse(path, operation, "not a regular file");
     }
+    RaiseForPath(path, system_error, DiskOp::kOpen, !creating, operation);
   }
+
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int system_error = errno;
+    ::close(fd);
+    RaiseErrno(system_error, DiskOp::kOpen, path, operation);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    Refuse(path, operation, S_ISDIR(st.st_mode) ? "a directory" : "not a regular file");
+  }
+  if (writing && !created && (st.st_mode & 0222) == 0) {
+    ::close(fd);
+    Refuse(path, operation, "a read-only file");
+  }
+  if (mode == OpenMode::kCreateTruncate && !created && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+    const int system_error = errno;
+    ::close(fd);
+    RaiseErrno(system_error, DiskOp::kWrite, path, "empty");
+  }
+  paths_[fd] = path;
   return fd;
 }
 
@@ -193,7 +395,7 @@ std::size_t PosixDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf
     ssize_t got = ::pread(h, buf + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
-      Raise(DiskOp::kRead);
+      RaiseErrno(errno, DiskOp::kRead, paths_[h], "read");
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
@@ -208,28 +410,39 @@ void PosixDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* dat
     ssize_t put = ::pwrite(h, data + done, n - done, static_cast<off_t>(offset + done));
     if (put < 0) {
       if (errno == EINTR) continue;
-      Raise(DiskOp::kWrite);
+      RaiseErrno(errno, DiskOp::kWrite, paths_[h], "write");
     }
-    if (put == 0) throw RunError(err::kDiskFull);
+    if (put == 0) {
+      throw RunError(err::kDiskFull, ErrorContext{paths_[h], 0, "write", "nothing more was stored"});
+    }
     done += static_cast<std::size_t>(put);
   }
 }
 
 std::uint64_t PosixDisk::Length(Handle h) {
   struct stat st;
-  if (::fstat(h, &st) != 0) Raise(DiskOp::kLength);
+  if (::fstat(h, &st) != 0) RaiseErrno(errno, DiskOp::kLength, paths_[h], "take the length");
   return static_cast<std::uint64_t>(st.st_size);
 }
 
 void PosixDisk::Remove(const std::string& name) {
   const std::string path = Resolve(name);
-  resolved_.erase(name);
-  if (::unlink(path.c_str()) != 0) RaiseForPath(path, errno, DiskOp::kRemove, true);
+  const char* operation = "delete";
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) RaiseForPath(path, errno, DiskOp::kRemove, true, operation);
+  if (S_ISLNK(st.st_mode)) Refuse(path, operation, "a symbolic link");
+  if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) Refuse(path, operation, "a read-only file");
+  if (::unlink(path.c_str()) != 0) RaiseForPath(path, errno, DiskOp::kRemove, true, operation);
 }
 
 void PosixDisk::Close(Handle h) {
+  std::string path;
+  if (auto it = paths_.find(h); it != paths_.end()) {
+    path = std::move(it->second);
+    paths_.erase(it);
+  }
   // The descriptor is released even when close reports an error; never retried.
-  if (::close(h) != 0 && errno != EINTR) Raise(DiskOp::kClose);
+  if (::close(h) != 0 && errno != EINTR) RaiseErrno(errno, DiskOp::kClose, path, "close");
 }
 
 }  // namespace tamor

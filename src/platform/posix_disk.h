@@ -1,11 +1,32 @@
 // The Disk of a POSIX system.
 //
-// A GameDir name such as "GAME7\UFO.HST" reaches the disk with "/" for "\",
-// each component matched to an existing directory entry regardless of case
-// (an exact match first, else the first case-insensitive match in byte
-// order); a file that exists in no case is created with a lower-case name.
+// Names. A GameDir name such as "GAME7\UFO.HST" reaches the disk with "/"
+// for "\", and each component is matched to an existing directory entry:
+// - a component of the game directory first as the operator typed it (given
+//   to the constructor), then in capitals as the run names it, then the
+//   first case-insensitive match in byte order;
+// - a file name in capitals, then the first case-insensitive match.
+// A file that exists in no case is created in lower case, except a message
+// file whose partner exists (MESS.EXT and MESSPNT.EXT are read by the host
+// under one spelling): it is spelled as the partner is. A name keeps the
+// spelling it was first resolved to for the whole run, so a file deleted
+// and made anew keeps its spelling.
+//
+// Safety. No open or read waits: files open with O_NONBLOCK, and anything
+// that is not a regular file is refused (75) once opened. Nothing is
+// written, emptied or deleted through a symbolic link: opens for writing do
+// not follow one (75), a delete refuses one (75), and only the creation of a
+// text file made anew (the run log) replaces a link in its place with a new
+// file. A file with no write permission bit (mode & 0222 == 0) is read-only
+// as on DOS: writing, emptying or deleting it is refused (75), whoever runs.
+//
+// The lock. LockDirectory takes an advisory lock (flock) on the game
+// directory itself, no new file, held until the disk goes; a second disk
+// waits for it, up to the given time, and then raises 70. Only programs
+// that ask for the lock are kept out.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -18,6 +39,17 @@ int RunErrorForErrno(int system_error, DiskOp op);
 
 class PosixDisk : public Disk {
  public:
+  static constexpr std::chrono::milliseconds kLockWait{60'000};
+
+  // `typed_game_dir`: the game directory as the operator typed it, in the
+  // run's notation but not in capitals ("" when there is none to prefer).
+  explicit PosixDisk(std::string typed_game_dir = "",
+                     std::chrono::milliseconds lock_wait = kLockWait);
+  ~PosixDisk() override;
+  PosixDisk(const PosixDisk&) = delete;
+  PosixDisk& operator=(const PosixDisk&) = delete;
+
+  void LockDirectory(const std::string& name) override;
   Handle Open(const std::string& name, OpenMode mode) override;
   std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
                      std::size_t n) override;
@@ -31,7 +63,11 @@ class PosixDisk : public Disk {
   std::string Resolve(const std::string& name);
 
  private:
-  std::map<std::string, std::string> resolved_;
+  std::string typed_game_dir_;
+  std::chrono::milliseconds lock_wait_;
+  int lock_fd_ = -1;
+  std::map<std::string, std::string> resolved_;  // run name -> path, for the run
+  std::map<Handle, std::string> paths_;          // open descriptors -> path
 };
 
 }  // namespace tamor

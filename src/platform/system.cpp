@@ -8,6 +8,7 @@
 
 #include "platform/windows_disk.h"
 #else
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +45,19 @@ class StdoutScreen : public Screen {
       }
       done += put;
     }
+  }
+};
+
+// Standard error through WriteFile, each line ended by LF alone.
+class StderrDiagnostics : public Diagnostics {
+ public:
+  void Write(std::string_view line) override {
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
+    std::string bytes(line);
+    bytes += '\n';
+    DWORD put = 0;
+    WriteFile(err, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
   }
 };
 
@@ -87,6 +101,22 @@ class StdoutScreen : public Screen {
   }
 };
 
+// Standard error, one line at a time.
+class StderrDiagnostics : public Diagnostics {
+ public:
+  void Write(std::string_view line) override {
+    std::string out(line);
+    out += '\n';
+    std::size_t done = 0;
+    while (done < out.size()) {
+      ssize_t put = ::write(STDERR_FILENO, out.data() + done, out.size() - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return;
+      done += static_cast<std::size_t>(put);
+    }
+  }
+};
+
 std::tm LocalNow(long* nanoseconds) {
   std::timespec ts{};
   std::timespec_get(&ts, TIME_UTC);
@@ -110,6 +140,17 @@ class SystemClock : public Clock {
 };
 
 void PrepareProcess() {
+  // A closed standard descriptor is opened on the null device, so that no
+  // file of the run becomes descriptor 0, 1 or 2 and takes the screen's or
+  // the diagnostics' bytes.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
   // A closed console or a file-size limit is met as a failed write, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
@@ -120,20 +161,31 @@ void PrepareProcess() {
 }  // namespace
 
 struct System::Parts {
+  explicit Parts(const std::string& typed_game_dir)
+#ifdef _WIN32
+      : disk()
+#else
+      : disk(typed_game_dir)
+#endif
+  {
+    static_cast<void>(typed_game_dir);
+  }
   SystemDisk disk;
   StdoutScreen screen;
+  StderrDiagnostics diagnostics;
   SystemClock clock;
 };
 
-System::System() {
+System::System(const std::string& typed_game_dir) {
   PrepareProcess();
-  parts_ = std::make_unique<Parts>();
+  parts_ = std::make_unique<Parts>(typed_game_dir);
 }
 
 System::~System() = default;
 
 Disk& System::disk() { return parts_->disk; }
 Screen& System::screen() { return parts_->screen; }
+Diagnostics& System::diagnostics() { return parts_->diagnostics; }
 Clock& System::clock() { return parts_->clock; }
 
 }  // namespace tamor

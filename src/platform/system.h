@@ -1,12 +1,14 @@
 // The system the program runs on: the one place that knows which it is.
 //
-// It gives the run its Disk, its console and its clock, and prepares the
-// process for a run, on a POSIX system or on Windows.
+// It gives the run its Disk, its console, its diagnostic channel and its
+// clock, and prepares the process for a run, on a POSIX system or on Windows.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/clock.h"
+#include "platform/diagnostics.h"
 #include "platform/disk.h"
 #include "platform/screen.h"
 
@@ -14,13 +16,16 @@ namespace tamor {
 
 class System {
  public:
-  System();
+  // `typed_game_dir`: the game directory as the operator typed it (see
+  // TypedGameDir), which a disk that tells cases apart looks up first.
+  explicit System(const std::string& typed_game_dir);
   ~System();
   System(const System&) = delete;
   System& operator=(const System&) = delete;
 
   Disk& disk();
   Screen& screen();
+  Diagnostics& diagnostics();
   Clock& clock();
 
  private:

@@ -1,6 +1,9 @@
 #include "run/driver.h"
 
 #include <cstdint>
+#include <new>
+#include <optional>
+#include <stdexcept>
 
 #include "hostdata/gate_scan.h"
 #include "hostdata/jump_gate_config.h"
@@ -8,6 +11,7 @@
 #include "hostdata/tables.h"
 #include "messages/message_composition.h"
 #include "run/date_time_text.h"
+#include "run/diagnostic_line.h"
 #include "run/game_dir.h"
 #include "run/handlers.h"
 #include "run/report_line.h"
@@ -36,6 +40,8 @@ void RunSteps(Report& r, Disk& disk, Clock& clock, std::string_view command_line
   ShipTable ships;
   PresetAncientSightings(gates);
   const Text game_dir = FormGameDir(command_line);
+  // One run per game directory: held until the disk goes, after the closing lines.
+  disk.LockDirectory(game_dir.bytes());
   StartRunLog(r, disk, game_dir);
 
   ShowBanner(r);
@@ -65,18 +71,31 @@ void RunSteps(Report& r, Disk& disk, Clock& clock, std::string_view command_line
 
 }  // namespace
 
-int RunTamor(Disk& disk, Screen& screen, Clock& clock, std::string_view command_line) {
+int RunTamor(Disk& disk, Screen& screen, Clock& clock, std::string_view command_line,
+             Diagnostics& diagnostics) {
   Report report(screen);
   Ending ending = Ending::kComplete;
+  std::optional<RunError> failure;
   try {
     RunSteps(report, disk, clock, command_line);
   } catch (const RunStop& stop) {
     ending = stop.ending;
   } catch (const RunError& e) {
-    FatalHandler(report, e.number());
+    failure = e;
+  } catch (const std::bad_alloc&) {
+    // Memory exhausted, or a size beyond what the system can hold: the run
+    // ends as any fatal ending does, with its closing lines.
+    failure = RunError(err::kOutOfMemory);
+  } catch (const std::length_error&) {
+    failure = RunError(err::kOutOfMemory);
+  }
+  if (failure) {
+    FatalHandler(report, failure->number());
     ending = Ending::kFatal;
   }
-  return EndRun(report, ending);
+  const int status = EndRun(report, ending, failure);
+  if (failure) diagnostics.Write(DiagnosticLine(*failure));
+  return status;
 }
 
 }  // namespace tamor

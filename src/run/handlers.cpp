@@ -14,7 +14,7 @@ void MissingConfigHandler(Report& r, int /*number*/) {
   throw RunStop{Ending::kMissingConfig};
 }
 
-int EndRun(Report& r, Ending ending) {
+int EndRun(Report& r, Ending ending, std::optional<RunError>& failure) {
   ShowLine(r, " ");
   ShowLine(r, RepeatChar(57, "-"));
   if (r.run_log) {
@@ -23,6 +23,7 @@ int EndRun(Report& r, Ending ending) {
     } catch (const RunError& e) {
       // The log could not be completed: never a silent ending.
       ShowLine(r, FatalLine(e.number()));
+      if (!failure) failure = e;
       return 1;
     }
   }

@@ -5,6 +5,8 @@
 // MissingConfigHandler are put in force around one operation each.
 #pragma once
 
+#include <optional>
+
 #include "run/report_line.h"
 #include "run/run_error.h"
 #include "run/text.h"
@@ -35,6 +37,8 @@ void FatalHandler(Report& r, int number);
 // Writes the two missing-configuration lines and stops the run.
 [[noreturn]] void MissingConfigHandler(Report& r, int number);
 // The closing lines, every file closed; gives the process exit status.
-int EndRun(Report& r, Ending ending);
+// `failure`: the run error of a fatal ending; a failure to complete the log
+// becomes it when there is none.
+int EndRun(Report& r, Ending ending, std::optional<RunError>& failure);
 
 }  // namespace tamor

@@ -49,7 +49,14 @@ class FakeDisk : public Disk {
   std::vector<DiskCall> calls;
   std::vector<Fault> faults;
   std::size_t max_open = 0;
+  // The directories locked, in order; kept apart from `calls`, which are the
+  // file operations. A lock error other than 0 makes LockDirectory raise it
+  // (70: another run holds the directory past the wait).
+  std::vector<std::string> locks;
+  std::size_t calls_before_lock = 0;  // of the last lock taken
+  int lock_error = 0;
 
+  void LockDirectory(const std::string& name) override;
   Handle Open(const std::string& name, OpenMode mode) override;
   std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
                      std::size_t n) override;

@@ -8,10 +8,12 @@ namespace tamor::testing {
 
 RunResult RunOn(FakeDisk& disk, const std::string& command_line) {
   CaptureScreen screen;
+  CaptureDiagnostics diagnostics;
   FixedClock clock;
   RunResult result;
-  result.status = RunTamor(disk, screen, clock, command_line);
+  result.status = RunTamor(disk, screen, clock, command_line, diagnostics);
   result.screen = screen.text;
+  result.diagnostics = diagnostics.text;
   return result;
 }
 

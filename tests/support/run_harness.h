@@ -6,6 +6,7 @@
 
 #include "hostdata/tables.h"
 #include "platform/clock.h"
+#include "platform/diagnostics.h"
 #include "platform/screen.h"
 #include "run/report_line.h"
 #include "run/text.h"
@@ -22,6 +23,16 @@ class CaptureScreen : public Screen {
   std::string text;
 };
 
+// Standard error of a run: its lines, each followed by "\n".
+class CaptureDiagnostics : public Diagnostics {
+ public:
+  void Write(std::string_view line) override {
+    text.append(line);
+    text += '\n';
+  }
+  std::string text;
+};
+
 class FixedClock : public Clock {
  public:
   LocalDate date{3, 21, 1997};
@@ -32,6 +43,7 @@ class FixedClock : public Clock {
 
 struct RunResult {
   std::string screen;
+  std::string diagnostics;  // what went to standard error
   int status = -1;
 };
 

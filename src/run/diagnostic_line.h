@@ -1,0 +1,21 @@
+// The line a fatal ending writes on standard error, for the operator.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "run/run_error.h"
+
+namespace tamor {
+
+// "file not found" for 53 and so on; "unknown error" for a number not raised.
+std::string_view ErrorMeaning(int number);
+
+// "tamor: " + where (the file, and its record where there is one) + what
+// the run was doing + the system's reason + " (error NN)", the parts that
+// are known joined by ": ", for instance
+// "tamor: game7/mess.ext: open for writing: Permission denied (error 75)".
+// A run error that tells nothing of itself is named by its meaning.
+std::string DiagnosticLine(const RunError& error);
+
+}  // namespace tamor

@@ -223,7 +223,7 @@ TEST(InspectorPosix, OutputThatCannotBeWrittenEndsWithStatusTwo) {
 
   const Result closed = RunWithStdout({"sample_game"}, dir, -1);
   EXPECT_EQ(closed.status, 2);
-  EXPECT_EQ(closed.err, prefix + "Bad file descriptor\n");
+  EXPECT_EQ(closed.err, prefix + "it is closed\n");
 }
 
 TEST(InspectorPosix, MemoryStaysSmallOnALargeSparseQueue) {

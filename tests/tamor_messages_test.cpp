@@ -606,7 +606,8 @@ TEST(Inspector, PreviewOfEachEnding) {
       {"a failing read of UFO.HST", true, FaultOn(DiskOp::kRead, "UFO.HST", 57), 1,
        "Sighting table: none (the run does not reach it)\n\n"
        "Messages the run would post: none\n\n"
-       "Ending: fatal: *** Unrecoverable Error:  57  0 \n"},
+       "Ending: fatal: *** Unrecoverable Error:  57  0 \n"
+       "  tamor: G\\UFO.HST: device failure (error 57)\n"},
   };
   for (const Case& c : cases) {
     FakeDisk disk;

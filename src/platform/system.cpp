@@ -75,10 +75,12 @@ class SystemClock : public Clock {
   }
 };
 
-void PrepareProcess() {
+// Gives whether standard output was closed when the process started.
+bool PrepareProcess() {
   // A drive without its disk fails the file access (disk not ready) instead
   // of asking the operator in a dialog box.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  return false;
 }
 
 #else
@@ -139,12 +141,15 @@ class SystemClock : public Clock {
   }
 };
 
-void PrepareProcess() {
+// Gives whether standard output was closed when the process started.
+bool PrepareProcess() {
   // A closed standard descriptor is opened on the null device, so that no
   // file of the run becomes descriptor 0, 1 or 2 and takes the screen's or
   // the diagnostics' bytes.
+  bool stdout_closed = false;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) stdout_closed = true;
     const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) {
       ::dup2(opened, fd);
@@ -154,6 +159,7 @@ void PrepareProcess() {
   // A closed console or a file-size limit is met as a failed write, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  return stdout_closed;
 }
 
 #endif
@@ -177,7 +183,7 @@ struct System::Parts {
 };
 
 System::System(const std::string& typed_game_dir) {
-  PrepareProcess();
+  standard_output_closed_ = PrepareProcess();
   parts_ = std::make_unique<Parts>(typed_game_dir);
 }
 

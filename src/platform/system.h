@@ -27,8 +27,12 @@ class System {
   Screen& screen();
   Diagnostics& diagnostics();
   Clock& clock();
+  // Whether standard output was closed when the process started; it is
+  // open on the null device now.
+  bool standard_output_closed() const { return standard_output_closed_; }
 
  private:
+  bool standard_output_closed_ = false;
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };

@@ -2,15 +2,25 @@
 // message queue, or previews a run of tamor.
 #include <iostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/system.h"
+#include "run/game_dir.h"
 #include "tamor_messages/output.h"
 #include "tamor_messages/queue_command.h"
 
 int main(int argc, char** argv) {
-  tamor::System system;
   std::vector<std::string> args(argv + 1, argv + argc);
+  // The game directory as typed, which the disk looks up first; a command
+  // line that names none is refused by RunTamorMessages.
+  const auto options = tamor::tamor_messages::ParseOptions(args);
+  const auto* parsed = std::get_if<tamor::tamor_messages::Options>(&options);
+  tamor::System system(tamor::TypedGameDir(parsed ? parsed->game_dir : std::string()));
+  if (system.standard_output_closed()) {
+    std::cerr << "tamor-messages: cannot write the report to standard output: it is closed\n";
+    return 2;
+  }
   tamor::tamor_messages::StandardOutput out;
   return tamor::tamor_messages::RunTamorMessages(system.disk(), system.clock(), args, out,
                                                  std::cerr);

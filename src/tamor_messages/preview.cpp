@@ -5,6 +5,7 @@
 #include "hostdata/gate_scan.h"
 #include "hostdata/jump_gate_config.h"
 #include "hostdata/ship_positions.h"
+#include "platform/diagnostics.h"
 #include "platform/screen.h"
 #include "run/driver.h"
 #include "run/game_dir.h"
@@ -23,9 +24,16 @@ class CapturedScreen : public Screen {
   std::vector<std::string> lines;
 };
 
+class CapturedDiagnostics : public Diagnostics {
+ public:
+  void Write(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
 // Takes every write and keeps nothing: the log of the tables' second reading.
 class NullDisk : public Disk {
  public:
+  void LockDirectory(const std::string&) override {}
   Handle Open(const std::string&, OpenMode) override { return 1; }
   std::size_t ReadAt(Handle, std::uint64_t, unsigned char*, std::size_t) override { return 0; }
   void WriteAt(Handle, std::uint64_t, const unsigned char*, std::size_t) override {}
@@ -120,7 +128,9 @@ std::variant<PreviewResult, ReadFailure> RunPreview(PreviewDisk& view, Disk& und
   if (auto* failure = std::get_if<ReadFailure>(&before)) return *failure;
 
   CapturedScreen screen;
-  result.run_status = RunTamor(view, screen, clock, command_line);
+  CapturedDiagnostics diagnostics;
+  result.run_status = RunTamor(view, screen, clock, command_line, diagnostics);
+  result.diagnostic_lines = std::move(diagnostics.lines);
   result.screen_lines = std::move(screen.lines);
   result.sighting_table = SightingTable(LogLines(view, game_dir.bytes() + "TAMOR.LOG"));
   for (const std::string& line : result.screen_lines) {

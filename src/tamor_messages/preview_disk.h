@@ -22,6 +22,9 @@ class PreviewDisk : public Disk {
   PreviewDisk& operator=(const PreviewDisk&) = delete;
   ~PreviewDisk() override;
 
+  // The run's lock is the real one: a preview waits for a run in progress
+  // and a run for the preview, so neither sees the other half done.
+  void LockDirectory(const std::string& name) override { under_.LockDirectory(name); }
   Handle Open(const std::string& name, OpenMode mode) override;
   std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
                      std::size_t n) override;

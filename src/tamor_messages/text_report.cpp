@@ -120,6 +120,7 @@ std::optional<ReadFailure> PrintPreview(Output& out, const PreviewResult& p, Mes
   if (auto failure = PrintEntries(out, entries, first, texts, race)) return failure;
   Line(out, "");
   Line(out, "Ending: " + EndingText(p));
+  for (const std::string& line : p.diagnostic_lines) Line(out, "  " + line);
   return std::nullopt;
 }
 

@@ -21,15 +21,26 @@ std::int32_t Int32At(std::string_view bytes, std::size_t offset) {
   return static_cast<std::int32_t>(bits);
 }
 
+// Entries 1 to Count that the file holds whole.
+std::size_t WholeEntries(std::int16_t count, std::uint64_t file_length) {
+  if (count <= 0 || file_length < kCountSize) return 0;
+  const std::uint64_t whole = (file_length - kCountSize) / kEntrySize;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(whole, static_cast<std::uint64_t>(count)));
+}
+
 }  // namespace
 
-PointerIndex ReadPointerIndex(std::string_view bytes) {
+std::size_t IndexBytesToRead(std::int16_t count, std::uint64_t file_length) {
+  return kCountSize + kEntrySize * WholeEntries(count, file_length);
+}
+
+PointerIndex ReadPointerIndex(std::string_view bytes, std::uint64_t file_length) {
   PointerIndex index;
-  index.file_length = bytes.size();
+  index.file_length = file_length;
   index.count = Int16At(bytes, 0);
-  if (index.count <= 0 || bytes.size() < kCountSize) return index;
-  const std::size_t whole = (bytes.size() - kCountSize) / kEntrySize;
-  const std::size_t listed = std::min<std::size_t>(whole, static_cast<std::size_t>(index.count));
+  const std::size_t listed =
+      std::min(WholeEntries(index.count, file_length),
+               bytes.size() < kCountSize ? 0 : (bytes.size() - kCountSize) / kEntrySize);
   for (std::size_t k = 0; k < listed; ++k) {
     const std::size_t at = kCountSize + k * kEntrySize;
     index.entries.push_back({static_cast<int>(k + 1), Int16At(bytes, at), Int32At(bytes, at + 2),

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <tuple>
 #include <utility>
 
 namespace tamor::tamor_messages {
@@ -12,99 +14,193 @@ using std::to_string;
 
 std::string Bytes(std::uint64_t n) { return to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
-// The positions (from 1) of an entry's text, first and last; none when the
-// entry names no text at all.
+// The positions (from 1) of an entry's text, first and last.
 struct Span {
   int entry;
   std::int64_t first, last;
 };
 
-void CheckPointerFile(const PointerIndex& index, std::vector<std::string>& findings) {
-  const std::size_t length = index.file_length;
+class Findings {
+ public:
+  void Add(FindingKind kind, std::vector<int> entries, std::string message) {
+    list_.push_back({kind, std::move(entries), std::move(message)});
+  }
+  std::vector<Finding> Take() { return std::move(list_); }
+
+ private:
+  std::vector<Finding> list_;
+};
+
+std::vector<int> AllEntries(const PointerIndex& index) {
+  std::vector<int> numbers;
+  for (const QueueEntry& e : index.entries) numbers.push_back(e.number);
+  return numbers;
+}
+
+void CheckPointerFile(const PointerIndex& index, Findings& findings) {
+  const std::uint64_t length = index.file_length;
   if (length < kCountSize) {
-    findings.push_back("MESSPNT.EXT is " + Bytes(length) + " long, too short to hold Count");
+    findings.Add(FindingKind::kCountUnreadable, {},
+                 "MESSPNT.EXT is " + Bytes(length) + " long, too short to hold Count");
     return;
   }
   if (index.count < 0) {
-    findings.push_back("MESSPNT.EXT has Count " + to_string(index.count) + ", below 0");
+    findings.Add(FindingKind::kCountNegative, {},
+                 "MESSPNT.EXT has Count " + to_string(index.count) + ", below 0");
     return;
   }
-  const std::size_t needed = kCountSize + kEntrySize * static_cast<std::size_t>(index.count);
+  const std::uint64_t needed = kCountSize + kEntrySize * static_cast<std::uint64_t>(index.count);
   if (length == needed) return;
   std::string finding = "MESSPNT.EXT is " + Bytes(length) + " long, Count " +
                         to_string(index.count) + " needs " + to_string(needed);
+  std::vector<int> missing;
   if (length < needed) {
     const std::size_t first_missing = index.entries.size() + 1;
     const auto last = static_cast<std::size_t>(index.count);
+    for (std::size_t k = first_missing; k <= last; ++k) missing.push_back(static_cast<int>(k));
     finding += first_missing == last ? ": entry " + to_string(last) + " is missing"
                                      : ": entries " + to_string(first_missing) + " to " +
                                            to_string(last) + " are missing";
   } else {
-    const std::size_t extra = length - needed;
+    const std::uint64_t extra = length - needed;
     finding += ": " + Bytes(extra) + (extra == 1 ? " lies" : " lie") + " beyond entry " +
                to_string(index.count);
   }
-  findings.push_back(finding);
+  findings.Add(FindingKind::kCountMismatch, std::move(missing), finding);
 }
 
-void CheckEntry(const QueueEntry& e, std::size_t text_length, std::vector<std::string>& findings,
-                std::vector<Span>& spans) {
+void CheckRecipient(const QueueEntry& e, Findings& findings) {
+  if (e.recipient >= kFirstRace && e.recipient <= kLastRace) return;
+  findings.Add(FindingKind::kNoSuchRace, {e.number},
+               "entry " + to_string(e.number) + ": recipient " + to_string(e.recipient) +
+                   " is not a race from 1 to 11");
+}
+
+void CheckText(const QueueEntry& e, std::uint64_t text_length, Findings& findings,
+               std::vector<Span>& spans) {
   const std::string who = "entry " + to_string(e.number) + ": ";
   if (e.length <= 0) {
-    findings.push_back(who + "length " + to_string(e.length) + ", no text");
+    findings.Add(FindingKind::kNoText, {e.number},
+                 who + "length " + to_string(e.length) + ", no text");
     return;
   }
   if (e.position < 1) {
-    findings.push_back(who + "position " + to_string(e.position) +
-                       " lies before the first byte of MESS.EXT");
+    findings.Add(FindingKind::kBeforeStart, {e.number},
+                 who + "position " + to_string(e.position) +
+                     " lies before the first byte of MESS.EXT");
     return;
   }
   const Span span{e.number, e.position, std::int64_t{e.position} + e.length - 1};
   const auto end = static_cast<std::int64_t>(text_length);
   if (span.first > end) {
-    findings.push_back(who + "position " + to_string(span.first) +
-                       " lies beyond the end of MESS.EXT (" + Bytes(text_length) + ")");
+    findings.Add(FindingKind::kBeyondEnd, {e.number},
+                 who + "position " + to_string(span.first) +
+                     " lies beyond the end of MESS.EXT (" + Bytes(text_length) + ")");
   } else if (span.last > end) {
-    findings.push_back(who + "positions " + to_string(span.first) + " to " +
-                       to_string(span.last) + " run past the end of MESS.EXT (" +
-                       Bytes(text_length) + ")");
+    findings.Add(FindingKind::kPastEnd, {e.number},
+                 who + "positions " + to_string(span.first) + " to " + to_string(span.last) +
+                     " run past the end of MESS.EXT (" + Bytes(text_length) + ")");
   }
   spans.push_back(span);
 }
 
 // Every pair of entries whose texts share a byte, by the lower entry number.
-void CheckOverlaps(std::vector<Span> spans, std::vector<std::string>& findings) {
+void CheckOverlaps(std::vector<Span> spans, Findings& findings) {
   std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
     return std::pair{a.first, a.entry} < std::pair{b.first, b.entry};
   });
-  std::vector<std::pair<std::pair<int, int>, std::string>> pairs;
+  std::vector<std::tuple<int, int, std::string>> pairs;
   std::vector<Span> open;  // earlier spans that may still reach the next one
   for (const Span& s : spans) {
     std::erase_if(open, [&](const Span& o) { return o.last < s.first; });
     for (const Span& o : open) {
       const std::int64_t last = std::min(o.last, s.last);
       const auto [low, high] = std::minmax(o.entry, s.entry);
-      pairs.push_back({{low, high}, "entries " + to_string(low) + " and " + to_string(high) +
-                                        " overlap at positions " + to_string(s.first) + " to " +
-                                        to_string(last)});
+      pairs.emplace_back(low, high,
+                         "entries " + to_string(low) + " and " + to_string(high) +
+                             " overlap at positions " + to_string(s.first) + " to " +
+                             to_string(last));
     }
     open.push_back(s);
   }
   std::sort(pairs.begin(), pairs.end());
-  for (auto& [key, line] : pairs) findings.push_back(std::move(line));
+  for (auto& [low, high, line] : pairs) {
+    findings.Add(FindingKind::kOverlap, {low, high}, std::move(line));
+  }
+}
+
+// What makes two entries the same message: recipient, length and text.
+using MessageKey = std::tuple<std::int16_t, std::int16_t, std::uint64_t>;
+
+MessageKey KeyOf(const QueueEntry& e) { return {e.recipient, e.length, e.text_hash}; }
+
+std::string EntryRange(int first, int last) {
+  return first == last ? "entry " + to_string(first)
+                       : "entries " + to_string(first) + "-" + to_string(last);
+}
+
+// Blocks of entries that repeat an earlier block, text for text and
+// recipient for recipient: for each entry, the longest such block that
+// starts there and repeats entries that all lie before it. Entries without
+// a whole text break a block. Each entry is matched against at most
+// kCandidates earlier entries of the same message, which bounds the work.
+void CheckQueuedTwice(const std::vector<QueueEntry>& entries, Findings& findings) {
+  constexpr std::size_t kCandidates = 256;
+  const std::size_t n = entries.size();
+  auto same = [&](std::size_t a, std::size_t b) {
+    return entries[a].text_whole && entries[b].text_whole && KeyOf(entries[a]) == KeyOf(entries[b]);
+  };
+  std::map<MessageKey, std::vector<std::size_t>> earlier;
+  for (std::size_t j = 0; j < n;) {
+    if (!entries[j].text_whole) {
+      ++j;
+      continue;
+    }
+    std::vector<std::size_t>& candidates = earlier[KeyOf(entries[j])];
+    std::size_t best_length = 0, best_start = 0;
+    for (std::size_t c = 0; c < candidates.size() && c < kCandidates; ++c) {
+      const std::size_t i = candidates[c];
+      std::size_t length = 0;
+      while (i + length < j && j + length < n && same(i + length, j + length)) ++length;
+      if (length > best_length) {
+        best_length = length;
+        best_start = i;
+      }
+    }
+    if (best_length == 0) {
+      candidates.push_back(j);
+      ++j;
+      continue;
+    }
+    std::vector<int> concerned;
+    for (std::size_t k = 0; k < best_length; ++k) concerned.push_back(entries[best_start + k].number);
+    for (std::size_t k = 0; k < best_length; ++k) concerned.push_back(entries[j + k].number);
+    const int first = entries[j].number, last = entries[j + best_length - 1].number;
+    const bool one = best_length == 1;
+    findings.Add(FindingKind::kQueuedTwice, std::move(concerned),
+                 EntryRange(first, last) + (one ? " repeats " : " repeat ") +
+                     EntryRange(entries[best_start].number,
+                                entries[best_start + best_length - 1].number) +
+                     (one ? ": the same message queued twice" : ": the same messages queued twice") +
+                     " (a second run in one turn?)");
+    for (std::size_t k = 0; k < best_length; ++k) {
+      earlier[KeyOf(entries[j + k])].push_back(j + k);
+    }
+    j += best_length;
+  }
 }
 
 // The runs of MESS.EXT that lie in no entry's text.
-void CheckCoverage(std::vector<Span> spans, std::size_t text_length,
-                   std::vector<std::string>& findings) {
+void CheckCoverage(std::vector<Span> spans, std::uint64_t text_length, Findings& findings) {
   std::sort(spans.begin(), spans.end(),
             [](const Span& a, const Span& b) { return a.first < b.first; });
   const auto end = static_cast<std::int64_t>(text_length);
   std::int64_t next = 1;  // the first position not yet known to be referenced
   auto gap = [&](std::int64_t first, std::int64_t last) {
-    findings.push_back("MESS.EXT positions " + to_string(first) + " to " + to_string(last) +
-                       " (" + Bytes(static_cast<std::uint64_t>(last - first + 1)) +
-                       ") belong to no entry");
+    findings.Add(FindingKind::kUnreferenced, {},
+                 "MESS.EXT positions " + to_string(first) + " to " + to_string(last) + " (" +
+                     Bytes(static_cast<std::uint64_t>(last - first + 1)) +
+                     ") belong to no entry");
   };
   for (const Span& s : spans) {
     if (s.first > end) break;
@@ -116,14 +212,33 @@ void CheckCoverage(std::vector<Span> spans, std::size_t text_length,
 
 }  // namespace
 
-std::vector<std::string> CheckQueue(const PointerIndex& index, std::size_t text_length) {
-  std::vector<std::string> findings;
+std::vector<Finding> CheckQueue(const Queue& queue) {
+  Findings findings;
+  if (queue.NothingQueued()) return findings.Take();
+  const PointerIndex& index = queue.index;
+  if (!queue.pointer_file.present) {
+    findings.Add(FindingKind::kPointerFileMissing, {},
+                 "MESSPNT.EXT is missing beside MESS.EXT of " + Bytes(queue.text_file.length) +
+                     ": no entry references its texts");
+    return findings.Take();
+  }
   CheckPointerFile(index, findings);
+  if (!queue.text_file.present) {
+    findings.Add(FindingKind::kTextFileMissing, AllEntries(index),
+                 "MESS.EXT is missing beside MESSPNT.EXT of " + Bytes(index.file_length) +
+                     ": no entry has its text");
+    for (const QueueEntry& e : index.entries) CheckRecipient(e, findings);
+    return findings.Take();
+  }
   std::vector<Span> spans;
-  for (const QueueEntry& e : index.entries) CheckEntry(e, text_length, findings, spans);
+  for (const QueueEntry& e : index.entries) {
+    CheckRecipient(e, findings);
+    CheckText(e, queue.text_file.length, findings, spans);
+  }
   CheckOverlaps(spans, findings);
-  CheckCoverage(std::move(spans), text_length, findings);
-  return findings;
+  CheckQueuedTwice(index.entries, findings);
+  CheckCoverage(std::move(spans), queue.text_file.length, findings);
+  return findings.Take();
 }
 
 }  // namespace tamor::tamor_messages

@@ -1,138 +1,208 @@
 #include "tamor_messages/queue_command.h"
 
-#include <charconv>
-#include <cstdint>
-#include <optional>
 #include <string_view>
 
-#include "tamor_messages/error_meaning.h"
-#include "tamor_messages/pointer_index.h"
-#include "tamor_messages/queue_check.h"
-#include "tamor_messages/queue_files.h"
-#include "tamor_messages/queue_listing.h"
 #include "run/game_dir.h"
 #include "run/run_error.h"
+#include "run/version.h"
+#include "tamor_messages/error_meaning.h"
+#include "tamor_messages/pointer_index.h"
+#include "tamor_messages/preview.h"
+#include "tamor_messages/preview_disk.h"
+#include "tamor_messages/queue_check.h"
+#include "tamor_messages/queue_files.h"
+#include "tamor_messages/text_report.h"
 
 namespace tamor::tamor_messages {
 
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: tamor-messages [--race N] GAMEDIR\n"
-    "       tamor-messages --help\n"
+    "Usage: tamor-messages [--race N] [--preview] GAMEDIR\n"
+    "       tamor-messages --help | --version\n"
     "\n"
     "Lists the messages queued for the VGAP host in the game directory GAMEDIR:\n"
     "each entry of MESSPNT.EXT with its number, recipient race, position and\n"
     "length in MESS.EXT, and its text decoded beneath it (CR as a line break;\n"
     "a code that is no printable ASCII character shown as <code>). Then checks\n"
-    "the two files against each other: Count against the length of MESSPNT.EXT,\n"
-    "every entry's text within MESS.EXT, no two entries sharing a byte, and no\n"
-    "byte of MESS.EXT outside every entry. Each finding is a line of its own.\n"
+    "the two files against each other and prints each finding on a line:\n"
+    "  - Count against the length of MESSPNT.EXT\n"
+    "  - a recipient that is not a race from 1 to 11\n"
+    "  - an entry without a text, or whose text lies outside MESS.EXT\n"
+    "  - entries whose texts share bytes\n"
+    "  - a block of entries that repeats an earlier block message for message\n"
+    "    (tamor run twice in one turn)\n"
+    "  - bytes of MESS.EXT that no entry references\n"
+    "  - one file of the pair missing while the other holds something\n"
+    "Both files missing, or no MESSPNT.EXT beside an empty MESS.EXT, is an\n"
+    "empty queue: nothing queued yet.\n"
     "\n"
-    "GAMEDIR is found as tamor finds it: the arguments joined by blanks, in\n"
-    "capitals, each component matched to a directory entry regardless of case.\n"
-    "The files are only read; nothing is created, changed or deleted.\n"
+    "GAMEDIR is found as tamor finds it: in capitals, each component matched\n"
+    "to a directory entry regardless of case. Quote a name with blanks.\n"
+    "Nothing in it is created, changed or deleted.\n"
     "\n"
-    "  --race N   list only the entries for race N; the check still covers all\n"
-    "  --help     show this text\n"
-    "  --         the arguments after it are the directory, even if they begin\n"
-    "             with --\n"
+    "  --race N    list only the entries for race N (1 to 11); the check\n"
+    "              still covers all\n"
+    "  --preview   show what `tamor GAMEDIR` would do now, without doing it:\n"
+    "              its screen, its sighting table, each message it would\n"
+    "              queue (numbered as it would be queued) and its ending\n"
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n"
+    "  --          the arguments after it are no options\n"
     "\n"
-    "Exit status: 0 the files are consistent, 1 they are not, 2 a file cannot\n"
-    "be read or the command line is wrong.\n";
+    "Exit status: 0 the files are consistent (with --preview: the run would\n"
+    "complete or find no configuration), 1 they are not (the run would end\n"
+    "fatally), 2 a file cannot be read, the output cannot be written, or the\n"
+    "command line is wrong.\n";
 
-struct Options {
-  bool help = false;
-  std::optional<std::int16_t> race;
-  std::string command_line;  // the directory arguments joined by blanks
-};
-
+// A race from 1 to 11, written in decimal digits only.
 std::optional<std::int16_t> ParseRace(std::string_view text) {
-  std::int16_t race = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), race);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-    return std::nullopt;
+  if (text.empty() || text.size() > 2) return std::nullopt;
+  int race = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    race = race * 10 + (c - '0');
   }
-  return race;
+  if (race < kFirstRace || race > kLastRace) return std::nullopt;
+  return static_cast<std::int16_t>(race);
 }
 
-// Gives an error message for a command line that makes no sense.
-std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Options& options) {
-  bool directory_only = false;
-  bool first_word = true;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (!directory_only && arg.starts_with("--")) {
-      if (arg == "--") {
-        directory_only = true;
-        continue;
-      }
-      if (arg == "--help") {
-        options.help = true;
-        continue;
-      }
-      if (arg == "--race" || arg.starts_with("--race=")) {
-        std::string value;
-        if (arg == "--race") {
-          if (i + 1 == args.size()) return "--race needs a race number";
-          value = args[++i];
-        } else {
-          value = arg.substr(7);
-        }
-        options.race = ParseRace(value);
-        if (!options.race) return "--race needs a race number, not \"" + value + "\"";
-        continue;
-      }
-      return "unknown option " + arg;
-    }
-    if (!first_word) options.command_line += ' ';
-    options.command_line += arg;
-    first_word = false;
+std::string ReadFailureText(const ReadFailure& failure) {
+  return "tamor-messages: cannot read " + failure.name + ": " +
+         std::string(ErrorMeaning(failure.error)) + " (error " + std::to_string(failure.error) +
+         ")\n";
+}
+
+std::string WriteFailureText(const Output& out) {
+  return "tamor-messages: cannot write the report to standard output: " + out.failure() + "\n";
+}
+
+// The status, unless the report did not reach the output whole.
+int Finished(Output& out, std::ostream& err, int status) {
+  if (out.Finish()) return status;
+  err << WriteFailureText(out);
+  return kUnreadable;
+}
+
+int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
+  auto read = ReadQueue(disk, FormGameDir(options.game_dir));
+  if (auto* failure = std::get_if<ReadFailure>(&read)) {
+    err << ReadFailureText(*failure);
+    return kUnreadable;
   }
-  if (first_word && !options.help) return "no game directory given";
-  return std::nullopt;
+  const Queue& queue = std::get<Queue>(read);
+  MessageTexts texts(disk, queue.text_file);
+  if (auto failure = PrintListing(out, queue, texts, options.race)) {
+    out.Finish();
+    err << ReadFailureText(*failure);
+    return kUnreadable;
+  }
+  const std::vector<Finding> findings = CheckQueue(queue);
+  PrintCheck(out, queue, findings);
+  return Finished(out, err, findings.empty() ? kConsistent : kInconsistent);
+}
+
+int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::ostream& err) {
+  PreviewDisk view(disk);
+  auto run = RunPreview(view, disk, clock, options.game_dir);
+  if (auto* failure = std::get_if<ReadFailure>(&run)) {
+    err << ReadFailureText(*failure);
+    return kUnreadable;
+  }
+  const PreviewResult& preview = std::get<PreviewResult>(run);
+  MessageTexts texts(view, preview.queue_after.text_file);
+  if (auto failure = PrintPreview(out, preview, texts, options.race)) {
+    out.Finish();
+    err << ReadFailureText(*failure);
+    return kUnreadable;
+  }
+  return Finished(out, err,
+                  preview.ending == PreviewEnding::kFatal ? kInconsistent : kConsistent);
 }
 
 }  // namespace
 
-int RunTamorMessages(Disk& disk, const std::vector<std::string>& args, std::ostream& out,
-                 std::ostream& err) {
+std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
   Options options;
-  if (auto problem = ParseOptions(args, options)) {
-    err << "tamor-messages: " << *problem << " (try --help)\n";
-    return kUnreadable;
+  std::vector<std::string> operands;
+  bool options_end = false;
+  bool help = false, version = false, preview = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_end || arg.size() < 2 || arg[0] != '-') {
+      operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+    } else if (arg == "-h" || arg == "--help") {
+      help = true;
+    } else if (arg == "--version") {
+      version = true;
+    } else if (arg == "--preview") {
+      preview = true;
+    } else if (arg == "--race" || arg.starts_with("--race=")) {
+      std::string value;
+      if (arg == "--race") {
+        if (i + 1 == args.size()) return std::string("--race needs a race number from 1 to 11");
+        value = args[++i];
+      } else {
+        value = arg.substr(7);
+      }
+      options.race = ParseRace(value);
+      if (!options.race) {
+        return "--race needs a race number from 1 to 11, not \"" + value + "\"";
+      }
+    } else {
+      return "unknown option " + arg;
+    }
   }
-  if (options.help) {
-    out << kHelp;
-    return kConsistent;
+  if (help) {
+    options.action = Action::kHelp;
+    return options;
   }
+  if (version) {
+    options.action = Action::kVersion;
+    return options;
+  }
+  if (operands.empty()) return std::string("no game directory given");
+  if (operands.size() > 1) {
+    return "one game directory, not " + std::to_string(operands.size()) +
+           " (quote a name with blanks)";
+  }
+  options.game_dir = operands.front();
+  if (preview) options.action = Action::kPreview;
+  return options;
+}
 
-  QueueFiles files;
-  try {
-    files = ReadQueueFiles(disk, FormGameDir(options.command_line));
-  } catch (const QueueReadFailure& failure) {
-    err << "tamor-messages: cannot read " << failure.name << ": " << ErrorMeaning(failure.error)
-        << " (error " << failure.error << ")\n";
+int RunTamorMessages(Disk& disk, Clock& clock, const std::vector<std::string>& args,
+                     Output& out, std::ostream& err) {
+  auto parsed = ParseOptions(args);
+  if (auto* problem = std::get_if<std::string>(&parsed)) {
+    err << "tamor-messages: " << *problem << '\n' << kUsage << '\n';
     return kUnreadable;
+  }
+  const Options& options = std::get<Options>(parsed);
+  try {
+    switch (options.action) {
+      case Action::kHelp:
+        out.Write(kHelp);
+        return Finished(out, err, kConsistent);
+      case Action::kVersion:
+        out.Write(std::string("tamor-messages (") + kVersionText + ")\n");
+        return Finished(out, err, kConsistent);
+      case Action::kPreview:
+        return Preview(disk, clock, options, out, err);
+      case Action::kList:
+        break;
+    }
+    return List(disk, options, out, err);
   } catch (const RunError& e) {
-    // A command line too long to be a game directory.
+    // A name too long to be a game directory.
     err << "tamor-messages: cannot read the game directory: " << ErrorMeaning(e.number())
         << " (error " << e.number() << ")\n";
     return kUnreadable;
   }
-
-  const PointerIndex index = ReadPointerIndex(files.pointer_bytes);
-  WriteListing(out, files, index, options.race);
-  const std::vector<std::string> findings = CheckQueue(index, files.text_bytes.size());
-  out << '\n';
-  if (findings.empty()) {
-    out << "Check: consistent\n";
-    return kConsistent;
-  }
-  out << "Check: " << findings.size() << (findings.size() == 1 ? " finding" : " findings")
-      << '\n';
-  for (const std::string& finding : findings) out << finding << '\n';
-  return kInconsistent;
 }
 
 }  // namespace tamor::tamor_messages

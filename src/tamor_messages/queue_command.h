@@ -1,12 +1,17 @@
 // tamor-messages: lists and checks the messages queued for the host in a
-// game directory. Only reads.
+// game directory, or previews what a run of tamor would queue. Only reads.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/disk.h"
+#include "tamor_messages/output.h"
 
 namespace tamor::tamor_messages {
 
@@ -14,10 +19,24 @@ inline constexpr int kConsistent = 0;
 inline constexpr int kInconsistent = 1;
 inline constexpr int kUnreadable = 2;  // also a command line that makes no sense
 
-// The arguments after the program's name. The listing and the findings go to
-// `out`; a failure to read a file or a wrong command line to `err`. Gives
-// the exit status.
-int RunTamorMessages(Disk& disk, const std::vector<std::string>& args, std::ostream& out,
-                 std::ostream& err);
+inline constexpr const char* kUsage =
+    "Usage: tamor-messages [--race N] [--preview] GAMEDIR";
+
+enum class Action { kList, kPreview, kHelp, kVersion };
+
+struct Options {
+  Action action = Action::kList;
+  std::optional<std::int16_t> race;
+  std::string game_dir;  // the one argument that is no option
+};
+
+// The options, or what is wrong with the command line.
+std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args);
+
+// The arguments after the program's name. The report goes to `out`, every
+// write checked; a failure to read, to write or a wrong command line to
+// `err`. The clock serves the preview's run. Gives the exit status.
+int RunTamorMessages(Disk& disk, Clock& clock, const std::vector<std::string>& args,
+                     Output& out, std::ostream& err);
 
 }  // namespace tamor::tamor_messages

@@ -1,65 +1,140 @@
 #include "tamor_messages/queue_files.h"
 
+#include <algorithm>
+
 #include "run/run_error.h"
 
 namespace tamor::tamor_messages {
 
 namespace {
 
-// Closes the file however the read ends; a failing close after a good read
-// is a failure of the read.
-class ReadOnlyFile {
- public:
-  ReadOnlyFile(Disk& disk, const std::string& name)
-      : disk_(disk), handle_(disk.Open(name, OpenMode::kRead)) {}
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-  ~ReadOnlyFile() {
-    if (!open_) return;
-    try {
-      disk_.Close(handle_);
-    } catch (const RunError&) {
-      // Already failing with the error that left the file open.
-    }
+// 64-bit FNV-1a.
+std::uint64_t HashBytes(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
   }
-  Disk::Handle handle() const { return handle_; }
-  void Close() {
-    open_ = false;
-    disk_.Close(handle_);
-  }
+  return hash;
+}
 
- private:
-  Disk& disk_;
-  Disk::Handle handle_;
-  bool open_ = true;
-};
+// The pointer file's name, presence, length and first bytes.
+std::optional<ReadFailure> ReadPointerFile(Disk& disk, QueueFileInfo& info, PointerIndex& index) {
+  Disk::Handle handle = 0;
+  try {
+    handle = disk.Open(info.name, OpenMode::kRead);
+  } catch (const RunError& e) {
+    if (e.number() == err::kFileNotFound) return std::nullopt;
+    return ReadFailure{info.name, e.number()};
+  }
+  info.present = true;
+  try {
+    info.length = disk.Length(handle);
+    std::string bytes(kCountSize, '\0');
+    auto* data = reinterpret_cast<unsigned char*>(bytes.data());
+    bytes.resize(disk.ReadAt(handle, 0, data, kCountSize));
+    const PointerIndex head = ReadPointerIndex(bytes, info.length);
+    const std::size_t wanted = IndexBytesToRead(head.count, info.length);
+    if (wanted > bytes.size() && bytes.size() == kCountSize) {
+      bytes.resize(wanted);
+      data = reinterpret_cast<unsigned char*>(bytes.data());
+      const std::size_t got =
+          disk.ReadAt(handle, kCountSize, data + kCountSize, wanted - kCountSize);
+      bytes.resize(kCountSize + got);  // a file that shrank meanwhile is taken as it is now
+    }
+    index = ReadPointerIndex(bytes, info.length);
+  } catch (const RunError& e) {
+    try {
+      disk.Close(handle);
+    } catch (const RunError&) {
+      // The failure of the read is the one to report.
+    }
+    return ReadFailure{info.name, e.number()};
+  }
+  try {
+    disk.Close(handle);
+  } catch (const RunError& e) {
+    return ReadFailure{info.name, e.number()};
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
-std::string ReadWholeFile(Disk& disk, const std::string& name) {
-  ReadOnlyFile file(disk, name);
-  std::string bytes(disk.Length(file.handle()), '\0');
-  const std::size_t got = disk.ReadAt(file.handle(), 0,
-                                      reinterpret_cast<unsigned char*>(bytes.data()),
-                                      bytes.size());
-  bytes.resize(got);  // a file that shrank meanwhile is taken as it is now
-  file.Close();
-  return bytes;
+MessageTexts::~MessageTexts() {
+  if (!handle_) return;
+  try {
+    disk_.Close(*handle_);
+  } catch (const RunError&) {
+    // Already failing, or the caller did not ask.
+  }
 }
 
-QueueFiles ReadQueueFiles(Disk& disk, const Text& game_dir) {
-  QueueFiles files;
-  files.pointer_name = game_dir.bytes() + "MESSPNT.EXT";
-  files.text_name = game_dir.bytes() + "MESS.EXT";
-  for (auto [name, bytes] : {std::pair{&files.pointer_name, &files.pointer_bytes},
-                             std::pair{&files.text_name, &files.text_bytes}}) {
-    try {
-      *bytes = ReadWholeFile(disk, *name);
-    } catch (const RunError& e) {
-      throw QueueReadFailure{*name, e.number()};
-    }
+std::optional<ReadFailure> MessageTexts::Read(const QueueEntry& entry, std::string& stored) {
+  stored.clear();
+  if (entry.length <= 0 || entry.position < 1) return std::nullopt;
+  const auto offset = static_cast<std::uint64_t>(entry.position) - 1;
+  if (offset >= file_.length) return std::nullopt;
+  const auto n = static_cast<std::size_t>(
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(entry.length), file_.length - offset));
+  try {
+    if (!handle_) handle_ = disk_.Open(file_.name, OpenMode::kRead);
+    stored.resize(n);
+    stored.resize(disk_.ReadAt(*handle_, offset, reinterpret_cast<unsigned char*>(stored.data()), n));
+  } catch (const RunError& e) {
+    stored.clear();
+    return ReadFailure{file_.name, e.number()};
   }
-  return files;
+  return std::nullopt;
+}
+
+std::optional<ReadFailure> MessageTexts::Finish() {
+  if (!handle_) return std::nullopt;
+  const Disk::Handle handle = *handle_;
+  handle_.reset();
+  try {
+    disk_.Close(handle);
+  } catch (const RunError& e) {
+    return ReadFailure{file_.name, e.number()};
+  }
+  return std::nullopt;
+}
+
+std::variant<Queue, ReadFailure> ReadQueue(Disk& disk, const Text& game_dir) {
+  Queue queue;
+  queue.pointer_file.name = game_dir.bytes() + "MESSPNT.EXT";
+  queue.text_file.name = game_dir.bytes() + "MESS.EXT";
+  if (auto failure = ReadPointerFile(disk, queue.pointer_file, queue.index)) return *failure;
+
+  QueueFileInfo& text = queue.text_file;
+  try {
+    const Disk::Handle handle = disk.Open(text.name, OpenMode::kRead);
+    text.present = true;
+    try {
+      text.length = disk.Length(handle);
+    } catch (const RunError&) {
+      try {
+        disk.Close(handle);
+      } catch (const RunError&) {
+        // The failure of the length is the one to report.
+      }
+      throw;
+    }
+    disk.Close(handle);
+  } catch (const RunError& e) {
+    if (e.number() != err::kFileNotFound) return ReadFailure{text.name, e.number()};
+  }
+  if (!text.present) return queue;
+
+  MessageTexts texts(disk, text);
+  std::string stored;
+  for (QueueEntry& e : queue.index.entries) {
+    if (auto failure = texts.Read(e, stored)) return *failure;
+    e.text_whole = e.length > 0 && stored.size() == static_cast<std::size_t>(e.length);
+    e.text_hash = HashBytes(stored);
+  }
+  if (auto failure = texts.Finish()) return *failure;
+  return queue;
 }
 
 }  // namespace tamor::tamor_messages

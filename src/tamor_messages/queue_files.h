@@ -1,33 +1,69 @@
-// Reading the message queue of a game directory: MESSPNT.EXT and MESS.EXT,
-// whole, for reading only. Nothing is created, changed or deleted.
+// Reading the message queue of a game directory: MESSPNT.EXT whole (at
+// most 2 + 8 x 32,767 bytes) and, of MESS.EXT, its length and each entry's
+// own bytes, one entry at a time. Files are opened for reading only: nothing
+// is created, changed or deleted.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <variant>
 
 #include "platform/disk.h"
 #include "run/text.h"
+#include "tamor_messages/pointer_index.h"
 
 namespace tamor::tamor_messages {
 
-struct QueueFiles {
-  std::string pointer_name;   // GameDir + "MESSPNT.EXT"
-  std::string text_name;      // GameDir + "MESS.EXT"
-  std::string pointer_bytes;  // the whole pointer file
-  std::string text_bytes;     // the whole text file
-};
-
 // A file of the pair that cannot be read: its name and the run error number.
-struct QueueReadFailure {
+struct ReadFailure {
   std::string name;
   int error = 0;
 };
 
-// The whole file, opened for reading only; a failure raises RunError.
-std::string ReadWholeFile(Disk& disk, const std::string& name);
+struct QueueFileInfo {
+  std::string name;  // GameDir followed by the file's own name
+  bool present = false;
+  std::uint64_t length = 0;
+};
 
-// Both files of the game directory, the pointer file first; a failure
-// throws QueueReadFailure naming the file.
-QueueFiles ReadQueueFiles(Disk& disk, const Text& game_dir);
+// The queue as the files hold it, with no text loaded.
+struct Queue {
+  QueueFileInfo pointer_file;  // GameDir + "MESSPNT.EXT"
+  QueueFileInfo text_file;     // GameDir + "MESS.EXT"
+  PointerIndex index;          // empty when the pointer file is missing
+  // Nothing queued yet: both files missing, or no pointer file beside an
+  // empty MESS.EXT, or an empty one beside no MESS.EXT.
+  bool NothingQueued() const {
+    return (!pointer_file.present || pointer_file.length == 0) &&
+           (!text_file.present || text_file.length == 0) &&
+           (pointer_file.present != text_file.present || !pointer_file.present);
+  }
+};
+
+// The texts of MESS.EXT, each entry's bytes read when asked for. The file
+// is opened on the first read and closed by Finish or when the object goes.
+class MessageTexts {
+ public:
+  MessageTexts(Disk& disk, const QueueFileInfo& text_file) : disk_(disk), file_(text_file) {}
+  MessageTexts(const MessageTexts&) = delete;
+  MessageTexts& operator=(const MessageTexts&) = delete;
+  ~MessageTexts();
+
+  // The entry's bytes that the file holds (none when it names no text);
+  // gives the failure when the file cannot be read.
+  std::optional<ReadFailure> Read(const QueueEntry& entry, std::string& stored);
+  // Closes the file; a failing close is a failure of the reading.
+  std::optional<ReadFailure> Finish();
+
+ private:
+  Disk& disk_;
+  QueueFileInfo file_;
+  std::optional<Disk::Handle> handle_;
+};
+
+// The pointer file read, MESS.EXT measured, and every entry's text hashed;
+// a missing file is no failure (present is false).
+std::variant<Queue, ReadFailure> ReadQueue(Disk& disk, const Text& game_dir);
 
 }  // namespace tamor::tamor_messages

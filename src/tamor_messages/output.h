@@ -1,0 +1,74 @@
+// Where a report of the inspector goes. Every write is checked; the first
+// failure is kept, nothing more is written after it, and the caller asks at
+// the end whether all of it arrived.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace tamor::tamor_messages {
+
+class Output {
+ public:
+  virtual ~Output() = default;
+
+  // Writes the bytes, unless an earlier write failed.
+  void Write(std::string_view bytes) {
+    if (failure_.empty()) failure_ = Put(bytes);
+  }
+  // Hands on whatever is still held back; gives false when anything failed.
+  bool Finish() {
+    if (failure_.empty()) failure_ = Flush();
+    return failure_.empty();
+  }
+  bool failed() const { return !failure_.empty(); }
+  // Why the output failed, as the system says it ("No space left on device").
+  const std::string& failure() const { return failure_; }
+
+ protected:
+  // Each gives "" when all went well, else the reason.
+  virtual std::string Put(std::string_view bytes) = 0;
+  virtual std::string Flush() { return {}; }
+
+ private:
+  std::string failure_;
+};
+
+// An output onto a stream (tests, a string).
+class StreamOutput : public Output {
+ public:
+  explicit StreamOutput(std::ostream& stream) : stream_(stream) {}
+
+ protected:
+  std::string Put(std::string_view bytes) override {
+    stream_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return stream_ ? std::string() : std::string("the stream refused the bytes");
+  }
+  std::string Flush() override {
+    stream_.flush();
+    return stream_ ? std::string() : std::string("the stream refused the bytes");
+  }
+
+ private:
+  std::ostream& stream_;
+};
+
+// Standard output, the bytes as they are (no line-end conversion on any
+// system), held back in a buffer and written whole.
+class StandardOutput : public Output {
+ public:
+  StandardOutput() = default;
+  StandardOutput(const StandardOutput&) = delete;
+  StandardOutput& operator=(const StandardOutput&) = delete;
+
+ protected:
+  std::string Put(std::string_view bytes) override;
+  std::string Flush() override;
+
+ private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  std::string buffer_;
+};
+
+}  // namespace tamor::tamor_messages

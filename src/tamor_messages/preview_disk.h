@@ -1,0 +1,65 @@
+// A view of a game directory in which every change stays in memory.
+//
+// Reads fall through to the disk underneath until the run changes a file;
+// every write, create, truncate and delete is kept here, and the run's later
+// reads see its own changes. The disk underneath is only ever opened for
+// reading: nothing on it is created, changed or deleted.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/disk.h"
+
+namespace tamor::tamor_messages {
+
+class PreviewDisk : public Disk {
+ public:
+  explicit PreviewDisk(Disk& underneath) : under_(underneath) {}
+  PreviewDisk(const PreviewDisk&) = delete;
+  PreviewDisk& operator=(const PreviewDisk&) = delete;
+  ~PreviewDisk() override;
+
+  Handle Open(const std::string& name, OpenMode mode) override;
+  std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
+                     std::size_t n) override;
+  void WriteAt(Handle h, std::uint64_t offset, const unsigned char* data,
+               std::size_t n) override;
+  std::uint64_t Length(Handle h) override;
+  void Remove(const std::string& name) override;
+  void Close(Handle h) override;
+
+  // Whether the run changed, created or deleted the file of this name.
+  bool Changed(const std::string& name) const { return files_.count(name) != 0; }
+
+ private:
+  // A file the run has changed: what is left of the file underneath (its
+  // first `base_length` bytes), the runs of bytes written over it, and its
+  // length now.
+  struct Changes {
+    bool exists = true;
+    std::uint64_t base_length = 0;
+    std::map<std::uint64_t, std::string> written;  // by offset; never overlapping
+    std::uint64_t length = 0;
+  };
+  struct OpenFile {
+    std::string name;
+    bool writable = false;
+    std::optional<Handle> under;  // the file underneath, opened for reading
+  };
+
+  OpenFile& Get(Handle h);
+  // The file underneath opened for reading; none when missing.
+  std::optional<Handle> OpenUnder(const std::string& name);
+  Changes& ChangesOf(OpenFile& file);
+  void Write(Changes& c, std::uint64_t offset, std::string_view bytes);
+
+  Disk& under_;
+  std::map<std::string, Changes> files_;
+  std::map<Handle, OpenFile> open_;
+  Handle next_handle_ = 1;
+};
+
+}  // namespace tamor::tamor_messages

@@ -1,0 +1,208 @@
+// What tamor-messages shows for the sample game, composed line by line, and
+// the scratch directories its real binary runs in; shared by its tests.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run/version.h"
+#include "support/process.h"
+
+namespace tamor::testing::inspector {
+
+using namespace std::string_literals;
+
+namespace fs = std::filesystem;
+
+struct Result {
+  std::string out, err;
+  int status = -1;
+};
+
+// Every entry under a directory, by relative path: the bytes and the
+// modification time of each file.
+inline std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(e.path(), dir).string();
+    if (!e.is_regular_file()) {
+      entries[name] = "<dir>";
+      continue;
+    }
+    const auto mtime = fs::last_write_time(e.path()).time_since_epoch().count();
+    entries[name] = std::to_string(mtime) + ":" + ReadFile(e.path().string());
+  }
+  return entries;
+}
+
+// A temporary directory that a program runs in.
+class Scratch {
+ public:
+  fs::path work() const { return dir_.path(); }
+
+  Result Run(const std::string& binary, const std::vector<std::string>& args) const {
+    const ProcessResult run = RunProgram(binary, args, dir_.path());
+    return {run.out, run.err, run.status};
+  }
+
+ private:
+  TempDir dir_;
+};
+
+// Stored bytes: each character + 13, CR stored as 26.
+inline std::string Stored(const std::string& text) {
+  std::string s = text;
+  for (char& c : s) c = static_cast<char>(static_cast<unsigned char>(c) + 13);
+  return s;
+}
+
+struct Message {
+  int race;
+  std::vector<std::string> lines;
+};
+
+inline std::vector<std::string> Announcement() {
+  return {"<<< Jump Gate Visibility >>>",
+          "",
+          ">>>  TAMOR 2.1b  <<<",
+          "   Public Domain",
+          "",
+          "Enemy Jump Gates",
+          "are no longer invisible to DOS Clients",
+          "",
+          "Opponent's 'short cuts' will be visible",
+          "if not beyond 81LY far away a ship of us",
+          "",
+          kCreditText};
+}
+
+inline std::vector<std::string> AncientReport(const std::string& ship) {
+  return {"<<< Jump Gate Details >>>",
+          "",
+          "",
+          "From: ship ID#  " + ship,
+          "",
+          "Your host has configured the Ancient",
+          ">>>  ID#  1  <<<",
+          "",
+          "It is steadly located at ( 1500, 2000)",
+          "",
+          "and it cannot be destroyed in any way!"};
+}
+
+inline std::vector<std::string> GateReport(const std::string& ship, const std::string& id,
+                                           const std::string& at, const std::string& owner) {
+  return {"<<< Jump Gate Details >>>",
+          "",
+          "",
+          "From: ship ID#  " + ship,
+          "",
+          "We have flushed out another Jump Gate",
+          ">>>  ID#  " + id + "  <<<",
+          "",
+          "It seems to be located at " + at,
+          "",
+          "Reliable source assures us",
+          "it was created by race:  " + owner};
+}
+
+// In the order of posting: the announcement to races 1 to 11, the ancient
+// gate to races 1 to 11 (race 2's ship 4 stands near it), gate 5 to race 3,
+// gate 12 to races 7 and 9, gate 20 to race 2.
+inline std::vector<Message> SampleGameMessages() {
+  std::vector<Message> messages;
+  for (int race = 1; race <= 11; ++race) messages.push_back({race, Announcement()});
+  for (int race = 1; race <= 11; ++race) {
+    messages.push_back({race, AncientReport(race == 2 ? "4" : "999")});
+  }
+  messages.push_back({3, GateReport("123", "5", "( 1234, 2345)", "7")});
+  messages.push_back({7, GateReport("200", "12", "( 2600, 1400)", "3")});
+  messages.push_back({9, GateReport("310", "12", "( 2600, 1400)", "3")});
+  messages.push_back({2, GateReport("450", "20", "( 3000, 3000)", "2")});
+  return messages;
+}
+
+inline std::size_t StoredLength(const Message& m) {
+  std::size_t length = m.lines.size() - 1;  // one CR between lines
+  for (const std::string& line : m.lines) length += line.size();
+  return length;
+}
+
+inline std::size_t TotalLength(const std::vector<Message>& messages) {
+  std::size_t total = 0;
+  for (const Message& m : messages) total += StoredLength(m);
+  return total;
+}
+
+// The entries of one run's messages, each with its blank line before it,
+// after `runs` earlier runs of the same messages.
+inline std::string ExpectedEntries(const std::vector<Message>& messages, std::size_t runs,
+                                   std::optional<int> race = std::nullopt) {
+  std::string out;
+  std::size_t position = 1 + runs * TotalLength(messages);
+  for (std::size_t k = 0; k < messages.size(); ++k) {
+    const Message& m = messages[k];
+    if (!race || m.race == *race) {
+      out += "\nEntry " + std::to_string(runs * messages.size() + k + 1) + ": race " +
+             std::to_string(m.race) + ", position " + std::to_string(position) + ", length " +
+             std::to_string(StoredLength(m)) + "\n";
+      for (const std::string& line : m.lines) out += (line.empty() ? "" : "    " + line) + "\n";
+    }
+    position += StoredLength(m);
+  }
+  return out;
+}
+
+// The listing of messages posted one after another into empty files.
+inline std::string ExpectedListing(const std::string& dir, const std::vector<Message>& messages,
+                                   std::optional<int> race = std::nullopt) {
+  std::size_t for_race = 0;
+  for (const Message& m : messages) {
+    if (race && m.race == *race) ++for_race;
+  }
+  std::string out = dir + "MESSPNT.EXT: " + std::to_string(2 + 8 * messages.size()) +
+                    " bytes, Count " + std::to_string(messages.size()) + "\n" + dir +
+                    "MESS.EXT: " + std::to_string(TotalLength(messages)) + " bytes\n";
+  if (race) {
+    out += "Entries for race " + std::to_string(*race) + ": " + std::to_string(for_race) +
+           " of " + std::to_string(messages.size()) + "\n";
+  }
+  return out + ExpectedEntries(messages, 0, race) + "\nCheck: consistent\n";
+}
+
+// The preview of a complete run of the sample game after `runs` runs.
+inline std::string ExpectedPreview(const std::string& dir, const std::vector<Message>& messages,
+                                   std::size_t runs) {
+  const std::string dashes(57, '-');
+  std::string out = "Preview of a run of tamor in " + dir + " (nothing is changed)\n\nScreen:\n";
+  for (const std::string& line :
+       {std::string(), "--------------------  TAMOR 2.1b  ------------------------"s, " "s,
+        "   Give Jump Gate Visibility to your DOS VGAP Clients"s,
+        std::string(9, ' ') + kCreditText, " "s, dashes, " "s,
+        " Digesting " + dir + "UFO.HST", " Digesting " + dir + "SHIPXY.HST",
+        " Figuring out visibility; range considered 81LY"s,
+        " Logging table in " + dir + "TAMOR.LOG", " Processing messages in MESS/MESSPNT.EXT"s,
+        " "s, dashes}) {
+    out += (line.empty() ? "" : "    " + line) + "\n";
+  }
+  out +=
+      "\nSighting table:\n"
+      "     \n"
+      "     JG Owner  1    2    3    4    5    6    7    8    9    A    B\n"
+      "\n"
+      "      1   99  999    4  999  999  999  999  999  999  999  999  999\n"
+      "      5    7    0    0  123    0    0    0    0    0    0    0    0\n"
+      "     12    3    0    0    0    0    0    0  200    0  310    0    0\n"
+      "     20    2    0  450    0    0    0    0    0    0    0    0    0\n"
+      "     \n"
+      "\n";
+  const std::size_t first = runs * messages.size() + 1;
+  out += "Messages the run would post: " + std::to_string(messages.size()) + ", as entries " +
+         std::to_string(first) + " to " + std::to_string(first + messages.size() - 1) + "\n";
+  return out + ExpectedEntries(messages, runs) + "\nEnding: complete\n";
+}
+
+}  // namespace tamor::testing::inspector

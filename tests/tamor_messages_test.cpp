@@ -1,0 +1,728 @@
+// tamor-messages: the listing of a queue, the check of the pair, the command
+// line, the checked output and the preview of a run, on an in-memory disk
+// and with the real program; on every system.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/run_error.h"
+#include "run/version.h"
+#include "support/fake_disk.h"
+#include "support/host_records.h"
+#include "support/process.h"
+#include "support/run_harness.h"
+#include "support/sample_game.h"
+#include "tamor_messages/preview.h"
+#include "tamor_messages/preview_disk.h"
+#include "tamor_messages/queue_check.h"
+#include "tamor_messages/queue_command.h"
+#include "tamor_messages_expected.h"
+
+namespace tamor::tamor_messages {
+namespace {
+
+namespace fs = std::filesystem;
+using tamor::testing::FakeDisk;
+using tamor::testing::FaultOn;
+using tamor::testing::FixedClock;
+using tamor::testing::Int16Bytes;
+using tamor::testing::MessagePointer;
+using namespace tamor::testing::inspector;
+
+Result Inspect(FakeDisk& disk, const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  StreamOutput output(out);
+  FixedClock clock;
+  Result r;
+  r.status = RunTamorMessages(disk, clock, args, output, err);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+// The sample game in a FakeDisk under "G\", as a POSIX host names its files.
+void PutSampleGame(FakeDisk& disk) {
+  for (const auto& [name, bytes] : tamor::testing::SampleGameFiles()) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    disk.files["G\\" + upper].bytes = bytes;
+  }
+}
+
+std::map<std::string, std::string> FileBytes(const FakeDisk& disk) {
+  std::map<std::string, std::string> bytes;
+  for (const auto& [name, file] : disk.files) bytes[name] = file.bytes;
+  return bytes;
+}
+
+void ExpectOnlyReads(const FakeDisk& disk) {
+  for (const auto& call : disk.calls) {
+    EXPECT_TRUE(call.op == DiskOp::kOpen || call.op == DiskOp::kLength ||
+                call.op == DiskOp::kRead || call.op == DiskOp::kClose)
+        << call.name;
+  }
+  EXPECT_EQ(disk.OpenCount(), 0U);
+}
+
+// ---- The listing and the check.
+
+TEST(Inspector, ListsTheSampleGameAfterARun) {
+  Scratch scratch;
+  const fs::path game = scratch.work() / "sample_game";
+  fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", game);
+  ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"sample_game"}).status, 0);
+  const auto before = Snapshot(scratch.work());
+
+  const Result r = scratch.Run(TAMOR_MESSAGES_BINARY, {"sample_game"});
+  EXPECT_EQ(r.out, ExpectedListing("SAMPLE_GAME\\", SampleGameMessages()));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(Snapshot(scratch.work()) == before) << "the inspector changed the game directory";
+}
+
+TEST(Inspector, RaceLimitsTheListingToThatRaceOnly) {
+  FakeDisk disk;
+  PutSampleGame(disk);
+  ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+  const auto files_after_run = FileBytes(disk);
+  disk.calls.clear();
+
+  const Result r = Inspect(disk, {"--race", "2", "g"});
+  EXPECT_EQ(r.out, ExpectedListing("G\\", SampleGameMessages(), 2));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Inspect(disk, {"g", "--race=11"}).out,
+            ExpectedListing("G\\", SampleGameMessages(), 11));
+  ExpectOnlyReads(disk);
+  EXPECT_TRUE(FileBytes(disk) == files_after_run);
+}
+
+TEST(Inspector, RaceLeavesTheCheckWhole) {
+  FakeDisk disk;
+  disk.files["G\\MESSPNT.EXT"].bytes =
+      Int16Bytes(2) + MessagePointer(5, 1, 2) + MessagePointer(3, 3, 9);
+  disk.files["G\\MESS.EXT"].bytes = "NOPQ";  // "AB" for race 5, then too little for race 3
+  const Result r = Inspect(disk, {"--race", "5", "g"});
+  EXPECT_EQ(r.out,
+            "G\\MESSPNT.EXT: 18 bytes, Count 2\n"
+            "G\\MESS.EXT: 4 bytes\n"
+            "Entries for race 5: 1 of 2\n"
+            "\n"
+            "Entry 1: race 5, position 1, length 2\n"
+            "    AB\n"
+            "\n"
+            "Check: 1 finding\n"
+            "entry 2: positions 3 to 11 run past the end of MESS.EXT (4 bytes)\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(Inspector, ListsDamagedEntriesAsFarAsTheFilesHoldThem) {
+  FakeDisk disk;
+  // Entry 1: a tab, a code above 126 and a stored byte below 13; entry 2 an
+  // empty line and a text cut off by the end of MESS.EXT; entry 3 no text;
+  // entry 4 is claimed by Count but absent.
+  const std::string text = Stored("A\tB\r\r") + std::string("\xe0\x05", 2) + Stored("Hi\r\rthere");
+  disk.files["G\\MESSPNT.EXT"].bytes = Int16Bytes(4) + MessagePointer(1, 1, 7) +
+                                       MessagePointer(2, 8, 20) + MessagePointer(3, 5, 0);
+  disk.files["G\\MESS.EXT"].bytes = text;
+  const Result r = Inspect(disk, {"g"});
+  EXPECT_EQ(r.out,
+            "G\\MESSPNT.EXT: 26 bytes, Count 4\n"
+            "G\\MESS.EXT: 16 bytes\n"
+            "\n"
+            "Entry 1: race 1, position 1, length 7\n"
+            "    A<9>B\n"
+            "\n"
+            "    <211><-8>\n"
+            "\n"
+            "Entry 2: race 2, position 8, length 20\n"
+            "    Hi\n"
+            "\n"
+            "    there\n"
+            "\n"
+            "Entry 3: race 3, position 5, length 0\n"
+            "\n"
+            "Check: 3 findings\n"
+            "MESSPNT.EXT is 26 bytes long, Count 4 needs 34: entry 4 is missing\n"
+            "entry 2: positions 8 to 27 run past the end of MESS.EXT (16 bytes)\n"
+            "entry 3: length 0, no text\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(Inspector, ShowsEachCodeAsItWouldBeDelivered) {
+  struct Case {
+    std::string stored;  // the bytes of MESS.EXT
+    std::string shown;   // the text line beneath the entry
+  };
+  const Case cases[] = {
+      {Stored(" ~"), "     ~"},             // 32 and 126 stand as themselves
+      {Stored("\x1f"), "    <31>"},         // below the blank
+      {Stored("\x7f"), "    <127>"},        // DEL, above the tilde
+      {std::string("\x0c", 1), "    <-1>"},  // a byte no message encodes
+  };
+  for (const Case& c : cases) {
+    FakeDisk disk;
+    disk.files["G\\MESSPNT.EXT"].bytes =
+        Int16Bytes(1) + MessagePointer(1, 1, static_cast<std::int16_t>(c.stored.size()));
+    disk.files["G\\MESS.EXT"].bytes = c.stored;
+    const Result r = Inspect(disk, {"g"});
+    const std::string entry_line =
+        "Entry 1: race 1, position 1, length " + std::to_string(c.stored.size()) + "\n";
+    const std::size_t at = r.out.find(entry_line);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(at + entry_line.size()), c.shown + "\n\nCheck: consistent\n")
+        << c.shown;
+  }
+}
+
+TEST(Inspector, CountsBytesInWordsThatFit) {
+  FakeDisk disk;
+  disk.files["G\\MESSPNT.EXT"].bytes = Int16Bytes(0);
+  disk.files["G\\MESS.EXT"].bytes = "x";
+  const Result r = Inspect(disk, {"g"});
+  EXPECT_EQ(r.out,
+            "G\\MESSPNT.EXT: 2 bytes, Count 0\n"
+            "G\\MESS.EXT: 1 byte\n"
+            "\n"
+            "Check: 1 finding\n"
+            "MESS.EXT positions 1 to 1 (1 byte) belong to no entry\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+// Entries of `count` texts of `length` bytes each, for the races given, one
+// after another from position `from`.
+std::string Entries(const std::vector<int>& races, int from, int length) {
+  std::string bytes;
+  for (int race : races) {
+    bytes += MessagePointer(static_cast<std::int16_t>(race), from,
+                            static_cast<std::int16_t>(length));
+    from += length;
+  }
+  return bytes;
+}
+
+TEST(Inspector, FindsEachKindOfInconsistency) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> pointer, text;  // none: the file is missing
+    std::vector<std::string> findings;         // none: consistent
+  };
+  const std::string ten = "0123456789";
+  // Texts "ab", "cd", "ab", "cd", "ef": a block of two queued again.
+  const std::string texts = "abcdabcdef";
+  const Case cases[] = {
+      {"one entry for the whole text", Int16Bytes(1) + MessagePointer(4, 1, 10), ten, {}},
+      {"Count beyond the entries",
+       Int16Bytes(4) + MessagePointer(1, 1, 5) + MessagePointer(2, 6, 5),
+       ten,
+       {"MESSPNT.EXT is 18 bytes long, Count 4 needs 34: entries 3 to 4 are missing"}},
+      {"entries beyond Count",
+       Int16Bytes(1) + MessagePointer(1, 1, 5) + MessagePointer(2, 6, 5),
+       ten,
+       {"MESSPNT.EXT is 18 bytes long, Count 1 needs 10: 8 bytes lie beyond entry 1",
+        "MESS.EXT positions 6 to 10 (5 bytes) belong to no entry"}},
+      {"a part of an entry", Int16Bytes(1) + MessagePointer(1, 1, 10) + "\x01", ten,
+       {"MESSPNT.EXT is 11 bytes long, Count 1 needs 10: 1 byte lies beyond entry 1"}},
+      {"a negative Count", Int16Bytes(-2) + MessagePointer(1, 1, 10), ten,
+       {"MESSPNT.EXT has Count -2, below 0",
+        "MESS.EXT positions 1 to 10 (10 bytes) belong to no entry"}},
+      {"no room for Count", "\x01", "",
+       {"MESSPNT.EXT is 1 byte long, too short to hold Count"}},
+      {"an empty pointer file", "", "", {"MESSPNT.EXT is 0 bytes long, too short to hold Count"}},
+      {"position 0",
+       Int16Bytes(2) + MessagePointer(1, 0, 4) + MessagePointer(2, 1, 10),
+       ten,
+       {"entry 1: position 0 lies before the first byte of MESS.EXT"}},
+      {"a negative position", Int16Bytes(1) + MessagePointer(1, -70000, 10), ten,
+       {"entry 1: position -70000 lies before the first byte of MESS.EXT",
+        "MESS.EXT positions 1 to 10 (10 bytes) belong to no entry"}},
+      {"a negative length and a zero length",
+       Int16Bytes(3) + MessagePointer(1, 1, 10) + MessagePointer(2, 3, -4) +
+           MessagePointer(3, 11, 0),
+       ten,
+       {"entry 2: length -4, no text", "entry 3: length 0, no text"}},
+      {"a text beyond the end",
+       Int16Bytes(2) + MessagePointer(1, 1, 10) + MessagePointer(2, 11, 3),
+       ten,
+       {"entry 2: position 11 lies beyond the end of MESS.EXT (10 bytes)"}},
+      {"a text on the last byte alone",
+       Int16Bytes(2) + MessagePointer(1, 1, 9) + MessagePointer(2, 10, 1),
+       ten,
+       {}},
+      {"a text across the end", Int16Bytes(1) + MessagePointer(1, 1, 12), ten,
+       {"entry 1: positions 1 to 12 run past the end of MESS.EXT (10 bytes)"}},
+      {"the largest position",
+       Int16Bytes(2) + MessagePointer(1, 1, 10) + MessagePointer(2, 2147483647, 32767),
+       ten,
+       {"entry 2: position 2147483647 lies beyond the end of MESS.EXT (10 bytes)"}},
+      {"two entries sharing one byte",
+       Int16Bytes(2) + MessagePointer(1, 1, 6) + MessagePointer(2, 6, 5),
+       ten,
+       {"entries 1 and 2 overlap at positions 6 to 6"}},
+      {"one text posted for two races",
+       Int16Bytes(3) + MessagePointer(1, 6, 5) + MessagePointer(2, 1, 5) +
+           MessagePointer(3, 6, 5),
+       ten,
+       {"entries 1 and 3 overlap at positions 6 to 10"}},
+      {"one long text over two short ones",
+       Int16Bytes(3) + MessagePointer(1, 6, 2) + MessagePointer(2, 1, 10) +
+           MessagePointer(3, 3, 2),
+       ten,
+       {"entries 1 and 2 overlap at positions 6 to 7",
+        "entries 2 and 3 overlap at positions 3 to 4"}},
+      {"texts that touch do not overlap",
+       Int16Bytes(2) + MessagePointer(1, 1, 5) + MessagePointer(2, 6, 5),
+       ten,
+       {}},
+      {"bytes before, between and after the texts",
+       Int16Bytes(2) + MessagePointer(1, 3, 2) + MessagePointer(2, 6, 2),
+       ten,
+       {"MESS.EXT positions 1 to 2 (2 bytes) belong to no entry",
+        "MESS.EXT positions 5 to 5 (1 byte) belong to no entry",
+        "MESS.EXT positions 8 to 10 (3 bytes) belong to no entry"}},
+      {"texts without an index", Int16Bytes(0), ten,
+       {"MESS.EXT positions 1 to 10 (10 bytes) belong to no entry"}},
+      {"a single unreferenced byte", Int16Bytes(1) + MessagePointer(1, 1, 9), ten,
+       {"MESS.EXT positions 10 to 10 (1 byte) belong to no entry"}},
+      {"races 1 and 11, the first and the last", Int16Bytes(2) + Entries({1, 11}, 1, 5), ten,
+       {}},
+      {"recipients that are no race",
+       Int16Bytes(5) + Entries({0, 12, -1, 99}, 1, 2) + MessagePointer(3, 9, 2),
+       ten,
+       {"entry 1: recipient 0 is not a race from 1 to 11",
+        "entry 2: recipient 12 is not a race from 1 to 11",
+        "entry 3: recipient -1 is not a race from 1 to 11",
+        "entry 4: recipient 99 is not a race from 1 to 11"}},
+      {"a block queued twice", Int16Bytes(5) + Entries({4, 6, 4, 6, 4}, 1, 2), texts,
+       {"entries 3-4 repeat entries 1-2: the same messages queued twice (a second run in one "
+        "turn?)"}},
+      {"one message queued twice", Int16Bytes(2) + Entries({4, 4}, 1, 5), "abcdeabcde",
+       {"entry 2 repeats entry 1: the same message queued twice (a second run in one turn?)"}},
+      {"the same text for another race is no repeat", Int16Bytes(2) + Entries({4, 5}, 1, 5),
+       "abcdeabcde", {}},
+      {"the same race with another text is no repeat", Int16Bytes(2) + Entries({4, 4}, 1, 5),
+       "abcdeabcdf", {}},
+      {"texts of another length are no repeat",
+       Int16Bytes(2) + MessagePointer(4, 1, 4) + MessagePointer(4, 5, 6), "abcdabcdab", {}},
+      {"a repeat needs the whole earlier block before it",
+       Int16Bytes(4) + Entries({4, 4, 4, 4}, 1, 5), "abcdeabcdeabcdeabcde",
+       {"entry 2 repeats entry 1: the same message queued twice (a second run in one turn?)",
+        "entries 3-4 repeat entries 1-2: the same messages queued twice (a second run in one "
+        "turn?)"}},
+      {"no pointer file beside texts", std::nullopt, ten,
+       {"MESSPNT.EXT is missing beside MESS.EXT of 10 bytes: no entry references its texts"}},
+      {"no text file beside entries", Int16Bytes(2) + Entries({1, 13}, 1, 5), std::nullopt,
+       {"MESS.EXT is missing beside MESSPNT.EXT of 18 bytes: no entry has its text",
+        "entry 2: recipient 13 is not a race from 1 to 11"}},
+      {"no text file beside an index of none", Int16Bytes(0), std::nullopt,
+       {"MESS.EXT is missing beside MESSPNT.EXT of 2 bytes: no entry has its text"}},
+  };
+  for (const Case& c : cases) {
+    FakeDisk disk;
+    if (c.pointer) disk.files["G\\MESSPNT.EXT"].bytes = *c.pointer;
+    if (c.text) disk.files["G\\MESS.EXT"].bytes = *c.text;
+    const Result r = Inspect(disk, {"g"});
+    std::string check = "\nCheck: consistent\n";
+    if (!c.findings.empty()) {
+      check = "\nCheck: " + std::to_string(c.findings.size()) +
+              (c.findings.size() == 1 ? " finding\n" : " findings\n");
+      for (const std::string& f : c.findings) check += f + "\n";
+    }
+    const std::size_t at = r.out.rfind("\nCheck: ");
+    ASSERT_NE(at, std::string::npos) << c.what;
+    EXPECT_EQ(r.out.substr(at), check) << c.what;
+    EXPECT_EQ(r.status, c.findings.empty() ? 0 : 1) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+  }
+}
+
+TEST(Inspector, FindingsNameTheirKindAndTheirEntries) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> pointer, text;
+    FindingKind kind;
+    std::vector<int> entries;
+  };
+  const Case cases[] = {
+      {"a block queued twice", Int16Bytes(5) + Entries({4, 6, 1, 4, 6}, 1, 2), "ababababab",
+       FindingKind::kQueuedTwice, {1, 2, 4, 5}},
+      {"a recipient that is no race", Int16Bytes(2) + Entries({3, 0}, 1, 5), "abcdefghij",
+       FindingKind::kNoSuchRace, {2}},
+      {"overlapping texts", Int16Bytes(2) + MessagePointer(1, 1, 6) + MessagePointer(2, 6, 5),
+       "abcdefghij", FindingKind::kOverlap, {1, 2}},
+      {"Count beyond the entries", Int16Bytes(3) + Entries({1}, 1, 10), "abcdefghij",
+       FindingKind::kCountMismatch, {2, 3}},
+      {"unreferenced bytes", Int16Bytes(1) + Entries({1}, 1, 9), "abcdefghij",
+       FindingKind::kUnreferenced, {}},
+      {"no pointer file", std::nullopt, "abc", FindingKind::kPointerFileMissing, {}},
+      {"no text file", Int16Bytes(2) + Entries({1, 2}, 1, 5), std::nullopt,
+       FindingKind::kTextFileMissing, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    FakeDisk disk;
+    if (c.pointer) disk.files["G\\MESSPNT.EXT"].bytes = *c.pointer;
+    if (c.text) disk.files["G\\MESS.EXT"].bytes = *c.text;
+    auto read = ReadQueue(disk, "G\\");
+    ASSERT_TRUE(std::holds_alternative<Queue>(read)) << c.what;
+    const std::vector<Finding> findings = CheckQueue(std::get<Queue>(read));
+    ASSERT_EQ(findings.size(), 1U) << c.what;
+    EXPECT_EQ(findings[0].kind, c.kind) << c.what;
+    EXPECT_EQ(findings[0].entries, c.entries) << c.what;
+  }
+}
+
+TEST(Inspector, NothingQueuedYetIsAConsistentEmptyQueue) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> pointer, text;
+    std::string listing;
+  };
+  const Case cases[] = {
+      {"neither file", std::nullopt, std::nullopt,
+       "G\\MESSPNT.EXT: missing\nG\\MESS.EXT: missing\n"},
+      {"no pointer file beside an empty MESS.EXT", std::nullopt, "",
+       "G\\MESSPNT.EXT: missing\nG\\MESS.EXT: 0 bytes\n"},
+      {"an empty pointer file beside no MESS.EXT", "", std::nullopt,
+       "G\\MESSPNT.EXT: 0 bytes, Count 0\nG\\MESS.EXT: missing\n"},
+      {"an index of none beside an empty MESS.EXT", Int16Bytes(0), "",
+       "G\\MESSPNT.EXT: 2 bytes, Count 0\nG\\MESS.EXT: 0 bytes\n"},
+  };
+  for (const Case& c : cases) {
+    FakeDisk disk;
+    if (c.pointer) disk.files["G\\MESSPNT.EXT"].bytes = *c.pointer;
+    if (c.text) disk.files["G\\MESS.EXT"].bytes = *c.text;
+    const Result r = Inspect(disk, {"g"});
+    EXPECT_EQ(r.out, c.listing + "\nCheck: consistent, nothing queued\n") << c.what;
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+    ExpectOnlyReads(disk);
+  }
+}
+
+TEST(Inspector, BlocksQueuedTwiceByTwoRunsOfTheSampleGame) {
+  FakeDisk disk;
+  PutSampleGame(disk);
+  ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+  EXPECT_EQ(Inspect(disk, {"g"}).status, 0);
+  ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+  const Result r = Inspect(disk, {"g"});
+  EXPECT_TRUE(r.out.ends_with(
+      "\nCheck: 1 finding\n"
+      "entries 27-52 repeat entries 1-26: the same messages queued twice (a second run in one "
+      "turn?)\n"))
+      << r.out;
+  EXPECT_EQ(r.status, 1);
+}
+
+// ---- The command line.
+
+TEST(Inspector, CommandLine) {
+  const std::string usage = "Usage: tamor-messages [--race N] [--preview] GAMEDIR\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"game"}, 0, ""},
+      {{"--race", "1", "game"}, 0, ""},
+      {{"game", "--race=11"}, 0, ""},
+      {{"--", "--race"}, 0, ""},  // the directory "--RACE\"
+      {{"--", "-h"}, 0, ""},      // the directory "-H\"
+      {{"--race"}, 2, "tamor-messages: --race needs a race number from 1 to 11\n" + usage},
+      {{"--race", "0", "game"}, 2,
+       "tamor-messages: --race needs a race number from 1 to 11, not \"0\"\n" + usage},
+      {{"--race", "12", "game"}, 2,
+       "tamor-messages: --race needs a race number from 1 to 11, not \"12\"\n" + usage},
+      {{"--race", "-1", "game"}, 2,
+       "tamor-messages: --race needs a race number from 1 to 11, not \"-1\"\n" + usage},
+      {{"--race", "3x", "game"}, 2,
+       "tamor-messages: --race needs a race number from 1 to 11, not \"3x\"\n" + usage},
+      {{"--race", "x3", "game"}, 2,
+       "tamor-messages: --race needs a race number from 1 to 11, not \"x3\"\n" + usage},
+      {{"--race=", "game"}, 2,
+       "tamor-messages: --race needs a race number from 1 to 11, not \"\"\n" + usage},
+      {{"--race=65539", "game"}, 2,
+       "tamor-messages: --race needs a race number from 1 to 11, not \"65539\"\n" + usage},
+      {{}, 2, "tamor-messages: no game directory given\n" + usage},
+      {{"--race", "3"}, 2, "tamor-messages: no game directory given\n" + usage},
+      {{"game", "7"}, 2,
+       "tamor-messages: one game directory, not 2 (quote a name with blanks)\n" + usage},
+      {{"-r", "3", "tm"}, 2, "tamor-messages: unknown option -r\n" + usage},
+      {{"--list", "game"}, 2, "tamor-messages: unknown option --list\n" + usage},
+  };
+  for (const Case& c : cases) {
+    FakeDisk disk;
+    for (const char* dir : {"GAME\\", "--RACE\\", "-H\\"}) {
+      disk.files[std::string(dir) + "MESSPNT.EXT"].bytes = Int16Bytes(0);
+      disk.files[std::string(dir) + "MESS.EXT"].bytes = "";
+    }
+    const Result r = Inspect(disk, c.args);
+    std::string label;
+    for (const std::string& a : c.args) label += a + " ";
+    EXPECT_EQ(r.status, c.status) << label;
+    EXPECT_EQ(r.err, c.err) << label;
+    if (c.status == 2) {
+      EXPECT_EQ(r.out, "") << label;
+    }
+  }
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-h"}, {"--help"}, {"game", "--help"}, {"--race", "4", "-h"}}) {
+    FakeDisk disk;
+    const Result help = Inspect(disk, args);
+    EXPECT_EQ(help.status, 0) << args[0];
+    EXPECT_TRUE(help.out.starts_with(usage)) << help.out;
+    EXPECT_TRUE(help.out.find("--preview") != std::string::npos);
+    EXPECT_EQ(help.err, "");
+    EXPECT_TRUE(disk.calls.empty());
+  }
+  FakeDisk disk;
+  const Result version = Inspect(disk, {"--version"});
+  EXPECT_EQ(version.out, "tamor-messages (TAMOR 2.1b)\n");
+  EXPECT_EQ(version.status, 0);
+}
+
+// ---- Every write checked.
+
+// Takes `room` bytes, then refuses every write; optionally refuses the
+// final flush instead.
+class FailingOutput : public Output {
+ public:
+  FailingOutput(std::size_t room, bool fail_flush) : room_(room), fail_flush_(fail_flush) {}
+  std::string taken;
+
+ protected:
+  std::string Put(std::string_view bytes) override {
+    if (bytes.size() > room_) return "No space left on device";
+    room_ -= bytes.size();
+    taken.append(bytes);
+    return {};
+  }
+  std::string Flush() override { return fail_flush_ ? "Broken pipe" : ""; }
+
+ private:
+  std::size_t room_;
+  bool fail_flush_;
+};
+
+TEST(Inspector, AReportCutShortEndsWithStatusTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::size_t room;
+    bool fail_flush;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"g"}, 0, false, "No space left on device"},       // the first line
+      {{"g"}, 3000, false, "No space left on device"},    // within the entries
+      {{"g"}, 1'000'000, true, "Broken pipe"},            // the end of the report
+      {{"--preview", "g"}, 0, false, "No space left on device"},
+      {{"--preview", "g"}, 1'000'000, true, "Broken pipe"},
+      {{"--help"}, 10, false, "No space left on device"},
+      {{"--version"}, 1'000, true, "Broken pipe"},
+  };
+  for (const Case& c : cases) {
+    FakeDisk disk;
+    PutSampleGame(disk);
+    ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+    std::ostringstream err;
+    FailingOutput out(c.room, c.fail_flush);
+    FixedClock clock;
+    EXPECT_EQ(RunTamorMessages(disk, clock, c.args, out, err), 2) << c.args[0] << c.room;
+    EXPECT_EQ(err.str(),
+              "tamor-messages: cannot write the report to standard output: " + c.reason + "\n");
+    EXPECT_LE(out.taken.size(), c.room);
+  }
+}
+
+// ---- The preview.
+
+TEST(Inspector, PreviewShowsTheRunWithoutChangingAnything) {
+  FakeDisk disk;
+  PutSampleGame(disk);
+  const auto before = FileBytes(disk);
+  const Result r = Inspect(disk, {"--preview", "g"});
+  EXPECT_EQ(r.out, ExpectedPreview("G\\", SampleGameMessages(), 0));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  ExpectOnlyReads(disk);
+  EXPECT_TRUE(FileBytes(disk) == before);
+}
+
+TEST(Inspector, PreviewAfterARunShowsWhatASecondRunAdds) {
+  FakeDisk disk;
+  PutSampleGame(disk);
+  ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+  const Result preview = Inspect(disk, {"--preview", "g"});
+  EXPECT_EQ(preview.out, ExpectedPreview("G\\", SampleGameMessages(), 1));
+  EXPECT_EQ(preview.status, 0);
+
+  // The listing of the second run's entries is the preview's, byte for byte.
+  ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+  const Result listing = Inspect(disk, {"g"});
+  const std::string entries = ExpectedEntries(SampleGameMessages(), 1);
+  EXPECT_NE(listing.out.find("\n" + entries + "\nCheck: 1 finding\n"), std::string::npos);
+  EXPECT_NE(preview.out.find("\n" + entries + "\nEnding: complete\n"), std::string::npos);
+}
+
+TEST(Inspector, PreviewRaceLimitsTheMessagesShown) {
+  FakeDisk disk;
+  PutSampleGame(disk);
+  const Result r = Inspect(disk, {"--preview", "--race", "9", "g"});
+  const std::vector<Message> all = SampleGameMessages();
+  EXPECT_NE(r.out.find("Messages the run would post: 26, as entries 1 to 26\n"
+                       "Entries for race 9: 3 of 26\n"
+                       "\nEntry 9: race 9, position 1977, length 247\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Entry 10:"), std::string::npos);
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(Inspector, PreviewOfEachEnding) {
+  struct Case {
+    const char* what;
+    bool config;
+    std::optional<tamor::testing::Fault> fault;
+    int status;
+    std::string tail;  // the end of the preview's report
+  };
+  const Case cases[] = {
+      {"no configuration", false, std::nullopt, 0,
+       "Sighting table: none (the run does not reach it)\n\n"
+       "Messages the run would post: none\n\n"
+       "Ending: missing configuration\n"},
+      {"a failing read of UFO.HST", true, FaultOn(DiskOp::kRead, "UFO.HST", 57), 1,
+       "Sighting table: none (the run does not reach it)\n\n"
+       "Messages the run would post: none\n\n"
+       "Ending: fatal: *** Unrecoverable Error:  57  0 \n"},
+  };
+  for (const Case& c : cases) {
+    FakeDisk disk;
+    PutSampleGame(disk);
+    if (!c.config) disk.files.erase("G\\JGCONFIG.HST");
+    if (c.fault) disk.faults.push_back(*c.fault);
+    const auto before = FileBytes(disk);
+    const Result r = Inspect(disk, {"--preview", "g"});
+    EXPECT_TRUE(r.out.ends_with(c.tail)) << c.what << "\n" << r.out;
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_TRUE(FileBytes(disk) == before) << c.what;
+  }
+
+  // The fatal line among the screen lines, as the run shows it.
+  FakeDisk disk;
+  PutSampleGame(disk);
+  disk.faults.push_back(FaultOn(DiskOp::kRead, "UFO.HST", 57));
+  const Result r = Inspect(disk, {"--preview", "g"});
+  EXPECT_NE(r.out.find("\n     Digesting G\\UFO.HST\n    *** Unrecoverable Error:  57  0 \n"),
+            std::string::npos)
+      << r.out;
+
+  FakeDisk nowhere;
+  nowhere.missing_directories.insert("NOWHERE\\");
+  const Result lost = Inspect(nowhere, {"--preview", "nowhere"});
+  EXPECT_EQ(lost.status, 2);
+  EXPECT_EQ(lost.out, "");
+  EXPECT_EQ(lost.err,
+            "tamor-messages: cannot read NOWHERE\\MESSPNT.EXT: path not found (error 76)\n");
+}
+
+TEST(Inspector, PreviewGivesTheTablesOfTheRun) {
+  FakeDisk disk;
+  PutSampleGame(disk);
+  PreviewDisk view(disk);
+  FixedClock clock;
+  auto run = RunPreview(view, disk, clock, "g");
+  ASSERT_TRUE(std::holds_alternative<PreviewResult>(run));
+  const PreviewResult& p = std::get<PreviewResult>(run);
+  ASSERT_TRUE(p.tables.has_value());
+  EXPECT_EQ(p.tables->sight_range, 81);
+  EXPECT_EQ(p.tables->gates_found, 4);
+  EXPECT_EQ(p.tables->ships_found, 7);
+  EXPECT_EQ(p.tables->gates[12].owner, 3);
+  EXPECT_EQ(p.tables->gates[12].x, 2600);
+  EXPECT_EQ(p.tables->gates[12].seen_by[7], 200);
+  EXPECT_EQ(p.tables->gates[5].seen_by[3], 123);
+  EXPECT_EQ(p.tables->gates[1].seen_by[2], 4);
+  EXPECT_EQ(p.tables->ships[450].owner, 2);
+  EXPECT_EQ(p.tables->ships[450].x, 2990);
+  EXPECT_EQ(p.ending, PreviewEnding::kComplete);
+  EXPECT_EQ(p.run_status, 0);
+  EXPECT_EQ(p.first_new_entry, 0U);
+  EXPECT_EQ(p.queue_after.index.entries.size(), 26U);
+}
+
+// The preview's disk against the disk it stands for: the same operations on
+// a FakeDisk and on a PreviewDisk over a copy of it read the same bytes,
+// while the copy underneath is only read.
+TEST(Inspector, PreviewDiskActsAsTheDiskWouldAndChangesNothing) {
+  const std::vector<std::string> names = {"G\\A", "G\\B", "G\\C"};
+  std::mt19937 random(20261222);
+  for (int round = 0; round < 50; ++round) {
+    FakeDisk model, underneath;
+    for (const std::string& name : {names[0], names[1]}) {
+      std::string bytes(random() % 40, '\0');
+      for (char& b : bytes) b = static_cast<char>(random());
+      model.files[name].bytes = bytes;
+      underneath.files[name].bytes = bytes;
+    }
+    const auto original = FileBytes(underneath);
+    PreviewDisk view(underneath);
+    auto both = [&](auto&& op) {
+      std::optional<int> model_error, view_error;
+      try {
+        op(static_cast<Disk&>(model));
+      } catch (const RunError& e) {
+        model_error = e.number();
+      }
+      try {
+        op(static_cast<Disk&>(view));
+      } catch (const RunError& e) {
+        view_error = e.number();
+      }
+      ASSERT_EQ(model_error, view_error) << "round " << round;
+    };
+    for (int step = 0; step < 30; ++step) {
+      const std::string name = names[random() % names.size()];
+      const unsigned kind = random() % 5;
+      const std::uint64_t offset = random() % 60;
+      std::string data(1 + random() % 12, '\0');
+      for (char& b : data) b = static_cast<char>(random());
+      both([&](Disk& d) {
+        switch (kind) {
+          case 0: d.Remove(name); return;
+          case 1: d.Close(d.Open(name, OpenMode::kCreateTruncate)); return;
+          default: break;
+        }
+        const Disk::Handle h =
+            d.Open(name, kind == 2 ? OpenMode::kCreateMissing : OpenMode::kReadWrite);
+        d.WriteAt(h, offset, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+        d.Close(h);
+      });
+      for (const std::string& n : names) {
+        std::string model_bytes, view_bytes;
+        both([&](Disk& d) {
+          const Disk::Handle h = d.Open(n, OpenMode::kRead);
+          std::string bytes(static_cast<std::size_t>(d.Length(h)) + 5, '\0');
+          bytes.resize(d.ReadAt(h, 0, reinterpret_cast<unsigned char*>(bytes.data()),
+                                bytes.size()));
+          d.Close(h);
+          (&d == &model ? model_bytes : view_bytes) = bytes;
+        });
+        ASSERT_EQ(model_bytes, view_bytes) << "round " << round << ", step " << step << ", " << n;
+      }
+    }
+    EXPECT_TRUE(FileBytes(underneath) == original) << "round " << round;
+    ExpectOnlyReads(underneath);
+  }
+}
+
+}  // namespace
+}  // namespace tamor::tamor_messages

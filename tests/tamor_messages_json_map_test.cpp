@@ -50,6 +50,12 @@ void PutSampleGame(FakeDisk& disk) {
   }
 }
 
+// Standard error in text mode ends lines in CR LF on Windows.
+std::string WithoutCr(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
 std::string Bytes(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 // The text report's entries, rebuilt from the document's.
@@ -221,6 +227,9 @@ TEST(InspectorMap, WritesTheNamedFileOnlyAndNeverOverAnExistingOne) {
   EXPECT_TRUE(svg.starts_with("<?xml")) << svg.substr(0, 100);
   EXPECT_NE(svg.find("<title>TAMOR sightings: SAMPLE_GAME\\</title>"), std::string::npos);
   EXPECT_NE(svg.find("id=\"sight-12-9\""), std::string::npos);
+  // The picture in docs/ is this map (made by the command the README gives).
+  EXPECT_EQ(svg, ReadFile((fs::path(TAMOR_SOURCE_DIR) / "docs" / "sample-game-map.svg").string()))
+      << "docs/sample-game-map.svg is out of date: make it again as the README says";
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(scratch.work())) ++entries;
   EXPECT_EQ(entries, 2U);  // the game and the map, nothing else
@@ -229,7 +238,7 @@ TEST(InspectorMap, WritesTheNamedFileOnlyAndNeverOverAnExistingOne) {
   WriteFile((scratch.work() / "run.svg").string(), "mine");
   const Result again = scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map=run.svg", "sample_game"});
   EXPECT_EQ(again.status, 2);
-  EXPECT_EQ(again.err,
+  EXPECT_EQ(WithoutCr(again.err),
             "tamor-messages: cannot write the map run.svg: the file exists (give --force to "
             "replace it)\n");
   EXPECT_EQ(ReadFile((scratch.work() / "run.svg").string()), "mine");
@@ -252,7 +261,7 @@ TEST(InspectorMap, NoMapWhenTheRunEndsBeforeItsSightings) {
   fs::remove(scratch.work() / "sample_game" / "jgconfig.hst");
   const Result r = scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map", "run.svg", "sample_game"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(WithoutCr(r.err),
             "tamor-messages: no map written to run.svg: the run would end before it computes its "
             "sightings\n");
   EXPECT_TRUE(r.out.ends_with("Ending: missing configuration\n")) << r.out;

@@ -42,7 +42,7 @@ class ObjectWriter {
     out_.Write("}");
     first_member_ = false;
   }
-  void End() { out_.Write("}\n"); }
+  void End() { out_.Write("\n}\n"); }
 
  private:
   void Key(std::string_view key) {

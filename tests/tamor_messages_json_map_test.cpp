@@ -6,11 +6,10 @@
 
 #include <cctype>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "support/fake_disk.h"
 #include "support/host_records.h"
@@ -77,9 +76,9 @@ std::string EntriesText(const json& entries) {
 // The text listing, rebuilt from the document.
 std::string ListingText(const json& doc) {
   const json& files = doc["files"];
-  std::string text = files[0]["name"].get<std::string>() + ": " +
-                     (files[0]["present"] ? Bytes(files[0]["size"].get<std::uint64_t>())
-                                          : std::string("missing"));
+  std::string text =
+      files[0]["name"].get<std::string>() + ": " +
+      (files[0]["present"] ? Bytes(files[0]["size"].get<std::uint64_t>()) : std::string("missing"));
   if (files[0]["present"]) text += ", Count " + std::to_string(doc["count"].get<int>());
   text += "\n" + files[1]["name"].get<std::string>() + ": " +
           (files[1]["present"] ? Bytes(files[1]["size"].get<std::uint64_t>())
@@ -87,8 +86,8 @@ std::string ListingText(const json& doc) {
           "\n";
   if (doc.contains("race")) {
     text += "Entries for race " + std::to_string(doc["race"].get<int>()) + ": " +
-            std::to_string(doc["entries"].size()) + " of " + std::to_string(doc["count"].get<int>()) +
-            "\n";
+            std::to_string(doc["entries"].size()) + " of " +
+            std::to_string(doc["count"].get<int>()) + "\n";
   }
   text += EntriesText(doc["entries"]) + "\n";
   const json& findings = doc["check"]["findings"];
@@ -106,8 +105,8 @@ std::string ListingText(const json& doc) {
 TEST(InspectorJson, ListingAndCheckHoldWhatTheTextShows) {
   struct Case {
     const char* what;
-    int runs;                 // runs of tamor on the sample game first
-    std::size_t cut;          // bytes cut off the end of MESS.EXT
+    int runs;         // runs of tamor on the sample game first
+    std::size_t cut;  // bytes cut off the end of MESS.EXT
     std::vector<std::string> options;
     std::vector<std::string> kinds;  // of the findings
   };
@@ -179,8 +178,9 @@ TEST(InspectorJson, PreviewHoldsTheScreenTheTableTheMessagesAndTheEnding) {
   EXPECT_EQ(p["ending"], "complete");
   EXPECT_EQ(p["run_status"], 0);
   EXPECT_EQ(doc["exit_status"], 0);
-  EXPECT_EQ(p["sighting_table"],
-            json::parse(R"([{"gate":1,"owner":99,"seen_by":[999,4,999,999,999,999,999,999,999,999,999]},
+  EXPECT_EQ(
+      p["sighting_table"],
+      json::parse(R"([{"gate":1,"owner":99,"seen_by":[999,4,999,999,999,999,999,999,999,999,999]},
                             {"gate":5,"owner":7,"seen_by":[0,0,123,0,0,0,0,0,0,0,0]},
                             {"gate":12,"owner":3,"seen_by":[0,0,0,0,0,0,200,0,310,0,0]},
                             {"gate":20,"owner":2,"seen_by":[0,450,0,0,0,0,0,0,0,0,0]}])"));
@@ -202,8 +202,8 @@ TEST(InspectorJson, PreviewHoldsTheScreenTheTableTheMessagesAndTheEnding) {
 TEST(InspectorJson, AnyBytesOfANameGiveValidJson) {
   FakeDisk disk;
   const std::string dir = "G\xe9\x01\"\\";
-  disk.files[dir + "MESSPNT.EXT"].bytes = tamor::testing::Int16Bytes(1) +
-                                          tamor::testing::MessagePointer(3, 1, 3);
+  disk.files[dir + "MESSPNT.EXT"].bytes =
+      tamor::testing::Int16Bytes(1) + tamor::testing::MessagePointer(3, 1, 3);
   disk.files[dir + "MESS.EXT"].bytes = std::string("\x00\xff\x1a", 3);
   const Result r = Inspect(disk, {"--json", "g\xe9\x01\""});
   const json doc = json::parse(r.out);
@@ -218,7 +218,8 @@ TEST(InspectorMap, WritesTheNamedFileOnlyAndNeverOverAnExistingOne) {
   fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", scratch.work() / "sample_game");
   const auto game_before = Snapshot(scratch.work() / "sample_game");
 
-  const Result r = scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map", "run.svg", "sample_game"});
+  const Result r =
+      scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map", "run.svg", "sample_game"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(r.out.starts_with("Preview of a run of tamor in SAMPLE_GAME\\")) << r.out;
@@ -236,20 +237,21 @@ TEST(InspectorMap, WritesTheNamedFileOnlyAndNeverOverAnExistingOne) {
 
   // An existing file stays as it is; --force replaces it.
   WriteFile((scratch.work() / "run.svg").string(), "mine");
-  const Result again = scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map=run.svg", "sample_game"});
+  const Result again =
+      scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map=run.svg", "sample_game"});
   EXPECT_EQ(again.status, 2);
   EXPECT_EQ(WithoutCr(again.err),
             "tamor-messages: cannot write the map run.svg: the file exists (give --force to "
             "replace it)\n");
   EXPECT_EQ(ReadFile((scratch.work() / "run.svg").string()), "mine");
-  const Result forced =
-      scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map", "run.svg", "--force", "sample_game"});
+  const Result forced = scratch.Run(TAMOR_MESSAGES_BINARY,
+                                    {"--preview", "--map", "run.svg", "--force", "sample_game"});
   EXPECT_EQ(forced.status, 0) << forced.err;
   EXPECT_EQ(ReadFile((scratch.work() / "run.svg").string()), svg);
 
   // Into the game directory only when the path says so.
-  const Result inside = scratch.Run(
-      TAMOR_MESSAGES_BINARY, {"--preview", "--json", "--map", "sample_game/map.svg", "sample_game"});
+  const Result inside = scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--json", "--map",
+                                                            "sample_game/map.svg", "sample_game"});
   EXPECT_EQ(inside.status, 0) << inside.err;
   EXPECT_EQ(json::parse(inside.out)["preview"]["ending"], "complete");
   EXPECT_EQ(ReadFile((scratch.work() / "sample_game" / "map.svg").string()), svg);
@@ -259,7 +261,8 @@ TEST(InspectorMap, NoMapWhenTheRunEndsBeforeItsSightings) {
   Scratch scratch;
   fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", scratch.work() / "sample_game");
   fs::remove(scratch.work() / "sample_game" / "jgconfig.hst");
-  const Result r = scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map", "run.svg", "sample_game"});
+  const Result r =
+      scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map", "run.svg", "sample_game"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(WithoutCr(r.err),
             "tamor-messages: no map written to run.svg: the run would end before it computes its "

@@ -2,10 +2,9 @@
 // files it cannot read, output that cannot be written, and its memory on a
 // large sparse MESS.EXT.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -25,8 +24,7 @@ using tamor::testing::WriteFile;
 using namespace tamor::testing::inspector;
 
 void CopySampleGame(const Scratch& scratch) {
-  fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game",
-           scratch.work() / "sample_game");
+  fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", scratch.work() / "sample_game");
 }
 
 TEST(InspectorPosix, UnreadableFilesExitTwoAndNothingIsCreated) {
@@ -37,15 +35,25 @@ TEST(InspectorPosix, UnreadableFilesExitTwoAndNothingIsCreated) {
     std::string err;
   };
   const Case cases[] = {
-      {"no such directory", {}, {"game/lost"},
+      {"no such directory",
+       {},
+       {"game/lost"},
        "tamor-messages: cannot read GAME/LOST\\MESSPNT.EXT: path not found (error 76)\n"},
-      {"a drive letter", {}, {"c:\\game"},
+      {"a drive letter",
+       {},
+       {"c:\\game"},
        "tamor-messages: cannot read C:\\GAME\\MESSPNT.EXT: device unavailable (error 68)\n"},
-      {"a directory in place of the text file", {"messpnt.ext", "mess.ext/"}, {"game"},
+      {"a directory in place of the text file",
+       {"messpnt.ext", "mess.ext/"},
+       {"game"},
        "tamor-messages: cannot read GAME\\MESS.EXT: path/file access error (error 75)\n"},
-      {"a directory in place of the pointer file", {"messpnt.ext/", "mess.ext"}, {"game"},
+      {"a directory in place of the pointer file",
+       {"messpnt.ext/", "mess.ext"},
+       {"game"},
        "tamor-messages: cannot read GAME\\MESSPNT.EXT: path/file access error (error 75)\n"},
-      {"the preview of no such directory", {}, {"--preview", "game/lost"},
+      {"the preview of no such directory",
+       {},
+       {"--preview", "game/lost"},
        "tamor-messages: cannot read GAME/LOST\\MESSPNT.EXT: path not found (error 76)\n"},
   };
   for (const Case& c : cases) {
@@ -76,16 +84,23 @@ TEST(InspectorPosix, OneFileWithoutTheOther) {
     std::string out;
   };
   const Case cases[] = {
-      {"neither file", {}, 0,
+      {"neither file",
+       {},
+       0,
        "GAME\\MESSPNT.EXT: missing\nGAME\\MESS.EXT: missing\n\n"
        "Check: consistent, nothing queued\n"},
-      {"no pointer file beside an empty MESS.EXT", {{"mess.ext", ""}}, 0,
+      {"no pointer file beside an empty MESS.EXT",
+       {{"mess.ext", ""}},
+       0,
        "GAME\\MESSPNT.EXT: missing\nGAME\\MESS.EXT: 0 bytes\n\n"
        "Check: consistent, nothing queued\n"},
-      {"no pointer file beside texts", {{"MESS.EXT", "abc"}}, 1,
+      {"no pointer file beside texts",
+       {{"MESS.EXT", "abc"}},
+       1,
        "GAME\\MESSPNT.EXT: missing\nGAME\\MESS.EXT: 3 bytes\n\nCheck: 1 finding\n"
        "MESSPNT.EXT is missing beside MESS.EXT of 3 bytes: no entry references its texts\n"},
-      {"no text file beside an entry", {{"messpnt.ext", Int16Bytes(1) + MessagePointer(2, 1, 5)}},
+      {"no text file beside an entry",
+       {{"messpnt.ext", Int16Bytes(1) + MessagePointer(2, 1, 5)}},
        1,
        "GAME\\MESSPNT.EXT: 10 bytes, Count 1\nGAME\\MESS.EXT: missing\n\n"
        "Entry 1: race 2, position 1, length 5\n\nCheck: 1 finding\n"
@@ -94,7 +109,8 @@ TEST(InspectorPosix, OneFileWithoutTheOther) {
   for (const Case& c : cases) {
     Scratch scratch;
     fs::create_directory(scratch.work() / "game");
-    for (const auto& [name, bytes] : c.files) WriteFile((scratch.work() / "game" / name).string(), bytes);
+    for (const auto& [name, bytes] : c.files)
+      WriteFile((scratch.work() / "game" / name).string(), bytes);
     const auto before = Snapshot(scratch.work());
     const Result r = scratch.Run(TAMOR_MESSAGES_BINARY, {"game"});
     EXPECT_EQ(r.out, c.out) << c.what;
@@ -148,8 +164,7 @@ TEST(InspectorPosix, PreviewChangesNothingAndShowsWhatTheNextRunAdds) {
 
 // Runs the program with its standard output on `stdout_fd`; gives the
 // exit status and what it wrote on standard error.
-Result RunWithStdout(const std::vector<std::string>& args, const std::string& dir,
-                     int stdout_fd) {
+Result RunWithStdout(const std::vector<std::string>& args, const std::string& dir, int stdout_fd) {
   int err_pipe[2];
   if (pipe(err_pipe) != 0) return {};
   const pid_t pid = fork();
@@ -172,7 +187,8 @@ Result RunWithStdout(const std::vector<std::string>& args, const std::string& di
   Result r;
   char buf[4096];
   ssize_t got = 0;
-  while ((got = read(err_pipe[0], buf, sizeof buf)) > 0) r.err.append(buf, static_cast<std::size_t>(got));
+  while ((got = read(err_pipe[0], buf, sizeof buf)) > 0)
+    r.err.append(buf, static_cast<std::size_t>(got));
   close(err_pipe[0]);
   int wait_status = 0;
   waitpid(pid, &wait_status, 0);
@@ -235,9 +251,8 @@ TEST(InspectorPosix, MemoryStaysSmallOnALargeSparseQueue) {
   fs::resize_file(game / "messpnt.ext", 1ULL << 30);
 
   // 32 MiB of address space in all, the program and its libraries included.
-  const Result r =
-      scratch.Run("/bin/sh", {"-c", "ulimit -v 32768 && exec \"$0\" \"$@\"",
-                              TAMOR_MESSAGES_BINARY, "game"});
+  const Result r = scratch.Run(
+      "/bin/sh", {"-c", "ulimit -v 32768 && exec \"$0\" \"$@\"", TAMOR_MESSAGES_BINARY, "game"});
   EXPECT_EQ(r.out,
             "GAME\\MESSPNT.EXT: 1073741824 bytes, Count 2\n"
             "GAME\\MESS.EXT: 2147483648 bytes\n"
@@ -257,9 +272,8 @@ TEST(InspectorPosix, MemoryStaysSmallOnALargeSparseQueue) {
 
   // The preview under the same limit: the run's own posts stay in memory
   // beside the 2 GiB it only reads (it ends at once: no configuration).
-  const Result preview =
-      scratch.Run("/bin/sh", {"-c", "ulimit -v 32768 && exec \"$0\" \"$@\"",
-                              TAMOR_MESSAGES_BINARY, "--preview", "game"});
+  const Result preview = scratch.Run("/bin/sh", {"-c", "ulimit -v 32768 && exec \"$0\" \"$@\"",
+                                                 TAMOR_MESSAGES_BINARY, "--preview", "game"});
   EXPECT_TRUE(preview.out.ends_with("Ending: missing configuration\n")) << preview.out;
   EXPECT_EQ(preview.status, 0) << preview.err;
 #endif

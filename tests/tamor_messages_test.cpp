@@ -446,6 +446,10 @@ TEST(Inspector, CommandLine) {
        "tamor-messages: --race needs a race number from 1 to 11, not \"-1\"\n" + usage},
       {{"--race", "3x", "game"}, 2,
        "tamor-messages: --race needs a race number from 1 to 11, not \"3x\"\n" + usage},
+      {{"--race", "1/", "game"}, 2,  // no digit that would count as 9
+       "tamor-messages: --race needs a race number from 1 to 11, not \"1/\"\n" + usage},
+      {{"--race", ":", "game"}, 2,  // no digit that would count as 10
+       "tamor-messages: --race needs a race number from 1 to 11, not \":\"\n" + usage},
       {{"--race", "x3", "game"}, 2,
        "tamor-messages: --race needs a race number from 1 to 11, not \"x3\"\n" + usage},
       {{"--race=", "game"}, 2,

@@ -25,7 +25,8 @@ std::int32_t Int32At(std::string_view bytes, std::size_t offset) {
 std::size_t WholeEntries(std::int16_t count, std::uint64_t file_length) {
   if (count <= 0 || file_length < kCountSize) return 0;
   const std::uint64_t whole = (file_length - kCountSize) / kEntrySize;
-  return static_cast<std::size_t>(std::min<std::uint64_t>(whole, static_cast<std::uint64_t>(count)));
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(whole, static_cast<std::uint64_t>(count)));
 }
 
 }  // namespace

@@ -85,17 +85,17 @@ void CheckText(const QueueEntry& e, std::uint64_t text_length, Findings& finding
     return;
   }
   if (e.position < 1) {
-    findings.Add(FindingKind::kBeforeStart, {e.number},
-                 who + "position " + to_string(e.position) +
-                     " lies before the first byte of MESS.EXT");
+    findings.Add(
+        FindingKind::kBeforeStart, {e.number},
+        who + "position " + to_string(e.position) + " lies before the first byte of MESS.EXT");
     return;
   }
   const Span span{e.number, e.position, std::int64_t{e.position} + e.length - 1};
   const auto end = static_cast<std::int64_t>(text_length);
   if (span.first > end) {
     findings.Add(FindingKind::kBeyondEnd, {e.number},
-                 who + "position " + to_string(span.first) +
-                     " lies beyond the end of MESS.EXT (" + Bytes(text_length) + ")");
+                 who + "position " + to_string(span.first) + " lies beyond the end of MESS.EXT (" +
+                     Bytes(text_length) + ")");
   } else if (span.last > end) {
     findings.Add(FindingKind::kPastEnd, {e.number},
                  who + "positions " + to_string(span.first) + " to " + to_string(span.last) +
@@ -173,16 +173,17 @@ void CheckQueuedTwice(const std::vector<QueueEntry>& entries, Findings& findings
       continue;
     }
     std::vector<int> concerned;
-    for (std::size_t k = 0; k < best_length; ++k) concerned.push_back(entries[best_start + k].number);
+    for (std::size_t k = 0; k < best_length; ++k)
+      concerned.push_back(entries[best_start + k].number);
     for (std::size_t k = 0; k < best_length; ++k) concerned.push_back(entries[j + k].number);
     const int first = entries[j].number, last = entries[j + best_length - 1].number;
     const bool one = best_length == 1;
-    findings.Add(FindingKind::kQueuedTwice, std::move(concerned),
-                 EntryRange(first, last) + (one ? " repeats " : " repeat ") +
-                     EntryRange(entries[best_start].number,
-                                entries[best_start + best_length - 1].number) +
-                     (one ? ": the same message queued twice" : ": the same messages queued twice") +
-                     " (a second run in one turn?)");
+    findings.Add(
+        FindingKind::kQueuedTwice, std::move(concerned),
+        EntryRange(first, last) + (one ? " repeats " : " repeat ") +
+            EntryRange(entries[best_start].number, entries[best_start + best_length - 1].number) +
+            (one ? ": the same message queued twice" : ": the same messages queued twice") +
+            " (a second run in one turn?)");
     for (std::size_t k = 0; k < best_length; ++k) {
       earlier[KeyOf(entries[j + k])].push_back(j + k);
     }
@@ -199,8 +200,7 @@ void CheckCoverage(std::vector<Span> spans, std::uint64_t text_length, Findings&
   auto gap = [&](std::int64_t first, std::int64_t last) {
     findings.Add(FindingKind::kUnreferenced, {},
                  "MESS.EXT positions " + to_string(first) + " to " + to_string(last) + " (" +
-                     Bytes(static_cast<std::uint64_t>(last - first + 1)) +
-                     ") belong to no entry");
+                     Bytes(static_cast<std::uint64_t>(last - first + 1)) + ") belong to no entry");
   };
   for (const Span& s : spans) {
     if (s.first > end) break;

@@ -80,7 +80,8 @@ std::optional<ReadFailure> MessageTexts::Read(const QueueEntry& entry, std::stri
   try {
     if (!handle_) handle_ = disk_.Open(file_.name, OpenMode::kRead);
     stored.resize(n);
-    stored.resize(disk_.ReadAt(*handle_, offset, reinterpret_cast<unsigned char*>(stored.data()), n));
+    stored.resize(
+        disk_.ReadAt(*handle_, offset, reinterpret_cast<unsigned char*>(stored.data()), n));
   } catch (const RunError& e) {
     stored.clear();
     return ReadFailure{file_.name, e.number()};

@@ -424,8 +424,9 @@ TEST(Inspector, BlocksQueuedTwiceByTwoRunsOfTheSampleGame) {
 
 TEST(Inspector, CommandLine) {
   const std::string usage =
-      "Usage: tamor-messages [--race N] [--json] [--preview [--map FILE.svg [--force]]] "
-      "GAMEDIR\n";
+      "Usage: tamor-messages [--race N] [--json] GAMEDIR\n"
+      "       tamor-messages --preview [--race N] [--json]\n"
+      "                      [--map FILE.svg [--force]] GAMEDIR\n";
   struct Case {
     std::vector<std::string> args;
     int status;

@@ -21,7 +21,9 @@ namespace tamor::tamor_messages {
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: tamor-messages [--race N] [--json] [--preview [--map FILE.svg [--force]]] GAMEDIR\n"
+    "Usage: tamor-messages [--race N] [--json] GAMEDIR\n"
+    "       tamor-messages --preview [--race N] [--json]\n"
+    "                      [--map FILE.svg [--force]] GAMEDIR\n"
     "       tamor-messages --help | --version\n"
     "\n"
     "Lists the messages queued for the VGAP host in the game directory GAMEDIR:\n"

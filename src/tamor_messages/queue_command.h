@@ -20,7 +20,9 @@ inline constexpr int kInconsistent = 1;
 inline constexpr int kUnreadable = 2;  // also a command line that makes no sense
 
 inline constexpr const char* kUsage =
-    "Usage: tamor-messages [--race N] [--json] [--preview [--map FILE.svg [--force]]] GAMEDIR";
+    "Usage: tamor-messages [--race N] [--json] GAMEDIR\n"
+    "       tamor-messages --preview [--race N] [--json]\n"
+    "                      [--map FILE.svg [--force]] GAMEDIR";
 
 enum class Action { kList, kPreview, kHelp, kVersion };
 

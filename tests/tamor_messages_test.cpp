@@ -423,7 +423,10 @@ TEST(Inspector, BlocksQueuedTwiceByTwoRunsOfTheSampleGame) {
 // ---- The command line.
 
 TEST(Inspector, CommandLine) {
-  const std::string usage = "Usage: tamor-messages [--race N] [--preview] GAMEDIR\n";
+  const std::string usage =
+      "Usage: tamor-messages [--race N] [--json] GAMEDIR\n"
+      "       tamor-messages --preview [--race N] [--json]\n"
+      "                      [--map FILE.svg [--force]] GAMEDIR\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -460,6 +463,12 @@ TEST(Inspector, CommandLine) {
        "tamor-messages: one game directory, not 2 (quote a name with blanks)\n" + usage},
       {{"-r", "3", "tm"}, 2, "tamor-messages: unknown option -r\n" + usage},
       {{"--list", "game"}, 2, "tamor-messages: unknown option --list\n" + usage},
+      {{"--json", "game"}, 0, ""},
+      {{"--map", "m.svg", "game"}, 2, "tamor-messages: --map goes with --preview\n" + usage},
+      {{"--preview", "game", "--map"}, 2, "tamor-messages: --map needs a file name\n" + usage},
+      {{"--preview", "--map=", "game"}, 2,
+       "tamor-messages: --map needs a file name\n" + usage},
+      {{"--preview", "--force", "game"}, 2, "tamor-messages: --force goes with --map\n" + usage},
   };
   for (const Case& c : cases) {
     FakeDisk disk;

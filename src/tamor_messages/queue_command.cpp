@@ -5,12 +5,15 @@
 #include "run/game_dir.h"
 #include "run/run_error.h"
 #include "run/version.h"
+#include "platform/new_file.h"
 #include "tamor_messages/error_meaning.h"
+#include "tamor_messages/json_report.h"
 #include "tamor_messages/pointer_index.h"
 #include "tamor_messages/preview.h"
 #include "tamor_messages/preview_disk.h"
 #include "tamor_messages/queue_check.h"
 #include "tamor_messages/queue_files.h"
+#include "tamor_messages/sighting_map.h"
 #include "tamor_messages/text_report.h"
 
 namespace tamor::tamor_messages {
@@ -18,7 +21,9 @@ namespace tamor::tamor_messages {
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: tamor-messages [--race N] [--preview] GAMEDIR\n"
+    "Usage: tamor-messages [--race N] [--json] GAMEDIR\n"
+    "       tamor-messages --preview [--race N] [--json]\n"
+    "                      [--map FILE.svg [--force]] GAMEDIR\n"
     "       tamor-messages --help | --version\n"
     "\n"
     "Lists the messages queued for the VGAP host in the game directory GAMEDIR:\n"
@@ -46,14 +51,23 @@ constexpr std::string_view kHelp =
     "  --preview   show what `tamor GAMEDIR` would do now, without doing it:\n"
     "              its screen, its sighting table, each message it would\n"
     "              queue (numbered as it would be queued) and its ending\n"
+    "  --map FILE.svg\n"
+    "              with --preview: also write an SVG map of the run to FILE.svg:\n"
+    "              every gate, the box in which the run looks for ships around\n"
+    "              it, every ship by race, and a line from each gate to each\n"
+    "              ship that sights it. Only FILE.svg is written; an existing\n"
+    "              file is left alone\n"
+    "  --force     let --map replace an existing FILE.svg (never through a link)\n"
+    "  --json      print one JSON document instead of the text: the listing and\n"
+    "              the check, or the preview; texts are Latin-1 taken to UTF-8\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n"
     "  --          the arguments after it are no options\n"
     "\n"
     "Exit status: 0 the files are consistent (with --preview: the run would\n"
     "complete or find no configuration), 1 they are not (the run would end\n"
-    "fatally), 2 a file cannot be read, the output cannot be written, or the\n"
-    "command line is wrong.\n";
+    "fatally), 2 a file cannot be read, the output or the map cannot be\n"
+    "written, or the command line is wrong.\n";
 
 // A race from 1 to 11, written in decimal digits only.
 std::optional<std::int16_t> ParseRace(std::string_view text) {
@@ -92,6 +106,17 @@ int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
   }
   const Queue& queue = std::get<Queue>(read);
   MessageTexts texts(disk, queue.text_file);
+  if (options.json) {
+    const std::vector<Finding> findings = CheckQueue(queue);
+    const int status = findings.empty() ? kConsistent : kInconsistent;
+    if (auto failure = WriteListingJson(out, FormGameDir(options.game_dir).bytes(), queue,
+                                        texts, options.race, findings, status)) {
+      out.Finish();
+      err << ReadFailureText(*failure);
+      return kUnreadable;
+    }
+    return Finished(out, err, status);
+  }
   if (auto failure = PrintListing(out, queue, texts, options.race)) {
     out.Finish();
     err << ReadFailureText(*failure);
@@ -100,6 +125,24 @@ int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
   const std::vector<Finding> findings = CheckQueue(queue);
   PrintCheck(out, queue, findings);
   return Finished(out, err, findings.empty() ? kConsistent : kInconsistent);
+}
+
+// The preview's map, to the file the command line names and nowhere else.
+bool WriteMap(const PreviewResult& preview, const Options& options, std::ostream& err) {
+  const std::string& path = *options.map_file;
+  if (!preview.tables) {
+    err << "tamor-messages: no map written to " << path
+        << ": the run would end before it computes its sightings\n";
+    return false;
+  }
+  const PreviewTables& t = *preview.tables;
+  const std::string svg = SightingMapSvg(
+      {preview.game_dir, t.sight_range, t.gates_found, t.ships_found, t.gates, t.ships});
+  if (auto failure = WriteNewFile(path, svg, options.force)) {
+    err << "tamor-messages: cannot write the map " << path << ": " << *failure << '\n';
+    return false;
+  }
+  return true;
 }
 
 int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::ostream& err) {
@@ -111,13 +154,19 @@ int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::
   }
   const PreviewResult& preview = std::get<PreviewResult>(run);
   MessageTexts texts(view, preview.queue_after.text_file);
-  if (auto failure = PrintPreview(out, preview, texts, options.race)) {
+  const int status = preview.ending == PreviewEnding::kFatal ? kInconsistent : kConsistent;
+  auto failure = options.json ? WritePreviewJson(out, preview, texts, options.race, status)
+                              : PrintPreview(out, preview, texts, options.race);
+  if (failure) {
     out.Finish();
     err << ReadFailureText(*failure);
     return kUnreadable;
   }
-  return Finished(out, err,
-                  preview.ending == PreviewEnding::kFatal ? kInconsistent : kConsistent);
+  if (options.map_file && !WriteMap(preview, options, err)) {
+    out.Finish();
+    return kUnreadable;
+  }
+  return Finished(out, err, status);
 }
 
 }  // namespace
@@ -141,6 +190,18 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
       version = true;
     } else if (arg == "--preview") {
       preview = true;
+    } else if (arg == "--json") {
+      options.json = true;
+    } else if (arg == "--force") {
+      options.force = true;
+    } else if (arg == "--map" || arg.starts_with("--map=")) {
+      if (arg == "--map") {
+        if (i + 1 == args.size()) return std::string("--map needs a file name");
+        options.map_file = args[++i];
+      } else {
+        options.map_file = arg.substr(6);
+      }
+      if (options.map_file->empty()) return std::string("--map needs a file name");
     } else if (arg == "--race" || arg.starts_with("--race=")) {
       std::string value;
       if (arg == "--race") {
@@ -170,6 +231,8 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
     return "one game directory, not " + std::to_string(operands.size()) +
            " (quote a name with blanks)";
   }
+  if (options.map_file && !preview) return std::string("--map goes with --preview");
+  if (options.force && !options.map_file) return std::string("--force goes with --map");
   options.game_dir = operands.front();
   if (preview) options.action = Action::kPreview;
   return options;

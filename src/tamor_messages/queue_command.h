@@ -20,7 +20,9 @@ inline constexpr int kInconsistent = 1;
 inline constexpr int kUnreadable = 2;  // also a command line that makes no sense
 
 inline constexpr const char* kUsage =
-    "Usage: tamor-messages [--race N] [--preview] GAMEDIR";
+    "Usage: tamor-messages [--race N] [--json] GAMEDIR\n"
+    "       tamor-messages --preview [--race N] [--json]\n"
+    "                      [--map FILE.svg [--force]] GAMEDIR";
 
 enum class Action { kList, kPreview, kHelp, kVersion };
 
@@ -28,6 +30,9 @@ struct Options {
   Action action = Action::kList;
   std::optional<std::int16_t> race;
   std::string game_dir;  // the one argument that is no option
+  bool json = false;     // one JSON document in place of the text
+  std::optional<std::string> map_file;  // the preview's SVG map, a path of this system
+  bool force = false;    // the map may replace an existing file
 };
 
 // The options, or what is wrong with the command line.

@@ -1,0 +1,21 @@
+// Raw 8-bit texts (game directory names, decoded message text) in formats
+// that require Unicode. Every byte stands for the character of the same code
+// point in Latin-1 (ISO 8859-1): the rule is total, keeps every byte
+// distinguishable, and leaves ASCII as it is.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tamor::tamor_messages {
+
+// Each byte as the UTF-8 encoding of its Latin-1 code point.
+std::string Latin1ToUtf8(std::string_view bytes);
+
+// Character data or an attribute value of an XML 1.0 document: & < > " '
+// escaped, bytes from 127 up as numeric character references of their
+// Latin-1 code point, tab, LF and CR as references too, and the other
+// control codes (which XML 1.0 admits in no form) left out.
+std::string XmlEscaped(std::string_view bytes);
+
+}  // namespace tamor::tamor_messages

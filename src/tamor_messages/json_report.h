@@ -1,0 +1,78 @@
+// The pieces of tamor-messages' JSON document (--json): the listing, the
+// check and the preview as data. Every text goes in through Latin1ToUtf8
+// (byte_text.h), so any bytes make valid JSON; numbers stay numbers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "hostdata/tables.h"
+#include "tamor_messages/output.h"
+#include "tamor_messages/queue_check.h"
+#include "tamor_messages/queue_files.h"
+
+namespace tamor::tamor_messages {
+
+// Members in the order they are set, so that the document reads like the
+// text listing.
+using Json = nlohmann::ordered_json;
+
+// {"name", "present", "size"}: a file of the queue.
+Json FileJson(std::string_view name, bool present, std::uint64_t size);
+
+// {"number", "race", "position", "length", "lines"}: one entry and its text
+// (`stored`, the bytes of MESS.EXT it names), decoded: each byte less 13
+// (modulo 256, so that every byte decodes) as the Latin-1 character of that
+// code, split into lines at CR. An entry without text has no lines.
+Json EntryJson(int number, std::int16_t race, std::int32_t position, std::int16_t length,
+               std::string_view stored);
+std::vector<std::string> DecodedLines(std::string_view stored);
+
+// {"kind", "entries", "message"}: a finding of the check, the entries it
+// concerns by number, and its line of the text listing.
+Json FindingJson(std::string_view kind, const std::vector<int>& entries,
+                 std::string_view message);
+
+// One row per gate whose Owner is not 0, as in the run log's table:
+// {"gate", "owner", "seen_by": [race 1 ... race 11]}.
+Json SightingTableJson(const GateTable& gates);
+
+// Texts as JSON strings, one each.
+Json TextsJson(const std::vector<std::string>& texts);
+
+// The document as written: indented by two, ending in a line feed.
+std::string JsonDocumentText(const Json& document);
+
+// The name of a finding's kind in the document: "count-mismatch", "overlap"...
+std::string_view FindingKindName(FindingKind kind);
+
+// The documents of --json. Each is written as it is made, one entry at a
+// time, so that memory does not grow with the queue: an object of one
+// member per line, the entries one per line. Members: "game_dir", "files",
+// "count", "race" (when given), "entries" (those for the race, when given),
+// then "check": {"consistent", "findings"}, and last "exit_status", the
+// status the program ends with. A failure to read a text ends the document
+// unfinished and is given back.
+std::optional<ReadFailure> WriteListingJson(Output& out, std::string_view game_dir,
+                                            const Queue& queue, MessageTexts& texts,
+                                            std::optional<std::int16_t> race,
+                                            const std::vector<Finding>& findings, int status);
+
+struct PreviewResult;
+
+// "game_dir", "preview": {"screen", "sighting_table" (the rows as data, see
+// SightingTableJson; none when the run does not reach its table),
+// "sighting_table_lines" (as the log has them), "first_entry" and
+// "messages" (the entries the run would post, or those for the race),
+// "ending" ("complete", "missing configuration" or "fatal"), "fatal_line"
+// (when fatal), "run_status" (tamor's exit status)}, then "exit_status".
+std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& preview,
+                                            MessageTexts& texts,
+                                            std::optional<std::int16_t> race, int status);
+
+}  // namespace tamor::tamor_messages

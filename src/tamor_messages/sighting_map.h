@@ -1,0 +1,53 @@
+// A picture of a run's sightings: an SVG 1.1 document with every gate, the
+// sight box the run tests around it, every ship the run counts, and a line
+// from each gate to each ship that the sighting table names for it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hostdata/tables.h"
+
+namespace tamor::tamor_messages {
+
+// Positions low to high on one axis, both included.
+struct AxisSpan {
+  int low = 0;
+  int high = 0;
+  bool operator==(const AxisSpan&) const = default;
+};
+
+// The box of a gate as the run's bounds make it, axis by axis. Bounds in
+// order (low <= high) give one span, which the run tests, and the box admits
+// ships only when both axes are so. A box that crosses the 16-bit edge
+// (range 0 or more) has its low bound above its high one: it is drawn in two
+// pieces per such axis, from the low bound up to 32767 and from -32768 up to
+// the high bound, and admits no ship at all. A negative range without
+// wrapping inverts the bounds: no piece and no ship.
+struct SightBox {
+  std::vector<AxisSpan> x;
+  std::vector<AxisSpan> y;
+  bool admits_ships = false;
+};
+
+SightBox SightBoxOf(std::int16_t gate_x, std::int16_t gate_y, std::int16_t sight_range);
+
+// A run as it stands once its sightings are computed.
+struct RunTables {
+  std::string_view game_dir;  // GameDir as the run forms it, raw bytes
+  std::int16_t sight_range = 0;
+  std::int16_t gates_found = 0;  // the run's GatesFound and ShipsFound
+  std::int16_t ships_found = 0;
+  const GateTable& gates;  // Owner, X, Y, and SeenBy after ComputeSightings
+  const ShipTable& ships;
+};
+
+// The whole picture. Gates drawn: those with an Owner other than 0 (the rows
+// of the sighting table); a sight box for each with an Owner above 0 (the
+// gates the run tests); ships: those with an Owner above 0 (the ones the
+// run counts). Map Y grows upwards, as on the star map.
+std::string SightingMapSvg(const RunTables& run);
+
+}  // namespace tamor::tamor_messages

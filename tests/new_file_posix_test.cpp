@@ -1,0 +1,69 @@
+// A file named on the command line: created exclusively, replaced only when
+// asked, never through a symbolic link, never anything but a regular file.
+#include "platform/new_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/process.h"
+
+namespace tamor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+TEST(NewFile, CreatesOnlyWhatIsNotThereUnlessToldToReplace) {
+  TempDir dir;
+  const std::string path = dir.path() + "/map.svg";
+  EXPECT_EQ(WriteNewFile(path, "first", false), std::nullopt);
+  EXPECT_EQ(ReadFile(path), "first");
+
+  const auto refused = WriteNewFile(path, "second", false);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_NE(refused->find("exists"), std::string::npos) << *refused;
+  EXPECT_EQ(ReadFile(path), "first");
+
+  EXPECT_EQ(WriteNewFile(path, "2nd", true), std::nullopt);
+  EXPECT_EQ(ReadFile(path), "2nd");  // emptied first: nothing of the longer text stays
+  EXPECT_EQ(WriteNewFile(dir.path() + "/fresh.svg", "", true), std::nullopt);
+  EXPECT_TRUE(fs::is_regular_file(dir.path() + "/fresh.svg"));
+}
+
+TEST(NewFile, FollowsNoLinkAndWritesNothingElse) {
+  TempDir dir;
+  const std::string target = dir.path() + "/target";
+  WriteFile(target, "keep");
+  fs::create_symlink(target, dir.path() + "/link.svg");
+  fs::create_symlink(dir.path() + "/nowhere", dir.path() + "/dangling.svg");
+  fs::create_directory(dir.path() + "/dir.svg");
+  ASSERT_EQ(mkfifo((dir.path() + "/fifo.svg").c_str(), 0600), 0);
+
+  for (const bool replace : {false, true}) {
+    for (const char* name : {"/link.svg", "/dangling.svg", "/dir.svg", "/fifo.svg"}) {
+      EXPECT_TRUE(WriteNewFile(dir.path() + name, "new", replace).has_value())
+          << name << (replace ? " replacing" : "");
+    }
+  }
+  EXPECT_EQ(ReadFile(target), "keep");
+  EXPECT_FALSE(fs::exists(dir.path() + "/nowhere"));
+  EXPECT_TRUE(fs::is_symlink(dir.path() + "/link.svg"));
+  EXPECT_TRUE(fs::is_fifo(dir.path() + "/fifo.svg"));
+}
+
+TEST(NewFile, AMissingDirectoryGivesTheSystemsReason) {
+  TempDir dir;
+  const auto missing_dir = WriteNewFile(dir.path() + "/no/such/dir/map.svg", "x", false);
+  ASSERT_TRUE(missing_dir.has_value());
+  EXPECT_NE(missing_dir->find("No such file"), std::string::npos) << *missing_dir;
+  EXPECT_FALSE(fs::exists(dir.path() + "/no"));
+}
+
+}  // namespace
+}  // namespace tamor

@@ -1,0 +1,275 @@
+// tamor-messages --json and --preview --map: the JSON document holds what
+// the text report shows, value for value; the map goes to the named file
+// only, and never over an existing one unless --force is given. On every
+// system.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/fake_disk.h"
+#include "support/host_records.h"
+#include "support/run_harness.h"
+#include "support/sample_game.h"
+#include "tamor_messages/output.h"
+#include "tamor_messages/queue_command.h"
+#include "tamor_messages_expected.h"
+
+namespace tamor::tamor_messages {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using tamor::testing::FakeDisk;
+using tamor::testing::FixedClock;
+using tamor::testing::ReadFile;
+using tamor::testing::WriteFile;
+using namespace tamor::testing::inspector;
+
+Result Inspect(FakeDisk& disk, const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  StreamOutput output(out);
+  FixedClock clock;
+  Result r;
+  r.status = RunTamorMessages(disk, clock, args, output, err);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+void PutSampleGame(FakeDisk& disk) {
+  for (const auto& [name, bytes] : tamor::testing::SampleGameFiles()) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    disk.files["G\\" + upper].bytes = bytes;
+  }
+}
+
+// Standard error in text mode ends lines in CR LF on Windows.
+std::string WithoutCr(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+std::string Bytes(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
+// The text report's entries, rebuilt from the document's.
+std::string EntriesText(const json& entries) {
+  std::string text;
+  for (const json& e : entries) {
+    text += "\nEntry " + std::to_string(e["number"].get<int>()) + ": race " +
+            std::to_string(e["race"].get<int>()) + ", position " +
+            std::to_string(e["position"].get<int>()) + ", length " +
+            std::to_string(e["length"].get<int>()) + "\n";
+    for (const json& line : e["lines"]) {
+      const std::string l = line.get<std::string>();
+      text += (l.empty() ? "" : "    " + l) + "\n";
+    }
+  }
+  return text;
+}
+
+// The text listing, rebuilt from the document.
+std::string ListingText(const json& doc) {
+  const json& files = doc["files"];
+  std::string text =
+      files[0]["name"].get<std::string>() + ": " +
+      (files[0]["present"] ? Bytes(files[0]["size"].get<std::uint64_t>()) : std::string("missing"));
+  if (files[0]["present"]) text += ", Count " + std::to_string(doc["count"].get<int>());
+  text += "\n" + files[1]["name"].get<std::string>() + ": " +
+          (files[1]["present"] ? Bytes(files[1]["size"].get<std::uint64_t>())
+                               : std::string("missing")) +
+          "\n";
+  if (doc.contains("race")) {
+    text += "Entries for race " + std::to_string(doc["race"].get<int>()) + ": " +
+            std::to_string(doc["entries"].size()) + " of " +
+            std::to_string(doc["count"].get<int>()) + "\n";
+  }
+  text += EntriesText(doc["entries"]) + "\n";
+  const json& findings = doc["check"]["findings"];
+  if (doc["check"]["consistent"]) {
+    text += doc["entries"].empty() && files[1]["size"] == 0 ? "Check: consistent, nothing queued\n"
+                                                            : "Check: consistent\n";
+  } else {
+    text += "Check: " + std::to_string(findings.size()) +
+            (findings.size() == 1 ? " finding\n" : " findings\n");
+    for (const json& f : findings) text += f["message"].get<std::string>() + "\n";
+  }
+  return text;
+}
+
+TEST(InspectorJson, ListingAndCheckHoldWhatTheTextShows) {
+  struct Case {
+    const char* what;
+    int runs;         // runs of tamor on the sample game first
+    std::size_t cut;  // bytes cut off the end of MESS.EXT
+    std::vector<std::string> options;
+    std::vector<std::string> kinds;  // of the findings
+  };
+  const Case cases[] = {
+      {"one run", 1, 0, {}, {}},
+      {"one run, race 2", 1, 0, {"--race", "2"}, {}},
+      {"two runs", 2, 0, {}, {"queued-twice"}},
+      {"a text cut short", 1, 100, {}, {"past-end"}},
+      {"nothing queued", 0, 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    FakeDisk disk;
+    PutSampleGame(disk);
+    for (int k = 0; k < c.runs; ++k) ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+    if (c.cut) {
+      std::string& text = disk.files["G\\MESS.EXT"].bytes;
+      text.resize(text.size() - c.cut);
+    }
+    std::vector<std::string> args = c.options;
+    args.push_back("g");
+    const Result text = Inspect(disk, args);
+    args.insert(args.begin(), "--json");
+    const Result js = Inspect(disk, args);
+    EXPECT_EQ(js.status, text.status) << c.what;
+    EXPECT_EQ(js.err, "") << c.what;
+    const json doc = json::parse(js.out);  // throws on anything but valid JSON
+    EXPECT_EQ(ListingText(doc), text.out) << c.what;
+    EXPECT_EQ(doc["exit_status"], text.status) << c.what;
+    EXPECT_EQ(doc["game_dir"], "G\\") << c.what;
+    std::vector<std::string> kinds;
+    for (const json& f : doc["check"]["findings"]) kinds.push_back(f["kind"]);
+    EXPECT_EQ(kinds, c.kinds) << c.what;
+    if (c.runs == 2) {
+      std::vector<int> concerned = doc["check"]["findings"][0]["entries"];
+      EXPECT_EQ(concerned.size(), 52U) << c.what;
+    }
+    if (c.cut) {
+      EXPECT_EQ(doc["check"]["findings"][0]["entries"], json::array({26})) << c.what;
+    }
+  }
+}
+
+TEST(InspectorJson, PreviewHoldsTheScreenTheTableTheMessagesAndTheEnding) {
+  FakeDisk disk;
+  PutSampleGame(disk);
+  ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);  // the preview shows a second run
+  const Result text = Inspect(disk, {"--preview", "g"});
+  const Result js = Inspect(disk, {"--preview", "--json", "g"});
+  ASSERT_EQ(js.status, 0);
+  const json doc = json::parse(js.out);
+  const json& p = doc["preview"];
+
+  std::string screen, table;
+  for (const json& l : p["screen"]) {
+    const std::string s = l;
+    screen += (s.empty() ? "" : "    " + s) + "\n";
+  }
+  for (const json& l : p["sighting_table_lines"]) {
+    const std::string s = l;
+    table += (s.empty() ? "" : "    " + s) + "\n";
+  }
+  EXPECT_NE(text.out.find("\nScreen:\n" + screen + "\nSighting table:\n" + table + "\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("Messages the run would post: 26, as entries 27 to 52\n" +
+                          EntriesText(p["messages"]) + "\nEnding: complete\n"),
+            std::string::npos);
+  EXPECT_EQ(p["first_entry"], 27);
+  EXPECT_EQ(p["ending"], "complete");
+  EXPECT_EQ(p["run_status"], 0);
+  EXPECT_EQ(doc["exit_status"], 0);
+  EXPECT_EQ(
+      p["sighting_table"],
+      json::parse(R"([{"gate":1,"owner":99,"seen_by":[999,4,999,999,999,999,999,999,999,999,999]},
+                            {"gate":5,"owner":7,"seen_by":[0,0,123,0,0,0,0,0,0,0,0]},
+                            {"gate":12,"owner":3,"seen_by":[0,0,0,0,0,0,200,0,310,0,0]},
+                            {"gate":20,"owner":2,"seen_by":[0,450,0,0,0,0,0,0,0,0,0]}])"));
+
+  // A fatal ending: the same status, the fatal line.
+  FakeDisk failing;
+  PutSampleGame(failing);
+  failing.faults.push_back(tamor::testing::FaultOn(DiskOp::kRead, "UFO.HST", 57));
+  const Result fatal = Inspect(failing, {"--json", "--preview", "g"});
+  EXPECT_EQ(fatal.status, 1);
+  const json f = json::parse(fatal.out);
+  EXPECT_EQ(f["preview"]["ending"], "fatal");
+  EXPECT_EQ(f["preview"]["fatal_line"], "*** Unrecoverable Error:  57  0 ");
+  EXPECT_EQ(f["preview"]["sighting_table"], json::array());
+  EXPECT_EQ(f["preview"]["messages"], json::array());
+  EXPECT_EQ(f["exit_status"], 1);
+}
+
+TEST(InspectorJson, AnyBytesOfANameGiveValidJson) {
+  FakeDisk disk;
+  const std::string dir = "G\xe9\x01\"\\";
+  disk.files[dir + "MESSPNT.EXT"].bytes =
+      tamor::testing::Int16Bytes(1) + tamor::testing::MessagePointer(3, 1, 3);
+  disk.files[dir + "MESS.EXT"].bytes = std::string("\x00\xff\x1a", 3);
+  const Result r = Inspect(disk, {"--json", "g\xe9\x01\""});
+  const json doc = json::parse(r.out);
+  EXPECT_EQ(doc["game_dir"], "G\xc3\xa9\x01\"\\");
+  EXPECT_EQ(doc["entries"][0]["lines"], json::array({"\xc3\xb3\xc3\xb2", ""}));
+}
+
+// ---- The map, with the real program.
+
+TEST(InspectorMap, WritesTheNamedFileOnlyAndNeverOverAnExistingOne) {
+  Scratch scratch;
+  fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", scratch.work() / "sample_game");
+  const auto game_before = Snapshot(scratch.work() / "sample_game");
+
+  const Result r =
+      scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map", "run.svg", "sample_game"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out.starts_with("Preview of a run of tamor in SAMPLE_GAME\\")) << r.out;
+  EXPECT_TRUE(Snapshot(scratch.work() / "sample_game") == game_before);
+  const std::string svg = ReadFile((scratch.work() / "run.svg").string());
+  EXPECT_TRUE(svg.starts_with("<?xml")) << svg.substr(0, 100);
+  EXPECT_NE(svg.find("<title>TAMOR sightings: SAMPLE_GAME\\</title>"), std::string::npos);
+  EXPECT_NE(svg.find("id=\"sight-12-9\""), std::string::npos);
+  // The picture in docs/ is this map (made by the command the README gives).
+  EXPECT_EQ(svg, ReadFile((fs::path(TAMOR_SOURCE_DIR) / "docs" / "sample-game-map.svg").string()))
+      << "docs/sample-game-map.svg is out of date: make it again as the README says";
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(scratch.work())) ++entries;
+  EXPECT_EQ(entries, 2U);  // the game and the map, nothing else
+
+  // An existing file stays as it is; --force replaces it.
+  WriteFile((scratch.work() / "run.svg").string(), "mine");
+  const Result again =
+      scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map=run.svg", "sample_game"});
+  EXPECT_EQ(again.status, 2);
+  EXPECT_EQ(WithoutCr(again.err),
+            "tamor-messages: cannot write the map run.svg: the file exists (give --force to "
+            "replace it)\n");
+  EXPECT_EQ(ReadFile((scratch.work() / "run.svg").string()), "mine");
+  const Result forced = scratch.Run(TAMOR_MESSAGES_BINARY,
+                                    {"--preview", "--map", "run.svg", "--force", "sample_game"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(ReadFile((scratch.work() / "run.svg").string()), svg);
+
+  // Into the game directory only when the path says so.
+  const Result inside = scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--json", "--map",
+                                                            "sample_game/map.svg", "sample_game"});
+  EXPECT_EQ(inside.status, 0) << inside.err;
+  EXPECT_EQ(json::parse(inside.out)["preview"]["ending"], "complete");
+  EXPECT_EQ(ReadFile((scratch.work() / "sample_game" / "map.svg").string()), svg);
+}
+
+TEST(InspectorMap, NoMapWhenTheRunEndsBeforeItsSightings) {
+  Scratch scratch;
+  fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", scratch.work() / "sample_game");
+  fs::remove(scratch.work() / "sample_game" / "jgconfig.hst");
+  const Result r =
+      scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map", "run.svg", "sample_game"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(WithoutCr(r.err),
+            "tamor-messages: no map written to run.svg: the run would end before it computes its "
+            "sightings\n");
+  EXPECT_TRUE(r.out.ends_with("Ending: missing configuration\n")) << r.out;
+  EXPECT_FALSE(fs::exists(scratch.work() / "run.svg"));
+}
+
+}  // namespace
+}  // namespace tamor::tamor_messages

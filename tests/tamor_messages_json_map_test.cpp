@@ -194,6 +194,8 @@ TEST(InspectorJson, PreviewHoldsTheScreenTheTableTheMessagesAndTheEnding) {
   const json f = json::parse(fatal.out);
   EXPECT_EQ(f["preview"]["ending"], "fatal");
   EXPECT_EQ(f["preview"]["fatal_line"], "*** Unrecoverable Error:  57  0 ");
+  EXPECT_EQ(f["preview"]["diagnostic_lines"],
+            json::array({"tamor: G\\UFO.HST: device failure (error 57)"}));
   EXPECT_EQ(f["preview"]["sighting_table"], json::array());
   EXPECT_EQ(f["preview"]["messages"], json::array());
   EXPECT_EQ(f["exit_status"], 1);

@@ -142,6 +142,7 @@ std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& p,
     case PreviewEnding::kFatal:
       w.Member("ending", "fatal");
       w.Member("fatal_line", Latin1ToUtf8(p.fatal_line));
+      w.Member("diagnostic_lines", TextsJson(p.diagnostic_lines));
       break;
   }
   w.Member("run_status", p.run_status);

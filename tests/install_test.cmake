@@ -42,7 +42,7 @@ foreach(page tamor.1 tamor-messages.1)
 endforeach()
 
 # The installed programs are the real ones: a run of the sample game, then
-# the inspector on what it posted.
+# tamor-messages on what it posted.
 set(game ${PREFIX}/../install-test-game)
 file(REMOVE_RECURSE ${game})
 file(COPY ${SOURCE_DIR}/examples/sample_game/ DESTINATION ${game})

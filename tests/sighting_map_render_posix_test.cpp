@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using tamor::testing::ReadFile;
 using tamor::testing::RunProgram;
 using tamor::testing::WriteFile;
-using namespace tamor::testing::inspector;
+using namespace tamor::testing::tamor_messages;
 using namespace tamor::testing;
 
 // The renderer on PATH, or "".

@@ -11,7 +11,7 @@
 #include "run/version.h"
 #include "support/process.h"
 
-namespace tamor::testing::inspector {
+namespace tamor::testing::tamor_messages {
 
 using namespace std::string_literals;
 
@@ -205,4 +205,4 @@ inline std::string ExpectedPreview(const std::string& dir, const std::vector<Mes
   return out + ExpectedEntries(messages, runs) + "\nEnding: complete\n";
 }
 
-}  // namespace tamor::testing::inspector
+}  // namespace tamor::testing::tamor_messages

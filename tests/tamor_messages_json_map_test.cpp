@@ -28,7 +28,7 @@ using tamor::testing::FakeDisk;
 using tamor::testing::FixedClock;
 using tamor::testing::ReadFile;
 using tamor::testing::WriteFile;
-using namespace tamor::testing::inspector;
+using namespace tamor::testing::tamor_messages;
 
 Result Inspect(FakeDisk& disk, const std::vector<std::string>& args) {
   std::ostringstream out, err;
@@ -102,7 +102,7 @@ std::string ListingText(const json& doc) {
   return text;
 }
 
-TEST(InspectorJson, ListingAndCheckHoldWhatTheTextShows) {
+TEST(TamorMessagesJson, ListingAndCheckHoldWhatTheTextShows) {
   struct Case {
     const char* what;
     int runs;         // runs of tamor on the sample game first
@@ -149,7 +149,7 @@ TEST(InspectorJson, ListingAndCheckHoldWhatTheTextShows) {
   }
 }
 
-TEST(InspectorJson, PreviewHoldsTheScreenTheTableTheMessagesAndTheEnding) {
+TEST(TamorMessagesJson, PreviewHoldsTheScreenTheTableTheMessagesAndTheEnding) {
   FakeDisk disk;
   PutSampleGame(disk);
   ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);  // the preview shows a second run
@@ -201,7 +201,7 @@ TEST(InspectorJson, PreviewHoldsTheScreenTheTableTheMessagesAndTheEnding) {
   EXPECT_EQ(f["exit_status"], 1);
 }
 
-TEST(InspectorJson, AnyBytesOfANameGiveValidJson) {
+TEST(TamorMessagesJson, AnyBytesOfANameGiveValidJson) {
   FakeDisk disk;
   const std::string dir = "G\xe9\x01\"\\";
   disk.files[dir + "MESSPNT.EXT"].bytes =
@@ -215,7 +215,7 @@ TEST(InspectorJson, AnyBytesOfANameGiveValidJson) {
 
 // ---- The map, with the real program.
 
-TEST(InspectorMap, WritesTheNamedFileOnlyAndNeverOverAnExistingOne) {
+TEST(TamorMessagesMap, WritesTheNamedFileOnlyAndNeverOverAnExistingOne) {
   Scratch scratch;
   fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", scratch.work() / "sample_game");
   const auto game_before = Snapshot(scratch.work() / "sample_game");
@@ -259,7 +259,7 @@ TEST(InspectorMap, WritesTheNamedFileOnlyAndNeverOverAnExistingOne) {
   EXPECT_EQ(ReadFile((scratch.work() / "sample_game" / "map.svg").string()), svg);
 }
 
-TEST(InspectorMap, NoMapWhenTheRunEndsBeforeItsSightings) {
+TEST(TamorMessagesMap, NoMapWhenTheRunEndsBeforeItsSightings) {
   Scratch scratch;
   fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", scratch.work() / "sample_game");
   fs::remove(scratch.work() / "sample_game" / "jgconfig.hst");

@@ -21,13 +21,13 @@ namespace fs = std::filesystem;
 using tamor::testing::Int16Bytes;
 using tamor::testing::MessagePointer;
 using tamor::testing::WriteFile;
-using namespace tamor::testing::inspector;
+using namespace tamor::testing::tamor_messages;
 
 void CopySampleGame(const Scratch& scratch) {
   fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", scratch.work() / "sample_game");
 }
 
-TEST(InspectorPosix, UnreadableFilesExitTwoAndNothingIsCreated) {
+TEST(TamorMessagesPosix, UnreadableFilesExitTwoAndNothingIsCreated) {
   struct Case {
     const char* what;
     std::vector<std::string> present;  // files made in the game directory
@@ -76,7 +76,7 @@ TEST(InspectorPosix, UnreadableFilesExitTwoAndNothingIsCreated) {
   }
 }
 
-TEST(InspectorPosix, OneFileWithoutTheOther) {
+TEST(TamorMessagesPosix, OneFileWithoutTheOther) {
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files;
@@ -120,7 +120,7 @@ TEST(InspectorPosix, OneFileWithoutTheOther) {
   }
 }
 
-TEST(InspectorPosix, TwoRunsInOneTurnAreFound) {
+TEST(TamorMessagesPosix, TwoRunsInOneTurnAreFound) {
   Scratch scratch;
   CopySampleGame(scratch);
   ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"sample_game"}).status, 0);
@@ -135,7 +135,7 @@ TEST(InspectorPosix, TwoRunsInOneTurnAreFound) {
   EXPECT_EQ(r.status, 1);
 }
 
-TEST(InspectorPosix, PreviewChangesNothingAndShowsWhatTheNextRunAdds) {
+TEST(TamorMessagesPosix, PreviewChangesNothingAndShowsWhatTheNextRunAdds) {
   Scratch scratch;
   CopySampleGame(scratch);
   const auto pristine = Snapshot(scratch.work());
@@ -196,7 +196,7 @@ Result RunWithStdout(const std::vector<std::string>& args, const std::string& di
   return r;
 }
 
-TEST(InspectorPosix, OutputThatCannotBeWrittenEndsWithStatusTwo) {
+TEST(TamorMessagesPosix, OutputThatCannotBeWrittenEndsWithStatusTwo) {
   Scratch scratch;
   CopySampleGame(scratch);
   ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"sample_game"}).status, 0);
@@ -226,7 +226,7 @@ TEST(InspectorPosix, OutputThatCannotBeWrittenEndsWithStatusTwo) {
   EXPECT_EQ(closed.err, prefix + "it is closed\n");
 }
 
-TEST(InspectorPosix, MemoryStaysSmallOnALargeSparseQueue) {
+TEST(TamorMessagesPosix, MemoryStaysSmallOnALargeSparseQueue) {
 #ifdef TAMOR_SANITIZED_BINARY
   GTEST_SKIP() << "the sanitizer runtimes reserve more address space than the limit allows";
 #else

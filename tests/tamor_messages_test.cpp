@@ -34,7 +34,7 @@ using tamor::testing::FaultOn;
 using tamor::testing::FixedClock;
 using tamor::testing::Int16Bytes;
 using tamor::testing::MessagePointer;
-using namespace tamor::testing::inspector;
+using namespace tamor::testing::tamor_messages;
 
 Result Inspect(FakeDisk& disk, const std::vector<std::string>& args) {
   std::ostringstream out, err;
@@ -73,7 +73,7 @@ void ExpectOnlyReads(const FakeDisk& disk) {
 
 // ---- The listing and the check.
 
-TEST(Inspector, ListsTheSampleGameAfterARun) {
+TEST(TamorMessages, ListsTheSampleGameAfterARun) {
   Scratch scratch;
   const fs::path game = scratch.work() / "sample_game";
   fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", game);
@@ -84,10 +84,10 @@ TEST(Inspector, ListsTheSampleGameAfterARun) {
   EXPECT_EQ(r.out, ExpectedListing("SAMPLE_GAME\\", SampleGameMessages()));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(Snapshot(scratch.work()) == before) << "the inspector changed the game directory";
+  EXPECT_TRUE(Snapshot(scratch.work()) == before) << "tamor-messages changed the game directory";
 }
 
-TEST(Inspector, RaceLimitsTheListingToThatRaceOnly) {
+TEST(TamorMessages, RaceLimitsTheListingToThatRaceOnly) {
   FakeDisk disk;
   PutSampleGame(disk);
   ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
@@ -103,7 +103,7 @@ TEST(Inspector, RaceLimitsTheListingToThatRaceOnly) {
   EXPECT_TRUE(FileBytes(disk) == files_after_run);
 }
 
-TEST(Inspector, RaceLeavesTheCheckWhole) {
+TEST(TamorMessages, RaceLeavesTheCheckWhole) {
   FakeDisk disk;
   disk.files["G\\MESSPNT.EXT"].bytes =
       Int16Bytes(2) + MessagePointer(5, 1, 2) + MessagePointer(3, 3, 9);
@@ -122,7 +122,7 @@ TEST(Inspector, RaceLeavesTheCheckWhole) {
   EXPECT_EQ(r.status, 1);
 }
 
-TEST(Inspector, ListsDamagedEntriesAsFarAsTheFilesHoldThem) {
+TEST(TamorMessages, ListsDamagedEntriesAsFarAsTheFilesHoldThem) {
   FakeDisk disk;
   // Entry 1: a tab, a code above 126 and a stored byte below 13; entry 2 an
   // empty line and a text cut off by the end of MESS.EXT; entry 3 no text;
@@ -155,7 +155,7 @@ TEST(Inspector, ListsDamagedEntriesAsFarAsTheFilesHoldThem) {
   EXPECT_EQ(r.status, 1);
 }
 
-TEST(Inspector, ShowsEachCodeAsItWouldBeDelivered) {
+TEST(TamorMessages, ShowsEachCodeAsItWouldBeDelivered) {
   struct Case {
     std::string stored;  // the bytes of MESS.EXT
     std::string shown;   // the text line beneath the entry
@@ -181,7 +181,7 @@ TEST(Inspector, ShowsEachCodeAsItWouldBeDelivered) {
   }
 }
 
-TEST(Inspector, CountsBytesInWordsThatFit) {
+TEST(TamorMessages, CountsBytesInWordsThatFit) {
   FakeDisk disk;
   disk.files["G\\MESSPNT.EXT"].bytes = Int16Bytes(0);
   disk.files["G\\MESS.EXT"].bytes = "x";
@@ -207,7 +207,7 @@ std::string Entries(const std::vector<int>& races, int from, int length) {
   return bytes;
 }
 
-TEST(Inspector, FindsEachKindOfInconsistency) {
+TEST(TamorMessages, FindsEachKindOfInconsistency) {
   struct Case {
     const char* what;
     std::optional<std::string> pointer, text;  // none: the file is missing
@@ -342,7 +342,7 @@ TEST(Inspector, FindsEachKindOfInconsistency) {
   }
 }
 
-TEST(Inspector, FindingsNameTheirKindAndTheirEntries) {
+TEST(TamorMessages, FindingsNameTheirKindAndTheirEntries) {
   struct Case {
     const char* what;
     std::optional<std::string> pointer, text;
@@ -377,7 +377,7 @@ TEST(Inspector, FindingsNameTheirKindAndTheirEntries) {
   }
 }
 
-TEST(Inspector, NothingQueuedYetIsAConsistentEmptyQueue) {
+TEST(TamorMessages, NothingQueuedYetIsAConsistentEmptyQueue) {
   struct Case {
     const char* what;
     std::optional<std::string> pointer, text;
@@ -405,7 +405,7 @@ TEST(Inspector, NothingQueuedYetIsAConsistentEmptyQueue) {
   }
 }
 
-TEST(Inspector, BlocksQueuedTwiceByTwoRunsOfTheSampleGame) {
+TEST(TamorMessages, BlocksQueuedTwiceByTwoRunsOfTheSampleGame) {
   FakeDisk disk;
   PutSampleGame(disk);
   ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
@@ -422,7 +422,7 @@ TEST(Inspector, BlocksQueuedTwiceByTwoRunsOfTheSampleGame) {
 
 // ---- The command line.
 
-TEST(Inspector, CommandLine) {
+TEST(TamorMessages, CommandLine) {
   const std::string usage =
       "Usage: tamor-messages [--race N] [--json] GAMEDIR\n"
       "       tamor-messages --preview [--race N] [--json]\n"
@@ -525,7 +525,7 @@ class FailingOutput : public Output {
   bool fail_flush_;
 };
 
-TEST(Inspector, AReportCutShortEndsWithStatusTwo) {
+TEST(TamorMessages, AReportCutShortEndsWithStatusTwo) {
   struct Case {
     std::vector<std::string> args;
     std::size_t room;
@@ -557,7 +557,7 @@ TEST(Inspector, AReportCutShortEndsWithStatusTwo) {
 
 // ---- The preview.
 
-TEST(Inspector, PreviewShowsTheRunWithoutChangingAnything) {
+TEST(TamorMessages, PreviewShowsTheRunWithoutChangingAnything) {
   FakeDisk disk;
   PutSampleGame(disk);
   const auto before = FileBytes(disk);
@@ -569,7 +569,7 @@ TEST(Inspector, PreviewShowsTheRunWithoutChangingAnything) {
   EXPECT_TRUE(FileBytes(disk) == before);
 }
 
-TEST(Inspector, PreviewAfterARunShowsWhatASecondRunAdds) {
+TEST(TamorMessages, PreviewAfterARunShowsWhatASecondRunAdds) {
   FakeDisk disk;
   PutSampleGame(disk);
   ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
@@ -585,7 +585,7 @@ TEST(Inspector, PreviewAfterARunShowsWhatASecondRunAdds) {
   EXPECT_NE(preview.out.find("\n" + entries + "\nEnding: complete\n"), std::string::npos);
 }
 
-TEST(Inspector, PreviewRaceLimitsTheMessagesShown) {
+TEST(TamorMessages, PreviewRaceLimitsTheMessagesShown) {
   FakeDisk disk;
   PutSampleGame(disk);
   const Result r = Inspect(disk, {"--preview", "--race", "9", "g"});
@@ -599,7 +599,7 @@ TEST(Inspector, PreviewRaceLimitsTheMessagesShown) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(Inspector, PreviewOfEachEnding) {
+TEST(TamorMessages, PreviewOfEachEnding) {
   struct Case {
     const char* what;
     bool config;
@@ -648,7 +648,7 @@ TEST(Inspector, PreviewOfEachEnding) {
             "tamor-messages: cannot read NOWHERE\\MESSPNT.EXT: path not found (error 76)\n");
 }
 
-TEST(Inspector, PreviewGivesTheTablesOfTheRun) {
+TEST(TamorMessages, PreviewGivesTheTablesOfTheRun) {
   FakeDisk disk;
   PutSampleGame(disk);
   PreviewDisk view(disk);
@@ -676,7 +676,7 @@ TEST(Inspector, PreviewGivesTheTablesOfTheRun) {
 // The preview's disk against the disk it stands for: the same operations on
 // a FakeDisk and on a PreviewDisk over a copy of it read the same bytes,
 // while the copy underneath is only read.
-TEST(Inspector, PreviewDiskActsAsTheDiskWouldAndChangesNothing) {
+TEST(TamorMessages, PreviewDiskActsAsTheDiskWouldAndChangesNothing) {
   const std::vector<std::string> names = {"G\\A", "G\\B", "G\\C"};
   std::mt19937 random(20261222);
   for (int round = 0; round < 50; ++round) {

@@ -1,4 +1,4 @@
-// Where a report of the inspector goes. Every write is checked; the first
+// Where a report of tamor-messages goes. Every write is checked; the first
 // failure is kept, nothing more is written after it, and the caller asks at
 // the end whether all of it arrived.
 #pragma once

@@ -1,4 +1,4 @@
-// The inspector's reports as text: the listing of the queue, the check's
+// tamor-messages' reports as text: the listing of the queue, the check's
 // findings and the preview of a run. Each renders the plain data that the
 // reading, the check and the preview give; other renderings can stand
 // beside these.

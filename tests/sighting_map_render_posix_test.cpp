@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/host_records.h"
-#include "tamor_messages_expected.h"
+#include "support/tamor_messages_expected.h"
 
 namespace tamor::tamor_messages {
 namespace {

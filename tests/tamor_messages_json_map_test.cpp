@@ -17,7 +17,7 @@
 #include "support/sample_game.h"
 #include "tamor_messages/output.h"
 #include "tamor_messages/queue_command.h"
-#include "tamor_messages_expected.h"
+#include "support/tamor_messages_expected.h"
 
 namespace tamor::tamor_messages {
 namespace {
@@ -29,25 +29,6 @@ using tamor::testing::FixedClock;
 using tamor::testing::ReadFile;
 using tamor::testing::WriteFile;
 using namespace tamor::testing::tamor_messages;
-
-Result Inspect(FakeDisk& disk, const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  StreamOutput output(out);
-  FixedClock clock;
-  Result r;
-  r.status = RunTamorMessages(disk, clock, args, output, err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
-
-void PutSampleGame(FakeDisk& disk) {
-  for (const auto& [name, bytes] : tamor::testing::SampleGameFiles()) {
-    std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    disk.files["G\\" + upper].bytes = bytes;
-  }
-}
 
 // Standard error in text mode ends lines in CR LF on Windows.
 std::string WithoutCr(std::string text) {

@@ -12,7 +12,7 @@
 
 #include "support/host_records.h"
 #include "support/process.h"
-#include "tamor_messages_expected.h"
+#include "support/tamor_messages_expected.h"
 
 namespace tamor::tamor_messages {
 namespace {

@@ -23,7 +23,7 @@
 #include "tamor_messages/preview_disk.h"
 #include "tamor_messages/queue_check.h"
 #include "tamor_messages/queue_command.h"
-#include "tamor_messages_expected.h"
+#include "support/tamor_messages_expected.h"
 
 namespace tamor::tamor_messages {
 namespace {
@@ -36,26 +36,7 @@ using tamor::testing::Int16Bytes;
 using tamor::testing::MessagePointer;
 using namespace tamor::testing::tamor_messages;
 
-Result Inspect(FakeDisk& disk, const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  StreamOutput output(out);
-  FixedClock clock;
-  Result r;
-  r.status = RunTamorMessages(disk, clock, args, output, err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
-
 // The sample game in a FakeDisk under "G\", as a POSIX host names its files.
-void PutSampleGame(FakeDisk& disk) {
-  for (const auto& [name, bytes] : tamor::testing::SampleGameFiles()) {
-    std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    disk.files["G\\" + upper].bytes = bytes;
-  }
-}
-
 std::map<std::string, std::string> FileBytes(const FakeDisk& disk) {
   std::map<std::string, std::string> bytes;
   for (const auto& [name, file] : disk.files) bytes[name] = file.bytes;

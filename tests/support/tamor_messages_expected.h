@@ -2,14 +2,21 @@
 // the scratch directories its real binary runs in; shared by its tests.
 #pragma once
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "run/version.h"
+#include "support/fake_disk.h"
 #include "support/process.h"
+#include "support/run_harness.h"
+#include "support/sample_game.h"
+#include "tamor_messages/output.h"
+#include "tamor_messages/queue_command.h"
 
 namespace tamor::testing::tamor_messages {
 
@@ -21,6 +28,27 @@ struct Result {
   std::string out, err;
   int status = -1;
 };
+
+// tamor-messages run in the test process, on a FakeDisk.
+inline Result Inspect(FakeDisk& disk, const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  tamor::tamor_messages::StreamOutput output(out);
+  FixedClock clock;
+  Result r;
+  r.status = tamor::tamor_messages::RunTamorMessages(disk, clock, args, output, err);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+// The sample game in a FakeDisk under "G\\", as a POSIX host names its files.
+inline void PutSampleGame(FakeDisk& disk) {
+  for (const auto& [name, bytes] : SampleGameFiles()) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    disk.files["G\\" + upper].bytes = bytes;
+  }
+}
 
 // Every entry under a directory, by relative path: the bytes and the
 // modification time of each file.

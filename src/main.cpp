@@ -1,11 +1,49 @@
 // tamor GAMEDIR: tells every race of the jump gates its ships can see.
 #include <string>
+#include <string_view>
 
 #include "platform/system.h"
 #include "run/driver.h"
 #include "run/game_dir.h"
+#include "run/version.h"
+
+namespace {
+
+constexpr std::string_view kUsage[] = {
+    "Usage: tamor GAMEDIR",
+    "       tamor --help | --version",
+    "",
+    "Gives every race of the VGAP game in GAMEDIR the jump gates its ships can",
+    "see: reads JGCONFIG.HST, UFO.HST and SHIPXY.HST there, writes the run log",
+    "TAMOR.LOG with the table of sightings, and appends the messages to",
+    "MESS.EXT and MESSPNT.EXT for the host to deliver. Run it once per turn.",
+    "",
+    "The whole command line is the game directory: the arguments are joined by",
+    "blanks and none is taken for an option, but for one argument alone:",
+    "  --help     show this text",
+    "  --version  show the release",
+    "Neither of those touches a file.",
+    "",
+    "Exit status: 0 when the messages are posted or the game has no jump gate",
+    "configuration, 1 when the run ends with an unrecoverable error.",
+    "man tamor tells the files, the endings and every error number.",
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  // Exactly one argument, spelled exactly so, asks for the usage or the
+  // release; any other command line is the game directory.
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    tamor::System system("");
+    for (std::string_view line : kUsage) system.screen().Show(line);
+    return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    tamor::System system("");
+    system.screen().Show(tamor::kVersionText);
+    return 0;
+  }
   std::string command_line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) command_line += ' ';

@@ -1,8 +1,10 @@
-# cmake --install into a scratch prefix: the tree holds both programs and the
-# manual pages, and nothing else; the installed programs run.
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -P install_test.cmake
+# cmake --install into a scratch prefix: the tree holds both programs, the
+# manual pages, the README and the copyright file, and nothing else; the pages
+# carry the release and are compressed as Debian has them; the installed
+# programs run.
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -DRELEASE=... [-DGZIP=...] -P install_test.cmake
 
-foreach(var BUILD_DIR SOURCE_DIR PREFIX)
+foreach(var BUILD_DIR SOURCE_DIR PREFIX RELEASE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "install_test.cmake needs -D${var}=...")
   endif()
@@ -16,30 +18,76 @@ if(NOT rc EQUAL 0)
 endif()
 
 # Exactly these files, under the conventional folders.
+set(suffix "")
+if(GZIP)
+  set(suffix .gz)
+endif()
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT installed)
-set(expected bin/tamor bin/tamor-messages share/man/man1/tamor-messages.1 share/man/man1/tamor.1)
+set(expected bin/tamor bin/tamor-messages share/doc/tamor/README.md share/doc/tamor/copyright
+             share/man/man1/tamor-messages.1${suffix} share/man/man1/tamor.1${suffix})
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed tree:\n  ${installed}\nexpected:\n  ${expected}")
 endif()
 
-foreach(page tamor.1 tamor-messages.1)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
-                          ${SOURCE_DIR}/docs/${page} ${PREFIX}/share/man/man1/${page}
-                  RESULT_VARIABLE differs)
+foreach(doc README.md docs/copyright)
+  get_filename_component(name ${doc} NAME)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE_DIR}/${doc}
+                          ${PREFIX}/share/doc/tamor/${name} RESULT_VARIABLE differs)
   if(differs)
-    message(FATAL_ERROR "installed ${page} differs from docs/${page}")
+    message(FATAL_ERROR "installed ${name} differs from ${doc}")
   endif()
+endforeach()
+
+set(pages ${PREFIX}/../install-test-pages)
+file(REMOVE_RECURSE ${pages})
+file(MAKE_DIRECTORY ${pages})
+foreach(page tamor.1 tamor-messages.1)
+  set(installed_page ${PREFIX}/share/man/man1/${page}${suffix})
+  if(GZIP)
+    # gzip -9n: maximum compression, and neither the file's name nor a time
+    # stamp in the header (flag byte without FNAME, MTIME 0), so that the
+    # package's bytes do not depend on when it was built.
+    file(READ ${installed_page} header LIMIT 10 HEX)
+    string(SUBSTRING "${header}" 0 6 magic)
+    string(SUBSTRING "${header}" 6 2 flags)
+    string(SUBSTRING "${header}" 8 8 mtime)
+    string(SUBSTRING "${header}" 16 2 extra_flags)
+    if(NOT magic STREQUAL "1f8b08" OR NOT flags STREQUAL "00" OR NOT mtime STREQUAL "00000000"
+       OR NOT extra_flags STREQUAL "02")
+      message(FATAL_ERROR "${page}${suffix} is not compressed with gzip -9n: header ${header}")
+    endif()
+    execute_process(COMMAND ${GZIP} -dc ${installed_page} OUTPUT_FILE ${pages}/${page}
+                    RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${page}${suffix} does not decompress")
+    endif()
+  else()
+    file(COPY ${installed_page} DESTINATION ${pages})
+  endif()
+
+  # The source page, with the release in its header and nothing else changed.
+  file(READ ${SOURCE_DIR}/docs/${page} source)
+  string(REPLACE "@TAMOR_RELEASE@" "${RELEASE}" source "${source}")
+  file(READ ${pages}/${page} text)
+  if(NOT text STREQUAL source)
+    message(FATAL_ERROR "installed ${page} is not docs/${page} with the release ${RELEASE}")
+  endif()
+  if(NOT text MATCHES "^\\.TH [A-Z-]+ 1 [0-9-]+ \"TAMOR ${RELEASE}\" ")
+    message(FATAL_ERROR "installed ${page}: no release ${RELEASE} in its header")
+  endif()
+
   # The page must be clean man(7): groff warns of every fault it meets.
   find_program(GROFF groff)
   if(GROFF)
-    execute_process(COMMAND ${GROFF} -man -Tutf8 -ww -z ${PREFIX}/share/man/man1/${page}
+    execute_process(COMMAND ${GROFF} -man -Tutf8 -ww -z ${pages}/${page}
                     RESULT_VARIABLE rc ERROR_VARIABLE warnings)
     if(NOT rc EQUAL 0 OR NOT warnings STREQUAL "")
       message(FATAL_ERROR "groff on ${page}:\n${warnings}")
     endif()
   endif()
 endforeach()
+file(REMOVE_RECURSE ${pages})
 
 # The installed programs are the real ones: a run of the sample game, then
 # the inspector on what it posted.
@@ -54,5 +102,9 @@ execute_process(COMMAND ${PREFIX}/bin/tamor-messages ${game}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE listing)
 if(NOT rc EQUAL 0 OR NOT listing MATCHES "Count 26\n" OR NOT listing MATCHES "Check: consistent\n$")
   message(FATAL_ERROR "installed tamor-messages on the sample game: status ${rc}\n${listing}")
+endif()
+execute_process(COMMAND ${PREFIX}/bin/tamor --version RESULT_VARIABLE rc OUTPUT_VARIABLE version)
+if(NOT rc EQUAL 0 OR NOT version STREQUAL "TAMOR ${RELEASE}\n")
+  message(FATAL_ERROR "installed tamor --version: status ${rc}\n${version}")
 endif()
 file(REMOVE_RECURSE ${game})

@@ -27,15 +27,15 @@ namespace {
 using SystemDisk = WindowsDisk;
 
 // Standard output through WriteFile: the bytes as they are, each line ended
-// by LF alone, as on a POSIX system. The console starts a new line on LF,
-// and output sent to a file or pipe is the same on both systems.
+// by CR LF, the line end of Windows text files, so that the screen redirected
+// into a file reads well in a Windows editor.
 class StdoutScreen : public Screen {
  public:
   void Show(std::string_view line) override {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
     std::string bytes(line);
-    bytes += '\n';
+    bytes += "\r\n";
     std::size_t done = 0;
     while (done < bytes.size()) {
       DWORD put = 0;
@@ -85,7 +85,8 @@ void PrepareProcess() {
 
 using SystemDisk = PosixDisk;
 
-// Standard output, written line by line with no conversion of any byte.
+// Standard output, written line by line with no conversion of any byte, each
+// line ended by LF.
 class StdoutScreen : public Screen {
  public:
   void Show(std::string_view line) override {

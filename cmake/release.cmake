@@ -1,0 +1,135 @@
+# What a release is made of: the programs linked statically, the manual
+# pages with the release in their header, the install tree, and the packages
+# that CPack makes of that tree. Included by the top-level CMakeLists.txt
+# once the programs are defined.
+
+set(tamor_programs tamor)
+if(TARGET tamor-messages)
+  list(APPEND tamor_programs tamor-messages)
+endif()
+
+# --- Static programs ---------------------------------------------------------
+# A Release build links the programs statically, so that one file runs on any
+# x86-64 host of its system, whatever C++ runtime that host has: a static
+# position-independent executable where the toolchain can make one, else a
+# plain static one. The sanitizer and fuzz builds stay dynamic, as their
+# runtimes need. (The MinGW-w64 toolchain file links every program of the
+# Windows build statically.)
+if(NOT TAMOR_SANITIZE AND NOT TAMOR_FUZZ)
+  if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(tamor_static_flag -static)
+  elseif(NOT WIN32 AND NOT APPLE)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -static-pie TAMOR_LINKS_STATIC_PIE)
+    if(TAMOR_LINKS_STATIC_PIE)
+      set(tamor_static_flag -static-pie)
+    else()
+      check_linker_flag(CXX -static TAMOR_LINKS_STATIC)
+      if(TAMOR_LINKS_STATIC)
+        set(tamor_static_flag -static)
+      endif()
+    endif()
+  endif()
+  if(tamor_static_flag)
+    foreach(program IN LISTS tamor_programs)
+      target_link_options(${program} PRIVATE "$<$<CONFIG:Release>:${tamor_static_flag}>")
+    endforeach()
+  else()
+    message(STATUS "This toolchain links no static program: Release programs are dynamic")
+  endif()
+endif()
+
+# --- Manual pages ------------------------------------------------------------
+# docs/*.1 carry @TAMOR_RELEASE@ where the release goes. On POSIX systems the
+# pages are installed compressed as Debian has them (gzip -9n: no name, no
+# time stamp); in a Windows build, where no man reader is at hand, as plain
+# text with CR LF line ends. They are made when CMake configures, so that an
+# install works after a build of any target.
+set(tamor_man_pages tamor.1)
+if(TARGET tamor-messages)
+  list(APPEND tamor_man_pages tamor-messages.1)
+endif()
+set(TAMOR_MAN_DIR ${CMAKE_BINARY_DIR}/man)
+set(tamor_installed_pages)
+if(WIN32)
+  find_program(TAMOR_GROFF groff)
+  if(NOT TAMOR_GROFF)
+    message(WARNING "No groff (Debian: groff-base): the manual pages are packed as man(7) sources, not as text")
+  endif()
+else()
+  find_program(TAMOR_GZIP gzip)
+endif()
+foreach(page IN LISTS tamor_man_pages)
+  configure_file(docs/${page} ${TAMOR_MAN_DIR}/${page} @ONLY)
+  if(WIN32 AND TAMOR_GROFF)
+    string(REGEX REPLACE "\\.1$" ".txt" text ${page})
+    execute_process(COMMAND ${TAMOR_GROFF} -man -Tascii -P-cbou ${TAMOR_MAN_DIR}/${page}
+                    OUTPUT_VARIABLE rendered RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "groff could not render docs/${page}")
+    endif()
+    string(REPLACE "\n" "\r\n" rendered "${rendered}")
+    file(WRITE ${TAMOR_MAN_DIR}/${text} "${rendered}")
+    list(APPEND tamor_installed_pages ${TAMOR_MAN_DIR}/${text})
+  elseif(TAMOR_GZIP)
+    execute_process(COMMAND ${TAMOR_GZIP} -9nkf ${TAMOR_MAN_DIR}/${page} RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "gzip could not compress ${TAMOR_MAN_DIR}/${page}")
+    endif()
+    list(APPEND tamor_installed_pages ${TAMOR_MAN_DIR}/${page}.gz)
+  else()
+    list(APPEND tamor_installed_pages ${TAMOR_MAN_DIR}/${page})
+  endif()
+endforeach()
+
+# --- The install tree --------------------------------------------------------
+# POSIX: PREFIX/bin, PREFIX/share/man/man1, PREFIX/share/doc/tamor (the README
+# and the copyright file). Windows: everything in one folder.
+include(GNUInstallDirs)
+if(WIN32)
+  set(tamor_bin_dir .)
+  set(tamor_man_dir .)
+  set(tamor_doc_dir .)
+else()
+  set(tamor_bin_dir ${CMAKE_INSTALL_BINDIR})
+  set(tamor_man_dir ${CMAKE_INSTALL_MANDIR}/man1)
+  set(tamor_doc_dir ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(TARGETS ${tamor_programs} RUNTIME DESTINATION ${tamor_bin_dir})
+install(FILES ${tamor_installed_pages} DESTINATION ${tamor_man_dir})
+install(FILES README.md docs/copyright DESTINATION ${tamor_doc_dir})
+
+# --- Packages ----------------------------------------------------------------
+# `cpack` in the build directory (the package and windows-package workflows)
+# packs the install tree into BUILD/packages: a .tar.gz and a .deb on Linux,
+# a .zip for Windows. The programs are stripped in the packages.
+set(CPACK_PACKAGE_NAME tamor)
+set(CPACK_PACKAGE_VERSION ${TAMOR_RELEASE})
+set(CPACK_PACKAGE_VENDOR "TAMOR")
+set(CPACK_PACKAGE_CONTACT "TAMOR developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION [[
+Run by the host of a VGAP play-by-mail game between turns, tamor reads the
+jump gate configuration, the jump gates among the host's UFO objects and the
+ship positions of a game directory, decides for every gate and race whether a
+ship of that race is within range, writes a run log with a table of the
+sightings, and posts in-game messages to the races through the host's
+external message files. tamor-messages lists and checks that message queue.]])
+set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_VERBATIM_VARIABLES ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME windows-${CMAKE_SYSTEM_PROCESSOR})
+else()
+  set(CPACK_GENERATOR TGZ DEB)
+  string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # The programs are static: the package depends on nothing.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+endif()
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
+include(CPack)

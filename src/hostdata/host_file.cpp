@@ -26,9 +26,27 @@ void HostFile::ReadBeyondBuffer(unsigned char* buf, std::size_t n) {
   const bool buffered = position_ >= buffer_offset_ &&
                         position_ <= buffer_offset_ + buffer_length_;
   std::size_t available = buffered ? buffer_offset_ + buffer_length_ - position_ : 0;
+  if (buffered && available == 0 && buffer_reaches_end_) {
+    // The file ended here at the last read: nothing more to ask for.
+    if (n > 0) std::memset(buf, 0, n);
+    end_flag_ = n > 0;
+    return;
+  }
+  if (read_ahead_ <= n && (!buffered || available == 0)) {
+    // No read-ahead beyond the record: the bytes go straight to the caller.
+    buffer_length_ = 0;  // nothing of an earlier fill survives a failed read
+    buffer_reaches_end_ = false;
+    const std::size_t k = disk_->ReadAt(handle_, position_, buf, n);
+    if (k < n) std::memset(buf + k, 0, n - k);
+    position_ += k;
+    buffer_offset_ = position_;
+    buffer_reaches_end_ = k < n;
+    end_flag_ = k < n;
+    return;
+  }
   if (!buffered || (available < n && !buffer_reaches_end_)) {
     const std::size_t want = std::max(n, read_ahead_);
-    buffer_.resize(want);
+    if (buffer_.size() < want) buffer_.resize(want);
     buffer_length_ = 0;  // nothing of an earlier fill survives a failed read
     buffer_offset_ = position_;
     buffer_length_ = disk_->ReadAt(handle_, position_, buffer_.data(), want);

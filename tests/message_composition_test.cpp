@@ -13,6 +13,7 @@
 #include "run/version.h"
 #include "sightings/sighting_computation.h"
 #include "support/host_records.h"
+#include "support/run_error_of.h"
 #include "support/run_harness.h"
 
 namespace tamor {
@@ -243,6 +244,56 @@ TEST(MessagePhaseRun, OnlyTheAncientGateIsReportedToEveryRace) {
   const std::string last = " Total sent messages: 11\r\n";
   ASSERT_GE(log.size(), last.size());
   EXPECT_EQ(log.substr(log.size() - last.size()), last);
+}
+
+}  // namespace
+}  // namespace tamor
+
+namespace tamor {
+namespace {
+
+TEST(MessageBuffer, OneBufferForEveryMessageHoldsEachExactly) {
+  // The message phase makes each message in the buffer of the one before:
+  // a long report, a shorter one, the announcement, a report again. Each
+  // time the buffer holds that message's bytes and nothing of the last, and
+  // encoded in place they are the encoded text.
+  PhaseFixture f;
+  f.gates[1] = {kAncientGateOwner, 1500, 2000, {}};
+  f.gates[1].seen_by[2] = 4;
+  f.gates[47] = {10, -32768, 32767, {}};
+  f.gates[47].seen_by[10] = 499;
+  f.gates[9] = {3, 5, 6, {}};
+  f.gates[9].seen_by[1] = 1;
+  std::string buffer = std::string(600, '\x7F');
+  const auto same = [&](const Text& text) {
+    EXPECT_EQ(buffer, text.bytes());
+    std::string encoded = buffer;
+    EncodeMessageInPlace(encoded);
+    EXPECT_EQ(encoded, EncodeMessage(text).bytes());
+  };
+  ComposeGateReportInto(buffer, f.gates, 47, 10);
+  same(GateReportText(f.gates, 47, 10));
+  ComposeGateReportInto(buffer, f.gates, 9, 1);
+  same(GateReportText(f.gates, 9, 1));
+  ComposeAnnouncementInto(buffer, -32768);
+  same(AnnouncementText(-32768));
+  ComposeGateReportInto(buffer, f.gates, 1, 2);
+  same(GateReportText(f.gates, 1, 2));
+}
+
+TEST(MessageBuffer, EncodingInPlaceChangesNothingOfATextItCannotEncode) {
+  for (const std::string& text : {std::string("\xF3"), std::string("ab\xFF"), std::string("abc\xF3" "def")}) {
+    std::string bytes = text;
+    EXPECT_EQ(testing::RunErrorOf([&] { EncodeMessageInPlace(bytes); }), err::kIllegalFunctionCall);
+    EXPECT_EQ(bytes, text);
+  }
+  std::string all;
+  for (int code = 0; code <= 242; ++code) all += static_cast<char>(code);
+  std::string encoded = all;
+  EncodeMessageInPlace(encoded);
+  for (int code = 0; code <= 242; ++code) {
+    ASSERT_EQ(static_cast<unsigned char>(encoded[static_cast<std::size_t>(code)]), code + 13);
+  }
 }
 
 }  // namespace

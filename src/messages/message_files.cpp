@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "hostdata/host_file.h"
 #include "hostdata/le_bytes.h"
@@ -12,8 +13,8 @@ namespace tamor {
 
 namespace {
 
-const unsigned char* Bytes(const Text& t) {
-  return reinterpret_cast<const unsigned char*>(t.bytes().data());
+const unsigned char* Bytes(std::string_view t) {
+  return reinterpret_cast<const unsigned char*>(t.data());
 }
 
 }  // namespace
@@ -22,20 +23,29 @@ MessageFiles MessageFilesIn(const Text& game_dir) {
   return {game_dir + "MESS.EXT", game_dir + "MESSPNT.EXT"};
 }
 
-Text EncodeMessage(const Text& message) {
-  std::string encoded = message.bytes();
-  for (char& c : encoded) {
-    const unsigned code = static_cast<unsigned char>(c);
-    if (code > 242) {
+void EncodeMessageInPlace(std::string& message) {
+  // Every code is checked before any is changed.
+  for (const char c : message) {
+    if (static_cast<unsigned char>(c) > 242) {
       throw RunError(err::kIllegalFunctionCall,
                      ErrorContext{"", 0, "a character above 242 in a message", ""});
     }
-    c = static_cast<char>(code + 13);
   }
+  for (char& c : message) c = static_cast<char>(static_cast<unsigned char>(c) + 13);
+}
+
+Text EncodeMessage(const Text& message) {
+  std::string encoded = message.bytes();
+  EncodeMessageInPlace(encoded);
   return Text(encoded);
 }
 
 void PostMessage(Disk& disk, const MessageFiles& files, int race, const Text& encoded) {
+  PostMessageBytes(disk, files, race, encoded.view());
+}
+
+void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::string_view encoded) {
+  if (encoded.size() > Text::kMaxLength) throw RunError(err::kIllegalFunctionCall);
   // The text, at the end of MESS.EXT.
   HostFile text_file = OpenHostFile(disk, files.mess_path, 0);
   const std::uint64_t length = FileLength(text_file);

@@ -21,7 +21,7 @@ Text& Text::operator+=(const Text& tail) {
   return *this;
 }
 
-Text NumberText(int n) {
+void AppendNumberText(std::string& out, int n) {
   // Digits of the magnitude, built backwards; widened so -32768 and beyond fit.
   long long magnitude = n < 0 ? -static_cast<long long>(n) : n;
   char digits[24];
@@ -30,8 +30,13 @@ Text NumberText(int n) {
     digits[count++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude > 0);
-  std::string out(1, n < 0 ? '-' : ' ');
+  out += n < 0 ? '-' : ' ';
   while (count > 0) out += digits[--count];
+}
+
+Text NumberText(int n) {
+  std::string out;
+  AppendNumberText(out, n);
   return Text(out);
 }
 

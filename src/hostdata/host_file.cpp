@@ -90,28 +90,24 @@ bool ProbeFile(Disk& disk, const Text& name) {
 }
 
 HostFile OpenHostFile(Disk& disk, const Text& name, std::size_t read_ahead) {
-  Disk::Handle handle;
+  std::optional<Disk::Handle> handle;
   std::optional<RunError> write_refusal;
   try {
-    handle = disk.Open(name.bytes(), OpenMode::kReadWrite);
+    handle = disk.OpenIfExists(name.bytes(), OpenMode::kReadWrite);
   } catch (const RunError& e) {
-    if (e.number() == err::kFileNotFound) {
-      handle = disk.Open(name.bytes(), OpenMode::kCreateMissing);
-    } else if (e.number() == err::kPathFileAccess || e.number() == err::kPermissionDenied) {
-      write_refusal = e;
-      try {
-        handle = disk.Open(name.bytes(), OpenMode::kRead);
-      } catch (const RunError& fallback) {
-        // Refused, and then gone: the refusal is the failure of this open.
-        if (fallback.number() == err::kFileNotFound) throw e;
-        throw;
-      }
-    } else {
+    if (e.number() != err::kPathFileAccess && e.number() != err::kPermissionDenied) throw;
+    write_refusal = e;
+    try {
+      handle = disk.Open(name.bytes(), OpenMode::kRead);
+    } catch (const RunError& fallback) {
+      // Refused, and then gone: the refusal is the failure of this open.
+      if (fallback.number() == err::kFileNotFound) throw e;
       throw;
     }
   }
-  return HostFile(disk, handle, read_ahead, write_refusal);
+  // Missing: created empty.
+  if (!handle) handle = disk.Open(name.bytes(), OpenMode::kCreateMissing);
+  return HostFile(disk, *handle, read_ahead, write_refusal);
 }
-
 
 }  // namespace tamor

@@ -57,7 +57,7 @@ void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::stri
   CloseHostFile(text_file);
 
   // An empty text file references nothing: the old index is stale.
-  if (length == 0) WithIgnoreHandler([&] { disk.Remove(files.messpnt_path.bytes()); });
+  if (length == 0) WithIgnoreHandler([&] { disk.RemoveIfExists(files.messpnt_path.bytes()); });
 
   HostFile pointer_file = OpenHostFile(disk, files.messpnt_path, 0);
   std::int16_t count = 0;

@@ -27,8 +27,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/disk.h"
 
@@ -58,16 +62,50 @@ class PosixDisk : public Disk {
   std::uint64_t Length(Handle h) override;
   void Remove(const std::string& name) override;
   void Close(Handle h) override;
+  std::optional<Handle> OpenIfExists(const std::string& name, OpenMode mode) override;
+  bool RemoveIfExists(const std::string& name) override;
 
   // The path on this system for a run's file name (exposed for tests).
-  std::string Resolve(const std::string& name);
+  const std::string& Resolve(const std::string& name);
 
  private:
+  struct Resolved {
+    std::string path;
+    std::string entry;  // for a file of the locked game directory: its entry there
+  };
+  struct OpenFile {
+    const std::string* path = nullptr;  // a Resolved's path; none: not open
+    bool length_known = false;          // the length below is the file's
+    std::uint64_t length = 0;
+  };
+  enum class Listing { kNone, kMade, kFailed };
+
+  const Resolved& ResolveName(const std::string& name);
+  std::optional<std::string> Match(const std::string& dir, const std::vector<std::string>& preferred,
+                                   const std::string& component);
+  std::optional<Handle> OpenResolved(const Resolved& resolved, OpenMode mode, bool missing_is_result);
+  bool RemoveResolved(const Resolved& resolved, bool missing_is_result);
+  const std::string& PathOf(Handle h) const;
+  bool ListGameDir();
+  bool Listed(const std::string& entry) const;
+  bool KnownMissing(const Resolved& resolved) const;
+  // The run made or deleted the file, or found it there or gone.
+  void NoteEntry(const Resolved& resolved, bool exists);
+
   std::string typed_game_dir_;
   std::chrono::milliseconds lock_wait_;
   int lock_fd_ = -1;
-  std::map<std::string, std::string> resolved_;  // run name -> path, for the run
-  std::map<Handle, std::string> paths_;          // open descriptors -> path
+  std::map<std::string, Resolved> resolved_;  // run name -> path, for the run
+  std::vector<OpenFile> open_;                // by descriptor
+  // The game directory, once locked: its name as the run gives it, the
+  // number of its components, its path here with a closing "/" (empty: the
+  // current directory), and its entries, listed once.
+  bool game_dir_known_ = false;
+  std::string game_dir_name_;
+  std::size_t game_dir_components_ = 0;
+  std::string game_dir_prefix_;
+  Listing listing_state_ = Listing::kNone;
+  std::vector<std::string> listing_;
 };
 
 }  // namespace tamor

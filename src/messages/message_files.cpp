@@ -1,5 +1,6 @@
 #include "messages/message_files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,11 +26,11 @@ MessageFiles MessageFilesIn(const Text& game_dir) {
 
 void EncodeMessageInPlace(std::string& message) {
   // Every code is checked before any is changed.
-  for (const char c : message) {
-    if (static_cast<unsigned char>(c) > 242) {
-      throw RunError(err::kIllegalFunctionCall,
-                     ErrorContext{"", 0, "a character above 242 in a message", ""});
-    }
+  unsigned highest = 0;
+  for (const char c : message) highest = std::max(highest, static_cast<unsigned>(static_cast<unsigned char>(c)));
+  if (highest > 242) {
+    throw RunError(err::kIllegalFunctionCall,
+                   ErrorContext{"", 0, "a character above 242 in a message", ""});
   }
   for (char& c : message) c = static_cast<char>(static_cast<unsigned char>(c) + 13);
 }

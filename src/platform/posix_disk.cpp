@@ -591,7 +591,7 @@ bool PosixDisk::RemoveResolved(const Resolved& resolved, bool missing_is_result)
 }
 
 void PosixDisk::Close(Handle h) {
-  std::string path = PathOf(h);
+  const std::string& path = PathOf(h);  // a name's path lives as long as the disk
   const auto index = static_cast<std::size_t>(h);
   if (h >= 0 && index < open_.size()) open_[index] = OpenFile{};
   // The descriptor is released even when close reports an error; never retried.

@@ -15,6 +15,7 @@
 namespace tamor {
 namespace {
 
+using testing::ReadFile;
 using testing::RunErrorOf;
 using testing::TempDir;
 using testing::WriteFile;
@@ -202,6 +203,65 @@ TEST_F(PosixDiskTest, TheListingFollowsTheRunsOwnCreatesAndDeletes) {
   const Disk::Handle again = disk_of_run.Open(game_dir + "MESS.EXT", OpenMode::kReadWrite);
   EXPECT_EQ(disk_of_run.Length(again), 3u) << "the length the open found";
   disk_of_run.Close(again);
+}
+
+// A file the run has opened for writing and checked is not checked at its
+// later opens; it is when its length is taken, and the system's own refusals
+// stand: whatever another process puts in its place, nothing is written to
+// anything but a regular, writable file.
+TEST_F(PosixDiskTest, AFileReplacedAfterItsCheckIsRefusedBeforeAnyWrite) {
+  struct Case {
+    const char* label;
+    void (*replace)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"made read-only", [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0444), 0); }},
+      {"a FIFO", [](const std::string& path) {
+         ASSERT_EQ(::unlink(path.c_str()), 0);
+         ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+       }},
+      {"a directory", [](const std::string& path) {
+         ASSERT_EQ(::unlink(path.c_str()), 0);
+         ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+       }},
+      {"a link", [](const std::string& path) {
+         ASSERT_EQ(::rename(path.c_str(), (path + ".old").c_str()), 0);
+         ASSERT_EQ(::symlink((path + ".old").c_str(), path.c_str()), 0);
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string game = "g" + std::to_string(n++);
+    MakeDir(game);
+    WriteFile(dir.path() + "/" + game + "/mess.ext", "0123");
+    const std::string game_dir = RunName(dir.path()) + "\\" + Upper(game) + "\\";
+    PosixDisk disk_of_run;
+    disk_of_run.LockDirectory(game_dir);
+    const Disk::Handle first = disk_of_run.Open(game_dir + "MESS.EXT", OpenMode::kReadWrite);
+    EXPECT_EQ(disk_of_run.Length(first), 4u);
+    disk_of_run.Close(first);
+    c.replace(dir.path() + "/" + game + "/mess.ext");
+    const int error = RunErrorOf([&] {
+      const Disk::Handle again = disk_of_run.Open(game_dir + "MESS.EXT", OpenMode::kReadWrite);
+      try {
+        disk_of_run.Length(again);
+        unsigned char count[2];
+        disk_of_run.ReadAt(again, 0, count, sizeof count);
+        const unsigned char text[] = {'x'};
+        disk_of_run.WriteAt(again, 4, text, sizeof text);
+      } catch (...) {
+        disk_of_run.Close(again);
+        throw;
+      }
+      disk_of_run.Close(again);
+    });
+    EXPECT_EQ(error, err::kPathFileAccess);
+    if (std::string(c.label) == "made read-only" || std::string(c.label) == "a link") {
+      const std::string kept = ReadFile(dir.path() + "/" + game + (c.label[2] == 'l' ? "/mess.ext.old" : "/mess.ext"));
+      EXPECT_EQ(kept, "0123");
+    }
+  }
 }
 
 TEST(RunErrorForErrno, SystemErrorsToRunErrorNumbers) {

@@ -270,7 +270,8 @@ bool PosixDisk::Listed(const std::string& entry) const {
   return false;
 }
 
-void PosixDisk::NoteEntry(const Resolved& resolved, bool exists) {
+void PosixDisk::NoteEntry(Resolved& resolved, bool exists) {
+  if (!exists) resolved.checked = false;
   if (resolved.entry.empty() || listing_state_ != Listing::kMade) return;
   for (auto it = listing_.begin(); it != listing_.end(); ++it) {
     if (*it != resolved.entry) continue;
@@ -304,7 +305,7 @@ std::optional<std::string> PosixDisk::Match(const std::string& dir,
 
 const std::string& PosixDisk::Resolve(const std::string& name) { return ResolveName(name).path; }
 
-const PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
+PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
   if (auto hit = resolved_.find(name); hit != resolved_.end()) return hit->second;
   // A drive letter names nothing on this system.
   if (name.size() >= 2 && name[1] == ':' &&
@@ -411,7 +412,7 @@ std::optional<Disk::Handle> PosixDisk::OpenIfExists(const std::string& name, Ope
   return OpenResolved(ResolveName(name), mode, true);
 }
 
-std::optional<Disk::Handle> PosixDisk::OpenResolved(const Resolved& resolved, OpenMode mode,
+std::optional<Disk::Handle> PosixDisk::OpenResolved(Resolved& resolved, OpenMode mode,
                                                     bool missing_is_result) {
   const std::string& path = resolved.path;
   const char* operation = OpenText(mode);
@@ -454,6 +455,7 @@ std::optional<Disk::Handle> PosixDisk::OpenResolved(const Resolved& resolved, Op
   }
   if (fd < 0) {
     const int system_error = errno;
+    resolved.checked = false;
     if (system_error == ENOENT) NoteEntry(resolved, false);
     struct stat st;
     if ((system_error == ENXIO || system_error == ENODEV) && ::lstat(path.c_str(), &st) == 0 &&
@@ -470,10 +472,18 @@ std::optional<Disk::Handle> PosixDisk::OpenResolved(const Resolved& resolved, Op
   }
   const auto index = static_cast<std::size_t>(fd);
   if (open_.size() <= index) open_.resize(index + 1);
+  const bool appending = mode == OpenMode::kReadWrite || mode == OpenMode::kCreateMissing;
   if (created) {
     // O_CREAT with O_EXCL made a new, empty regular file here: nothing to check.
     NoteEntry(resolved, true);
-    open_[index] = OpenFile{&path, true, 0};
+    resolved.checked = appending;
+    open_[index] = OpenFile{&path, true, 0, nullptr};
+    return fd;
+  }
+  if (appending && resolved.checked) {
+    // Checked at an earlier open of this run: what the check saw then is
+    // looked at again only where the file's length is taken.
+    open_[index] = OpenFile{&path, false, 0, operation};
     return fd;
   }
 
@@ -501,7 +511,8 @@ std::optional<Disk::Handle> PosixDisk::OpenResolved(const Resolved& resolved, Op
     length = 0;
   }
   // The length as the open found it serves until the run writes the file.
-  open_[index] = OpenFile{&path, true, length};
+  open_[index] = OpenFile{&path, true, length, nullptr};
+  resolved.checked = appending;
   return fd;
 }
 
@@ -551,6 +562,15 @@ std::uint64_t PosixDisk::Length(Handle h) {
   }
   struct stat st;
   if (::fstat(h, &st) != 0) RaiseErrno(errno, DiskOp::kLength, PathOf(h), "take the length");
+  if (h >= 0 && index < open_.size() && open_[index].deferred_check != nullptr) {
+    // The check of the open, on what the length's call gives.
+    const char* operation = open_[index].deferred_check;
+    open_[index].deferred_check = nullptr;
+    if (!S_ISREG(st.st_mode)) {
+      Refuse(PathOf(h), operation, S_ISDIR(st.st_mode) ? "a directory" : "not a regular file");
+    }
+    if ((st.st_mode & 0222) == 0) Refuse(PathOf(h), operation, "a read-only file");
+  }
   return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -564,7 +584,7 @@ bool PosixDisk::RemoveIfExists(const std::string& name) {
   return RemoveResolved(ResolveName(name), true);
 }
 
-bool PosixDisk::RemoveResolved(const Resolved& resolved, bool missing_is_result) {
+bool PosixDisk::RemoveResolved(Resolved& resolved, bool missing_is_result) {
   const std::string& path = resolved.path;
   const char* operation = "delete";
   if (missing_is_result && KnownMissing(resolved)) return false;

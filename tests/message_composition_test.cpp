@@ -287,12 +287,29 @@ TEST(MessageBuffer, EncodingInPlaceChangesNothingOfATextItCannotEncode) {
     EXPECT_EQ(testing::RunErrorOf([&] { EncodeMessageInPlace(bytes); }), err::kIllegalFunctionCall);
     EXPECT_EQ(bytes, text);
   }
+  // The highest code that can be encoded and the lowest that cannot, at every
+  // place of texts of 1 to 40 bytes.
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string text(length, 'a');
+      text[at] = static_cast<char>(242);
+      std::string bytes = text;
+      EncodeMessageInPlace(bytes);
+      ASSERT_EQ(bytes, EncodeMessage(text).bytes()) << length << " " << at;
+      ASSERT_EQ(static_cast<unsigned char>(bytes[at]), 255) << length << " " << at;
+      text[at] = static_cast<char>(243);
+      bytes = text;
+      ASSERT_EQ(testing::RunErrorOf([&] { EncodeMessageInPlace(bytes); }), err::kIllegalFunctionCall) << length << " " << at;
+      ASSERT_EQ(bytes, text);
+    }
+  }
   std::string all;
-  for (int code = 0; code <= 242; ++code) all += static_cast<char>(code);
+  for (int code = 242; code >= 0; --code) all += static_cast<char>(code);
+  all += all;
   std::string encoded = all;
   EncodeMessageInPlace(encoded);
-  for (int code = 0; code <= 242; ++code) {
-    ASSERT_EQ(static_cast<unsigned char>(encoded[static_cast<std::size_t>(code)]), code + 13);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    ASSERT_EQ(static_cast<unsigned char>(encoded[i]), static_cast<unsigned char>(all[i]) + 13) << i;
   }
 }
 

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "hostdata/host_file.h"
 #include "hostdata/le_bytes.h"
 #include "run/handlers.h"
@@ -26,13 +30,32 @@ MessageFiles MessageFilesIn(const Text& game_dir) {
 
 void EncodeMessageInPlace(std::string& message) {
   // Every code is checked before any is changed.
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(message.data());
+  const std::size_t n = message.size();
+  std::size_t i = 0;
   unsigned highest = 0;
-  for (const char c : message) highest = std::max(highest, static_cast<unsigned>(static_cast<unsigned char>(c)));
+#ifdef __SSE2__
+  __m128i top = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    top = _mm_max_epu8(top, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)));
+  }
+  // Every byte is at most 242 where the highest of each place is.
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(242));
+  highest = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(top, limit), limit)) == 0xFFFF ? 0u : 255u;
+#endif
+  for (std::size_t k = i; k < n; ++k) highest = std::max(highest, static_cast<unsigned>(bytes[k]));
   if (highest > 242) {
     throw RunError(err::kIllegalFunctionCall,
                    ErrorContext{"", 0, "a character above 242 in a message", ""});
   }
-  for (char& c : message) c = static_cast<char>(static_cast<unsigned char>(c) + 13);
+  i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= n; i += 16) {
+    __m128i* at = reinterpret_cast<__m128i*>(bytes + i);
+    _mm_storeu_si128(at, _mm_add_epi8(_mm_loadu_si128(at), _mm_set1_epi8(13)));
+  }
+#endif
+  for (; i < n; ++i) bytes[i] = static_cast<unsigned char>(bytes[i] + 13);
 }
 
 Text EncodeMessage(const Text& message) {

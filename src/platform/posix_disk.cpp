@@ -258,6 +258,7 @@ bool PosixDisk::ListGameDir() {
       while (dirent* e = ::readdir(d)) listing_.emplace_back(e->d_name);
       ::closedir(d);
       listing_state_ = Listing::kMade;
+      ++listing_version_;
     }
   }
   return listing_state_ == Listing::kMade;
@@ -275,14 +276,26 @@ void PosixDisk::NoteEntry(Resolved& resolved, bool exists) {
   if (resolved.entry.empty() || listing_state_ != Listing::kMade) return;
   for (auto it = listing_.begin(); it != listing_.end(); ++it) {
     if (*it != resolved.entry) continue;
-    if (!exists) listing_.erase(it);
+    if (!exists) {
+      listing_.erase(it);
+      ++listing_version_;
+    }
     return;
   }
-  if (exists) listing_.push_back(resolved.entry);
+  if (exists) {
+    listing_.push_back(resolved.entry);
+    ++listing_version_;
+  }
 }
 
-bool PosixDisk::KnownMissing(const Resolved& resolved) const {
-  return !resolved.entry.empty() && listing_state_ == Listing::kMade && !Listed(resolved.entry);
+bool PosixDisk::KnownMissing(Resolved& resolved) const {
+  if (resolved.entry.empty() || listing_state_ != Listing::kMade) return false;
+  // Looked up again only when the listing has changed since.
+  if (resolved.listing_version != listing_version_) {
+    resolved.listed = Listed(resolved.entry);
+    resolved.listing_version = listing_version_;
+  }
+  return !resolved.listed;
 }
 
 std::optional<std::string> PosixDisk::Match(const std::string& dir,
@@ -306,7 +319,15 @@ std::optional<std::string> PosixDisk::Match(const std::string& dir,
 const std::string& PosixDisk::Resolve(const std::string& name) { return ResolveName(name).path; }
 
 PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
-  if (auto hit = resolved_.find(name); hit != resolved_.end()) return hit->second;
+  // The posts name the two message files in turn: the last two names first.
+  for (auto* recent : recent_) {
+    if (recent != nullptr && recent->first == name) return recent->second;
+  }
+  if (auto hit = resolved_.find(name); hit != resolved_.end()) {
+    recent_[1] = recent_[0];
+    recent_[0] = &*hit;
+    return hit->second;
+  }
   // A drive letter names nothing on this system.
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
@@ -366,7 +387,10 @@ PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
     resolved.entry = resolved.path.substr(game_dir_prefix_.size());
     if (resolved.entry == "." || resolved.entry == "..") resolved.entry.clear();
   }
-  return resolved_.emplace(name, std::move(resolved)).first->second;
+  auto& made = *resolved_.emplace(name, std::move(resolved)).first;
+  recent_[1] = recent_[0];
+  recent_[0] = &made;
+  return made.second;
 }
 
 void PosixDisk::LockDirectory(const std::string& name) {
@@ -402,6 +426,7 @@ void PosixDisk::LockDirectory(const std::string& name) {
   if (!current_directory && game_dir_prefix_.back() != '/') game_dir_prefix_ += '/';
   listing_state_ = Listing::kNone;
   listing_.clear();
+  ++listing_version_;
 }
 
 Disk::Handle PosixDisk::Open(const std::string& name, OpenMode mode) {

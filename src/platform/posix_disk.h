@@ -45,6 +45,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/disk.h"
@@ -86,6 +87,9 @@ class PosixDisk : public Disk {
     std::string path;
     std::string entry;     // for a file of the locked game directory: its entry there
     bool checked = false;  // opened for writing and found a regular, writable file
+    // Whether `entry` is in the listing, as of listing_version_ then.
+    bool listed = false;
+    std::uint64_t listing_version = 0;
   };
   struct OpenFile {
     const std::string* path = nullptr;  // a Resolved's path; none: not open
@@ -103,7 +107,7 @@ class PosixDisk : public Disk {
   const std::string& PathOf(Handle h) const;
   bool ListGameDir();
   bool Listed(const std::string& entry) const;
-  bool KnownMissing(const Resolved& resolved) const;
+  bool KnownMissing(Resolved& resolved) const;
   // The run made or deleted the file, or found it there or gone.
   void NoteEntry(Resolved& resolved, bool exists);
 
@@ -111,6 +115,7 @@ class PosixDisk : public Disk {
   std::chrono::milliseconds lock_wait_;
   int lock_fd_ = -1;
   std::map<std::string, Resolved> resolved_;  // run name -> path, for the run
+  std::pair<const std::string, Resolved>* recent_[2] = {nullptr, nullptr};  // the last two
   std::vector<OpenFile> open_;                // by descriptor
   // The game directory, once locked: its name as the run gives it, the
   // number of its components, its path here with a closing "/" (empty: the
@@ -121,6 +126,7 @@ class PosixDisk : public Disk {
   std::string game_dir_prefix_;
   Listing listing_state_ = Listing::kNone;
   std::vector<std::string> listing_;
+  std::uint64_t listing_version_ = 1;  // changes with every change of the listing
 };
 
 }  // namespace tamor

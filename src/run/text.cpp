@@ -23,9 +23,9 @@ Text& Text::operator+=(const Text& tail) {
 
 void AppendNumberText(std::string& out, int n) {
   // The sign and the digits of the magnitude, built backwards from the end;
-  // widened so -32768 and beyond fit.
-  long long magnitude = n < 0 ? -static_cast<long long>(n) : n;
-  char text[24];
+  // the magnitude unsigned, so that the lowest int fits too.
+  unsigned magnitude = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+  char text[16];
   char* start = text + sizeof text;
   do {
     *--start = static_cast<char>('0' + magnitude % 10);

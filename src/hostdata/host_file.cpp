@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "run/run_error.h"
@@ -46,15 +47,18 @@ void HostFile::ReadBeyondBuffer(unsigned char* buf, std::size_t n) {
   }
   if (!buffered || (available < n && !buffer_reaches_end_)) {
     const std::size_t want = std::max(n, read_ahead_);
-    if (buffer_.size() < want) buffer_.resize(want);
+    if (buffer_capacity_ < want) {
+      buffer_ = std::make_unique_for_overwrite<unsigned char[]>(want);
+      buffer_capacity_ = want;
+    }
     buffer_length_ = 0;  // nothing of an earlier fill survives a failed read
     buffer_offset_ = position_;
-    buffer_length_ = disk_->ReadAt(handle_, position_, buffer_.data(), want);
+    buffer_length_ = disk_->ReadAt(handle_, position_, buffer_.get(), want);
     buffer_reaches_end_ = buffer_length_ < want;
     available = buffer_length_;
   }
   const std::size_t k = std::min(n, available);
-  if (k > 0) std::memcpy(buf, buffer_.data() + (position_ - buffer_offset_), k);
+  if (k > 0) std::memcpy(buf, buffer_.get() + (position_ - buffer_offset_), k);
   if (k < n) std::memset(buf + k, 0, n - k);
   position_ += k;
   end_flag_ = k < n;

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
-#include <vector>
 
 #include "platform/disk.h"
 #include "run/run_error.h"
@@ -53,7 +53,8 @@ class HostFile {
   bool end_flag_ = false;
   // Read-ahead: the bytes of the file from buffer_offset_ on.
   std::size_t read_ahead_;
-  std::vector<unsigned char> buffer_;
+  std::unique_ptr<unsigned char[]> buffer_;  // not cleared: only bytes read are used
+  std::size_t buffer_capacity_ = 0;
   std::uint64_t buffer_offset_ = 0;
   std::size_t buffer_length_ = 0;
   bool buffer_reaches_end_ = false;
@@ -73,7 +74,7 @@ inline const unsigned char* ReadRecordInPlace(HostFile& file, unsigned char* spa
                                               std::size_t n) {
   if (n != 0 && file.position_ >= file.buffer_offset_ &&
       file.position_ - file.buffer_offset_ + n <= file.buffer_length_) {
-    const unsigned char* record = file.buffer_.data() + (file.position_ - file.buffer_offset_);
+    const unsigned char* record = file.buffer_.get() + (file.position_ - file.buffer_offset_);
     file.position_ += n;
     file.end_flag_ = false;
     return record;
@@ -91,7 +92,7 @@ inline std::size_t BufferedRecords(const HostFile& file, std::size_t n,
     return 0;
   }
   const std::size_t at = static_cast<std::size_t>(file.position_ - file.buffer_offset_);
-  *first = file.buffer_.data() + at;
+  *first = file.buffer_.get() + at;
   return (file.buffer_length_ - at) / n;
 }
 // Moves past `count` records that BufferedRecords gave, as that many reads

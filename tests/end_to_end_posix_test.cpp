@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/sample_game.h"
+#include "support/temp_files.h"
 
 namespace tamor::testing {
 namespace {
@@ -44,6 +46,25 @@ bool IsDateLine(const std::string& line) {
   return true;
 }
 
+// The local time a date line " MM-DD-YYYY - HH:MM:SS" names; -1 when it names none.
+std::time_t LocalTimeOf(const std::string& line) {
+  if (!IsDateLine(line)) return -1;
+  auto field = [&](std::size_t at, std::size_t width) { return std::stoi(line.substr(at, width)); };
+  std::tm local{};
+  local.tm_mon = field(1, 2) - 1;
+  local.tm_mday = field(4, 2);
+  local.tm_year = field(7, 4) - 1900;
+  local.tm_hour = field(14, 2);  // 24 just before midnight, as the seconds are rounded
+  local.tm_min = field(17, 2);
+  local.tm_sec = field(20, 2);
+  local.tm_isdst = -1;
+  if (local.tm_mon > 11 || local.tm_mday < 1 || local.tm_mday > 31 || local.tm_hour > 24 ||
+      local.tm_min > 59 || local.tm_sec > 59) {
+    return -1;
+  }
+  return std::mktime(&local);
+}
+
 class EndToEnd : public ::testing::Test {
  protected:
   // `diagnostic`: the one line a fatal ending writes on standard error.
@@ -59,7 +80,9 @@ class EndToEnd : public ::testing::Test {
 
 TEST_F(EndToEnd, BannerBytesOfScreenAndLog) {
   MakeDir(At("game"));
+  const std::time_t before = std::time(nullptr);
   const ProcessResult run = Run({"game"});
+  const std::time_t after = std::time(nullptr);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, ScreenBanner() + " \n" + kMissingConfig + " \n" + kDashes + "\n");
 
@@ -71,6 +94,10 @@ TEST_F(EndToEnd, BannerBytesOfScreenAndLog) {
   const std::size_t date_end = log.find("\r\n", banner.size());
   const std::string date_line = log.substr(banner.size(), date_end - banner.size());
   EXPECT_TRUE(IsDateLine(date_line)) << date_line;
+  // The local date and time of the run, its seconds rounded to the nearest.
+  const std::time_t logged = LocalTimeOf(date_line);
+  EXPECT_GE(logged, before) << date_line;
+  EXPECT_LE(logged, after + 1) << date_line;
   EXPECT_EQ(log.substr(date_end),
             "\r\n \r\n Jump Gate configuration does not exist,\r\n no reasons to run TAMOR\r\n");
 }

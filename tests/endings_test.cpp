@@ -9,6 +9,7 @@
 #include "run/run_error.h"
 #include "run/version.h"
 #include "support/host_records.h"
+#include "support/pointer_file.h"
 #include "support/run_harness.h"
 
 namespace tamor::testing {
@@ -168,15 +169,6 @@ TEST(FatalEnding, FailureWhileEndRunCompletesTheLog) {
   }
 }
 
-std::int32_t Get(const std::string& bytes, std::size_t offset, int width) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < width; ++i) {
-    value |= std::uint32_t{static_cast<unsigned char>(bytes.at(offset + static_cast<std::size_t>(i)))}
-             << (8 * i);
-  }
-  return width == 2 ? static_cast<std::int16_t>(value) : static_cast<std::int32_t>(value);
-}
-
 TEST(CompleteEnding, NoHostFilesGivesTheAnnouncementsOnly) {
   FakeDisk disk;
   disk.files[kConfig].bytes = ConfigRecord(90);
@@ -204,14 +196,16 @@ TEST(CompleteEnding, NoHostFilesGivesTheAnnouncementsOnly) {
   const std::string& mess = disk.Bytes("G\\MESS.EXT");
   const std::string& pointers = disk.Bytes("G\\MESSPNT.EXT");
   ASSERT_EQ(pointers.size(), 2u + 11 * 8);
-  EXPECT_EQ(Get(pointers, 0, 2), 11);
-  const std::size_t length = static_cast<std::size_t>(Get(pointers, 2 + 6, 2));
+  const PointerFile file = ReadPointerFile(pointers);
+  EXPECT_EQ(file.count, 11);
+  ASSERT_EQ(file.entries.size(), 11u);
+  const std::size_t length = static_cast<std::size_t>(file.entries[0].length);
   ASSERT_EQ(mess.size(), 11 * length);
   for (int k = 0; k < 11; ++k) {
-    const std::size_t entry = 2 + 8 * static_cast<std::size_t>(k);
-    EXPECT_EQ(Get(pointers, entry, 2), k + 1);
-    EXPECT_EQ(Get(pointers, entry + 2, 4), static_cast<std::int32_t>(1 + length * static_cast<std::size_t>(k)));
-    EXPECT_EQ(static_cast<std::size_t>(Get(pointers, entry + 6, 2)), length);
+    const PointerEntry& entry = file.entries[static_cast<std::size_t>(k)];
+    EXPECT_EQ(entry.recipient, k + 1);
+    EXPECT_EQ(entry.position, static_cast<std::int32_t>(1 + length * static_cast<std::size_t>(k)));
+    EXPECT_EQ(static_cast<std::size_t>(entry.length), length);
     EXPECT_EQ(mess.substr(length * static_cast<std::size_t>(k), length), mess.substr(0, length));
   }
   EXPECT_EQ(disk.OpenCount(), 0u);

@@ -18,10 +18,11 @@
 
 #include "messages/message_files.h"
 #include "run/driver.h"
-#include "run/handlers.h"
 #include "support/fake_disk.h"
 #include "support/host_records.h"
+#include "support/pointer_file.h"
 #include "support/run_harness.h"
+#include "support/sample_game.h"
 
 namespace tamor::testing {
 namespace {
@@ -96,48 +97,22 @@ struct Scenario {
 
 void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.label; }
 
-std::string OldMessages() {
-  std::string mess(150, '\0');
-  for (std::size_t i = 0; i < mess.size(); ++i) mess[i] = static_cast<char>(40 + i % 60);
-  return mess;
-}
-
-std::string OldPointers() {
-  return Int16Bytes(3) + MessagePointer(4, 1, 50) + MessagePointer(9, 51, 60) +
-         MessagePointer(11, 111, 40);
-}
-
+// The sweep's game in directory "G\\".
 std::map<std::string, std::string> HostFiles() {
-  std::string ufo;
-  ufo += UfoRecord("Cargo pod", "lost", 10, 10);  // not a gate
-  ufo += AncientGateUfo(1500, 2000);
-  ufo += GateUfo(5, 7, 1234, 2345);
-  ufo += GateUfo(12, 3, 2600, 1400);
-  ufo += GateUfo(20, 2, 3000, 3000);
-  ufo += GateUfo(47, 10, 500, 2900);
-
-  std::map<int, Ship> ships;
-  ships[4] = {1500, 2050, 2};    // race 2 at the ancient gate
-  ships[17] = {1250, 2300, 3};   // race 3 at gate 5
-  ships[123] = {1200, 2380, 3};  // race 3 at gate 5, the higher id reports
-  ships[200] = {2650, 1350, 7};  // race 7 at gate 12
-  ships[310] = {2550, 1460, 9};  // race 9 at gate 12
-  ships[400] = {100, 100, 11};   // race 11, far from every gate
-  ships[450] = {2990, 3010, 2};  // race 2 at its own gate 20
-  ships[499] = {520, 2880, 10};  // race 10 at its own gate 47
-
-  return {{kConfig, ConfigRecord(81)}, {kUfo, ufo}, {kShips, ShipXyFile(ships)}};
+  std::map<std::string, std::string> files;
+  for (const auto& [name, bytes] : SweepGameHostFiles()) files["G\\" + name] = bytes;
+  return files;
 }
 
 std::vector<Scenario> Scenarios() {
   Scenario rich{"existing_messages", HostFiles(), false};
-  rich.files[kMess] = OldMessages();
-  rich.files[kPointers] = OldPointers();
+  rich.files[kMess] = SweepQueuedTexts();
+  rich.files[kPointers] = SweepQueuedPointers();
   rich.files[kLog] = "an old run log\r\n";
 
   Scenario fresh{"empty_text_file_stale_pointers", HostFiles(), true};
   fresh.files[kMess] = "";
-  fresh.files[kPointers] = OldPointers() + MessagePointer(1, 151, 20);
+  fresh.files[kPointers] = SweepQueuedPointers() + MessagePointer(1, 151, 20);
   return {rich, fresh};
 }
 
@@ -175,11 +150,7 @@ std::size_t LinesThrough(const std::vector<std::string>& lines, const std::strin
   return it == lines.end() ? lines.size() + 1000 : static_cast<std::size_t>(it - lines.begin()) + 1;
 }
 
-std::int16_t CountOf(const std::string& pointers) {
-  if (pointers.size() < 2) return 0;
-  return static_cast<std::int16_t>(static_cast<unsigned char>(pointers[0]) |
-                                   (static_cast<unsigned char>(pointers[1]) << 8));
-}
+std::int16_t CountOf(const std::string& pointers) { return ReadPointerFile(pointers).count; }
 
 // The error numbers an operation of this kind can raise.
 std::vector<int> ErrorsFor(const TracedCall& call) {
@@ -236,6 +207,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     ASSERT_EQ(clean_.result.status, 0) << clean_.result.screen;
     clean_screen_ = SplitLines(clean_.result.screen, "\n");
     clean_log_ = SplitLines(Bytes(clean_, kLog), "\r\n");
+    ASSERT_FALSE(clean_log_.empty()) << clean_.result.screen;
     ASSERT_EQ(clean_log_.back(), " Total sent messages: 16");  // 11 of them on the ancient gate
 
     // The same run once more through the tracer, for modes and write places.
@@ -274,14 +246,9 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   // The end of the p-th text of this run in the clean MESS.EXT.
   std::size_t TextEnd(std::size_t p) const {
     if (p == 0) return GetParam().files.at(kMess).size();
-    const std::string pointers = Bytes(clean_, kPointers);
     const std::size_t first = GetParam().pointers_restart ? 0 : CountOf(GetParam().files.at(kPointers));
-    const std::size_t at = 2 + 8 * (first + p - 1);
-    const std::string entry = pointers.substr(at, 8);
-    auto u8 = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(entry[k])); };
-    const std::uint32_t position = u8(2) | u8(3) << 8 | u8(4) << 16 | u8(5) << 24;
-    const std::uint32_t length = u8(6) | u8(7) << 8;
-    return position - 1 + length;
+    const PointerEntry entry = ReadPointerFile(Bytes(clean_, kPointers)).entries.at(first + p - 1);
+    return static_cast<std::size_t>(entry.position) - 1 + static_cast<std::size_t>(entry.length);
   }
 
   // Checks the message files after a run that failed at call i; "" when right.
@@ -447,7 +414,7 @@ TEST_P(FaultInjection, EveryFailureReachesItsEndingAndKeepsWhatWasWritten) {
         }
       } else {
         ++by_ending["fatal"];
-        const std::string fatal = FatalLine(number).bytes();
+        const std::string fatal = FatalLine(number);
         if (o.result.status != 1) why += "status " + std::to_string(o.result.status) + "; ";
         std::string want_screen;
         std::string want_log;

@@ -12,7 +12,9 @@
 #include <string>
 
 #include "support/host_records.h"
+#include "support/pointer_file.h"
 #include "support/process.h"
+#include "support/temp_files.h"
 
 namespace tamor::testing {
 namespace {
@@ -74,28 +76,15 @@ std::string MaskDate(std::string log) {
   return log;
 }
 
-std::int32_t Get(const std::string& bytes, std::size_t offset, int width) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < width; ++i) {
-    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)])) << (8 * i);
-  }
-  if (width == 2) return static_cast<std::int16_t>(value);
-  return static_cast<std::int32_t>(value);
-}
-
 // MESSPNT.EXT's entries with the decoded texts they point to.
 std::string Listing(const std::string& mess, const std::string& pointers) {
-  const int count = Get(pointers, 0, 2);
-  std::string out = "Count " + std::to_string(count) + "\n";
-  for (int k = 1; k <= count; ++k) {
-    const std::size_t at = 2 + 8 * static_cast<std::size_t>(k - 1);
-    const int race = Get(pointers, at, 2);
-    const int position = Get(pointers, at + 2, 4);
-    const int length = Get(pointers, at + 6, 2);
-    out += "entry " + std::to_string(k) + ": race " + std::to_string(race) + ", position " +
-           std::to_string(position) + ", length " + std::to_string(length) + "\n    ";
-    for (char c : mess.substr(static_cast<std::size_t>(position - 1), static_cast<std::size_t>(length))) {
-      const char plain = static_cast<char>(static_cast<unsigned char>(c) - 13);
+  const PointerFile file = ReadPointerFile(pointers);
+  std::string out = "Count " + std::to_string(file.count) + "\n";
+  for (int k = 1; k <= file.count; ++k) {
+    const PointerEntry& entry = file.entries.at(static_cast<std::size_t>(k - 1));
+    out += "entry " + std::to_string(k) + ": race " + std::to_string(entry.recipient) + ", position " +
+           std::to_string(entry.position) + ", length " + std::to_string(entry.length) + "\n    ";
+    for (char plain : Decoded(EntryBytes(mess, entry))) {
       out += plain == '\r' ? std::string("\n    ") : std::string(1, plain);
     }
     out += "\n";

@@ -13,6 +13,7 @@
 #include "run/version.h"
 #include "sightings/sighting_computation.h"
 #include "support/host_records.h"
+#include "support/pointer_file.h"
 #include "support/run_error_of.h"
 #include "support/run_harness.h"
 
@@ -54,26 +55,15 @@ struct Post {
   bool operator==(const Post&) const = default;
 };
 
-int Int16At(const std::string& bytes, std::size_t at) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(
-      static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8)));
-}
-
 std::vector<Post> ReadPosts(const FakeDisk& disk, const std::string& dir) {
   const std::string& pointers = disk.Bytes(dir + "MESSPNT.EXT");
   const std::string& texts = disk.Bytes(dir + "MESS.EXT");
+  const testing::PointerFile file = testing::ReadPointerFile(pointers);
+  EXPECT_EQ(pointers.size(), 2u + 8u * static_cast<std::size_t>(file.count));
   std::vector<Post> posts;
-  const int count = Int16At(pointers, 0);
-  EXPECT_EQ(pointers.size(), 2u + 8u * static_cast<std::size_t>(count));
-  for (int k = 0; k < count; ++k) {
-    const std::size_t at = 2 + 8 * static_cast<std::size_t>(k);
-    std::uint32_t position = 0;
-    for (int i = 3; i >= 0; --i) {
-      position = (position << 8) | static_cast<unsigned char>(pointers[at + 2 + static_cast<std::size_t>(i)]);
-    }
-    std::string text = texts.substr(position - 1, static_cast<std::size_t>(Int16At(pointers, at + 6)));
-    for (char& c : text) c = static_cast<char>(static_cast<unsigned char>(c) - 13);
-    posts.push_back({Int16At(pointers, at), text});
+  for (int k = 0; k < file.count; ++k) {
+    const testing::PointerEntry& entry = file.entries.at(static_cast<std::size_t>(k));
+    posts.push_back({entry.recipient, testing::Decoded(testing::EntryBytes(texts, entry))});
   }
   return posts;
 }
@@ -190,6 +180,8 @@ TEST(MessagePhase, AnnouncementsThenReportsByGateThenRace) {
   gates[4].seen_by[2] = 5;
   gates[6] = {0, 600, 600, {}};   // no gate
   gates[6].seen_by[3] = 8;
+  gates[99] = {1, 990, 990, {}};  // the last gate id, owned by race 1
+  gates[99].seen_by[11] = 42;
   const std::int16_t messages_sent = MessagePhase(f.disk, f.game_dir, gates, 30);
 
   EXPECT_EQ(MessageFilesIn("G\\").mess_path.bytes(), "G\\MESS.EXT");
@@ -200,10 +192,13 @@ TEST(MessagePhase, AnnouncementsThenReportsByGateThenRace) {
   expected.push_back({1, GateReportText(gates, 3, 1).bytes()});
   expected.push_back({1, GateReportText(gates, 7, 1).bytes()});
   expected.push_back({2, GateReportText(gates, 7, 2).bytes()});
+  expected.push_back({11, GateReportText(gates, 99, 11).bytes()});
   EXPECT_EQ(ReadPosts(f.disk, "G\\"), expected);
-  EXPECT_NE(expected.back().text.find("From: ship ID#  12\r"), std::string::npos);
-  EXPECT_NE(expected.back().text.find(">>>  ID#  7  <<<"), std::string::npos);
-  EXPECT_EQ(messages_sent, 3);
+  EXPECT_NE(expected[13].text.find("From: ship ID#  12\r"), std::string::npos);
+  EXPECT_NE(expected[13].text.find(">>>  ID#  7  <<<"), std::string::npos);
+  EXPECT_NE(expected.back().text.find(">>>  ID#  99  <<<"), std::string::npos);
+  EXPECT_TRUE(expected.back().text.ends_with("\rit was created by race:  1")) << expected.back().text;
+  EXPECT_EQ(messages_sent, 4);
 }
 
 // Whole runs: the announcement goes out in every run that reaches the

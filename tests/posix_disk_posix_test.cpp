@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "run/run_error.h"
-#include "support/process.h"
+#include "support/temp_files.h"
 #include "support/run_error_of.h"
 
 namespace tamor {
@@ -71,6 +75,8 @@ TEST_F(PosixDiskTest, MissingFileTakesTheLowerCaseName) {
   EXPECT_EQ(Resolved("TAMOR.LOG"), "tamor.log");
   EXPECT_EQ(Resolved("MESSPNT.EXT"), "messpnt.ext");
   EXPECT_EQ(Resolved("Ufo_1-\xC4.HST"), "ufo_1-\xC4.hst");  // only A to Z fold
+  EXPECT_EQ(Resolved("ZONE.AZ"), "zone.az");                 // both ends of A to Z
+  EXPECT_EQ(Resolved("@[`{.Z"), "@[`{.z");                   // their neighbours stay
 }
 
 TEST_F(PosixDiskTest, ExactMatchComesFirst) {
@@ -97,6 +103,9 @@ TEST_F(PosixDiskTest, ElseTheFirstCaseInsensitiveMatchInByteOrder) {
   MakeDir("lower");
   MakeFile("lower/jgconfig.hst");
   EXPECT_EQ(Resolved("LOWER\\JGCONFIG.HST"), "lower/jgconfig.hst");
+  MakeDir("zone");
+  MakeFile("zone/Az.a");
+  EXPECT_EQ(Resolved("ZONE\\aZ.A"), "zone/Az.a");
 }
 
 TEST_F(PosixDiskTest, DriveLetterAndWildcardsAreRefused) {
@@ -108,6 +117,9 @@ TEST_F(PosixDiskTest, DriveLetterAndWildcardsAreRefused) {
       {"C:\\VGAP\\GAME1\\TAMOR.LOG", err::kDeviceUnavailable},
       {"C:\\TAMOR.LOG", err::kDeviceUnavailable},
       {"z:TAMOR.LOG", err::kDeviceUnavailable},
+      {"A:GAME", err::kDeviceUnavailable},
+      {"Z:", err::kDeviceUnavailable},
+      {"a:", err::kDeviceUnavailable},
       {RunName(dir.path()) + "\\*.HST", err::kBadFileName},
       {RunName(dir.path()) + "\\UFO.HS?", err::kBadFileName},
       {RunName(dir.path()) + "\\G*ME\\TAMOR.LOG", err::kBadFileName},
@@ -117,6 +129,14 @@ TEST_F(PosixDiskTest, DriveLetterAndWildcardsAreRefused) {
     EXPECT_EQ(RunErrorOf([&] { disk.Open(c.name, OpenMode::kCreateTruncate); }), c.error)
         << c.name;
   }
+}
+
+TEST_F(PosixDiskTest, OnlyALetterBeforeTheColonIsADrive) {
+  // Names relative to the working directory, where none of them exists.
+  for (const char* name : {"1:GAME", "@:GAME", "[:GAME", "`:GAME", "{:GAME", "::GAME", "AB:GAME"}) {
+    EXPECT_EQ(RunErrorOf([&] { disk.Resolve(name); }), 0) << name;
+  }
+  EXPECT_EQ(disk.Resolve("1:GAME"), "1:game");
 }
 
 TEST_F(PosixDiskTest, OpenAndRemoveFailuresCarryTheirNumbers) {
@@ -262,6 +282,103 @@ TEST_F(PosixDiskTest, AFileReplacedAfterItsCheckIsRefusedBeforeAnyWrite) {
       EXPECT_EQ(kept, "0123");
     }
   }
+}
+
+// The run's name of a path: "\\" for "/", in capitals, as the run forms it.
+std::string UpperRunName(const std::string& path) {
+  std::string name = RunName(path);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+TEST_F(PosixDiskTest, TheGameDirectoryAsTypedComesFirst) {
+  MakeDir("game7");
+  MakeDir("GAME7");
+  MakeDir("Game7");
+  MakeDir("Game7/Sub");
+  for (const std::string typed : {"game7", "GAME7", "Game7"}) {
+    PosixDisk typed_disk(dir.path() + "/" + typed + "\\");
+    const std::string name = UpperRunName(dir.path() + "/GAME7/TAMOR.LOG");
+    EXPECT_EQ(typed_disk.Resolve(name), dir.path() + "/" + typed + "/tamor.log") << typed;
+  }
+  // Typed, then capitals, then case-insensitively: "gAmE7" is not there.
+  PosixDisk typo(dir.path() + "/gAmE7\\");
+  EXPECT_EQ(typo.Resolve(UpperRunName(dir.path() + "/GAME7/UFO.HST")), dir.path() + "/GAME7/ufo.hst");
+  PosixDisk deeper(dir.path() + "/Game7/sub");
+  EXPECT_EQ(deeper.Resolve(UpperRunName(dir.path() + "/GAME7/SUB/UFO.HST")), dir.path() + "/Game7/Sub/ufo.hst");
+  // A name outside the typed directory is matched as before.
+  EXPECT_EQ(typo.Resolve(UpperRunName(dir.path() + "/GAME8/UFO.HST")),
+            dir.path() + "/GAME8/ufo.hst");
+}
+
+TEST_F(PosixDiskTest, AMissingMessageFileIsSpelledAsItsPartner) {
+  struct Case {
+    const char* partner;  // the file that exists
+    const char* missing;  // the run's name of the other
+    const char* spelled;
+  };
+  const Case cases[] = {
+      {"MESSPNT.EXT", "MESS.EXT", "MESS.EXT"},     {"MESS.EXT", "MESSPNT.EXT", "MESSPNT.EXT"},
+      {"messpnt.ext", "MESS.EXT", "mess.ext"},     {"Mess.Ext", "MESSPNT.EXT", "Messpnt.Ext"},
+      {"Messpnt.Ext", "MESS.EXT", "Mess.Ext"},     {"UFO.HST", "MESS.EXT", "mess.ext"},
+  };
+  for (const Case& c : cases) {
+    TempDir fresh;
+    WriteFile(fresh.path() + "/" + c.partner, "x");
+    PosixDisk one;
+    EXPECT_EQ(one.Resolve(RunName(fresh.path()) + "\\" + c.missing), fresh.path() + "/" + c.spelled)
+        << c.partner << " beside " << c.missing;
+  }
+}
+
+TEST_F(PosixDiskTest, AFileDeletedAndMadeAnewKeepsItsSpelling) {
+  MakeFile("TAMOR.LOG");
+  const std::string name = RunName(dir.path()) + "\\TAMOR.LOG";
+  disk.Remove(name);
+  disk.Close(disk.Open(name, OpenMode::kCreateTruncate));
+  EXPECT_TRUE(::access((dir.path() + "/TAMOR.LOG").c_str(), F_OK) == 0);
+  EXPECT_FALSE(::access((dir.path() + "/tamor.log").c_str(), F_OK) == 0);
+}
+
+TEST_F(PosixDiskTest, ReadOnlyFilesAndLinksAreNeitherDeletedNorWritten) {
+  const std::string base = RunName(dir.path()) + "\\";
+  MakeFile("ro.ext");
+  ASSERT_EQ(::chmod((dir.path() + "/ro.ext").c_str(), 0444), 0);
+  ASSERT_EQ(::symlink((dir.path() + "/ro.ext").c_str(), (dir.path() + "/link.ext").c_str()), 0);
+  ASSERT_EQ(::symlink((dir.path() + "/none").c_str(), (dir.path() + "/dangling.ext").c_str()), 0);
+  for (const char* file : {"RO.EXT", "LINK.EXT", "DANGLING.EXT"}) {
+    EXPECT_EQ(RunErrorOf([&] { disk.Remove(base + file); }), err::kPathFileAccess) << file;
+    for (OpenMode mode : {OpenMode::kReadWrite, OpenMode::kCreateMissing}) {
+      EXPECT_EQ(RunErrorOf([&] { disk.Open(base + file, mode); }), err::kPathFileAccess) << file;
+    }
+  }
+  EXPECT_EQ(RunErrorOf([&] { disk.Open(base + "RO.EXT", OpenMode::kCreateTruncate); }), err::kPathFileAccess);
+  EXPECT_EQ(testing::ReadFile(dir.path() + "/ro.ext"), "x");
+  // A link is read through; a dangling one is a missing file.
+  disk.Close(disk.Open(base + "LINK.EXT", OpenMode::kRead));
+  EXPECT_EQ(RunErrorOf([&] { disk.Open(base + "DANGLING.EXT", OpenMode::kRead); }), err::kFileNotFound);
+  // Made anew, a link is replaced by the new file; its target stays.
+  disk.Close(disk.Open(base + "DANGLING.EXT", OpenMode::kCreateTruncate));
+  struct stat st;
+  ASSERT_EQ(::lstat((dir.path() + "/dangling.ext").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_NE(::access((dir.path() + "/none").c_str(), F_OK), 0);
+}
+
+TEST_F(PosixDiskTest, ASecondLockWaitsThenGivesUpWith70) {
+  const std::string game = RunName(dir.path()) + "\\";
+  auto first = std::make_unique<PosixDisk>();
+  first->LockDirectory(game);
+  PosixDisk second("", std::chrono::milliseconds(300));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunErrorOf([&] { second.LockDirectory(game); }), err::kPermissionDenied);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  first.reset();  // the lock goes with its disk
+  EXPECT_EQ(RunErrorOf([&] { second.LockDirectory(game); }), 0);
+  EXPECT_EQ(RunErrorOf([&] { PosixDisk().LockDirectory(RunName(dir.path()) + "\\NODIR\\"); }),
+            err::kPathNotFound);
 }
 
 TEST(RunErrorForErrno, SystemErrorsToRunErrorNumbers) {

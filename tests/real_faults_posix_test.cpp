@@ -22,15 +22,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "support/host_records.h"
+#include "support/pointer_file.h"
+#include "support/run_harness.h"
+#include "support/temp_files.h"
 
 namespace tamor::testing {
 namespace {
@@ -40,10 +41,6 @@ using Files = std::map<std::string, std::string>;
 
 const std::string kDashes(57, '-');
 constexpr uid_t kNobody = 65534;
-
-std::string FatalLine(int number) {
-  return "*** Unrecoverable Error:  " + std::to_string(number) + "  0 ";
-}
 
 // The diagnostic line of a fatal ending on `file` (as the system names it,
 // relative to the run's directory), whose system error was `system_error`.
@@ -56,19 +53,6 @@ std::string Diagnostic(const std::string& file, const std::string& operation, in
 // The same for a refusal of the run's own rules, `why` in its words.
 std::string Refusal(const std::string& file, const std::string& operation, const std::string& why) {
   return "tamor: " + file + ": " + operation + ": " + why + " (error 75)\n";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
 }
 
 // The regular files of a directory; a directory entry reads as "<dir>".
@@ -172,10 +156,18 @@ std::string MountTmpfs(ScratchDir& scratch, const fs::path& at, const std::strin
   return "";
 }
 
+// Where the run's standard output goes.
+enum class Console {
+  kCaptured,
+  kFullDevice,  // /dev/full: every write fails with ENOSPC
+  kClosedPipe,  // a pipe whose reading end is closed: every write fails with EPIPE
+};
+
 struct Limits {
   std::optional<rlim_t> nofile;
   std::optional<rlim_t> fsize;
   bool unprivileged = false;  // run as nobody when the test runs as root
+  Console console = Console::kCaptured;
 };
 
 Limits FileHandles(rlim_t n) {
@@ -187,6 +179,12 @@ Limits FileHandles(rlim_t n) {
 Limits FileSize(rlim_t bytes) {
   Limits limits;
   limits.fsize = bytes;
+  return limits;
+}
+
+Limits ConsoleOf(Console console) {
+  Limits limits;
+  limits.console = console;
   return limits;
 }
 
@@ -204,6 +202,26 @@ struct Child {
 
 constexpr int kCannotDropRoot = 126;
 
+// A run ends in milliseconds; one still running after this long hangs.
+constexpr int kRunSeconds = 10;
+
+// The child's wait status once it ends; a child still running after
+// kRunSeconds is killed, and its run fails.
+int WaitForRun(pid_t pid) {
+  int wstatus = 0;
+  for (int waited_ms = 0;; ++waited_ms) {
+    const pid_t done = ::waitpid(pid, &wstatus, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) return wstatus;
+    if (waited_ms == kRunSeconds * 1000) {
+      ADD_FAILURE() << "the run did not end within " << kRunSeconds << " s: killed";
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &wstatus, 0);
+      return wstatus;
+    }
+    ::usleep(1000);
+  }
+}
+
 // Runs tamor with `command_line` as its one argument, in directory `cwd`.
 Child RunTamor(const fs::path& cwd, const std::string& command_line, const Limits& limits = {}) {
   char out_name[] = "/tmp/tamor-out-XXXXXX";
@@ -215,9 +233,21 @@ Child RunTamor(const fs::path& cwd, const std::string& command_line, const Limit
     ADD_FAILURE() << "mkstemp: " << std::strerror(errno);
     return child;
   }
+  int console = out;
+  if (limits.console == Console::kFullDevice) console = ::open("/dev/full", O_WRONLY);
+  if (limits.console == Console::kClosedPipe) {
+    int ends[2];
+    if (::pipe(ends) == 0) {
+      ::close(ends[0]);
+      console = ends[1];
+    } else {
+      console = -1;
+    }
+  }
+  if (console < 0) ADD_FAILURE() << "no console for the run: " << std::strerror(errno);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::dup2(out, STDOUT_FILENO);
+    ::dup2(console, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);  // only 0, 1 and 2 are the run's
     if (limits.unprivileged && ::geteuid() == 0) {
@@ -238,8 +268,8 @@ Child RunTamor(const fs::path& cwd, const std::string& command_line, const Limit
     ::execl(TAMOR_BINARY, "tamor", command_line.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
+  if (console != out) ::close(console);
+  const int wstatus = WaitForRun(pid);
   child.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   child.screen = ReadFile(out_name);
   child.errors = ReadFile(err_name);
@@ -271,20 +301,10 @@ Files RichGame() {
           {"mess.ext", mess},                 {"messpnt.ext", pointers}, {"tamor.log", "old log\r\n"}};
 }
 
-std::int16_t CountOf(const std::string& pointers) {
-  if (pointers.size() < 2) return 0;
-  return static_cast<std::int16_t>(static_cast<unsigned char>(pointers[0]) |
-                                   (static_cast<unsigned char>(pointers[1]) << 8));
-}
+std::int16_t CountOf(const std::string& pointers) { return ReadPointerFile(pointers).count; }
 
-// Field of the k-th entry (from 1) of a pointer file.
-std::uint32_t EntryField(const std::string& pointers, std::size_t k, std::size_t at, std::size_t width) {
-  std::uint32_t value = 0;
-  for (std::size_t b = 0; b < width; ++b) {
-    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(pointers.at(2 + 8 * (k - 1) + at + b))) << (8 * b);
-  }
-  return value;
-}
+// The k-th entry (from 1) of a pointer file.
+PointerEntry Entry(const std::string& pointers, std::size_t k) { return ReadPointerFile(pointers).entries.at(k - 1); }
 
 // The game written into <parent>/game; the run is given "game" and shows "GAME\".
 struct GameRun {
@@ -354,8 +374,31 @@ void ExpectPostsKept(const Files& before, const Files& after, const Clean& clean
   EXPECT_EQ(pointers.compare(2, old_pointers.size() - 2, old_pointers, 2), 0) << "old entries changed";
   EXPECT_EQ(clean_pointers.compare(2, pointers.size() - 2, pointers, 2), 0) << "entries differ from a clean run's";
   for (std::size_t k = old_count + 1; k <= count; ++k) {
-    const std::uint32_t end = EntryField(pointers, k, 2, 4) - 1 + EntryField(pointers, k, 6, 2);
-    EXPECT_LE(end, mess.size()) << "entry " << k << " points past MESS.EXT";
+    const PointerEntry entry = Entry(pointers, k);
+    EXPECT_LE(entry.position - 1 + entry.length, static_cast<std::int64_t>(mess.size())) << "entry " << k << " points past MESS.EXT";
+  }
+}
+
+// A console that takes no more output does not stop the run: it goes on to
+// its end, and the game directory is as after a clean run.
+TEST(RealFaults, ConsoleThatTakesNoMoreOutput) {
+  const Files game = RichGame();
+  const Clean clean = CleanRun(game);
+  for (const Console console : {Console::kFullDevice, Console::kClosedPipe}) {
+    SCOPED_TRACE(console == Console::kFullDevice ? "/dev/full" : "closed pipe");
+    ScratchDir scratch;
+    Populate(scratch.path() / "game", game);
+    const Child run = RunTamor(scratch.path(), "game", ConsoleOf(console));
+    Files after = ReadDir(scratch.path() / "game");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.screen, "");
+    ASSERT_EQ(after.count("tamor.log"), 1u);
+    EXPECT_EQ(LogLines(after.at("tamor.log")), clean.log);
+    Files want = clean.files;
+    want.erase("tamor.log");
+    after.erase("tamor.log");
+    EXPECT_EQ(after, want);
   }
 }
 
@@ -383,7 +426,8 @@ TEST(RealFaults, MessageFileLinkedToAFullDevice) {
 
 // The announcement's encoded length, from a clean run.
 std::size_t AnnouncementLength(const Clean& clean, const Files& game) {
-  return EntryField(clean.files.at("messpnt.ext"), static_cast<std::size_t>(CountOf(game.at("messpnt.ext"))) + 1, 6, 2);
+  return static_cast<std::size_t>(
+      Entry(clean.files.at("messpnt.ext"), static_cast<std::size_t>(CountOf(game.at("messpnt.ext"))) + 1).length);
 }
 
 TEST(RealFaults, FileSystemFullWhileTheRunLogIsWritten) {
@@ -464,6 +508,7 @@ TEST(RealFaults, TooFewFileHandles) {
   const Files after = ReadDir(scratch.path() / "game");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors, "");
+  ASSERT_GE(clean.screen.size(), 8u) << clean.run.screen;
   const std::vector<std::string> banner(clean.screen.begin(), clean.screen.begin() + 8);
   EXPECT_EQ(Split(run.screen, "\n"),
             Plus(banner, {" Jump Gate configuration does not exist,", " no reasons to run TAMOR", " ", kDashes}));
@@ -499,6 +544,7 @@ TEST(RealFaults, RunLogCannotBeCompletedAtTheEnd) {
   game["shipxy.hst"] = ShipXyFile({{1, {3000, 3000, 4}}});
   const Clean clean = CleanRun(game);
   const std::string last_line = " Total sent messages: 0";
+  ASSERT_FALSE(clean.log.empty()) << clean.run.screen;
   ASSERT_EQ(clean.log.back(), last_line);
   const std::size_t before_end = clean.files.at("tamor.log").size() - last_line.size() - 2;
   ASSERT_GT(before_end, clean.files.at("mess.ext").size());
@@ -543,6 +589,7 @@ TEST_P(DirectoryInPlace, EndsAsThatFilesFailure) {
   EXPECT_EQ(after.at(c.file), "<dir>");
   std::vector<std::string> want;
   if (c.error == 0) {
+    ASSERT_GE(clean.screen.size(), 8u) << clean.run.screen;
     want = Plus({clean.screen.begin(), clean.screen.begin() + 8},
                 {" Jump Gate configuration does not exist,", " no reasons to run TAMOR", " ", kDashes});
     EXPECT_EQ(run.status, 0);

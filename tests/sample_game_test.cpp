@@ -4,20 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
+
+#include "support/temp_files.h"
 
 namespace tamor::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(SampleGame, CommittedFilesEqualTheHelpersOutput) {
   const fs::path dir = fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game";
@@ -32,7 +27,7 @@ TEST(SampleGame, CommittedFilesEqualTheHelpersOutput) {
   EXPECT_EQ(committed, made) << "examples/sample_game holds other files than the helper makes";
 
   for (const auto& [name, bytes] : expected) {
-    EXPECT_TRUE(FileBytes(dir / name) == bytes)
+    EXPECT_TRUE(ReadFile((dir / name).string()) == bytes)
         << name << " differs; rewrite it with: make_sample_game examples/sample_game";
   }
 }

@@ -64,7 +64,10 @@ TEST(TextHelpers, CountsAndCodes) {
 }
 
 TEST(TextHelpers, ArgumentsOutOfRangeRaiseError5) {
-  const Text full(std::string(Text::kMaxLength, 'x'));
+  // A text holds at most 32,767 characters.
+  ASSERT_EQ(RunErrorOf([] { Text(std::string(32767, 'x')); }), 0);
+  const Text full(std::string(32767, 'x'));
+  EXPECT_EQ(full.size(), 32767u);
   EXPECT_EQ(RunErrorOf([] { Blanks(-1); }), 5);
   EXPECT_EQ(RunErrorOf([] { RepeatChar(-1, "-"); }), 5);
   EXPECT_EQ(RunErrorOf([] { RepeatChar(3, ""); }), 5);
@@ -72,8 +75,10 @@ TEST(TextHelpers, ArgumentsOutOfRangeRaiseError5) {
   EXPECT_EQ(RunErrorOf([] { CharText(-1); }), 5);
   EXPECT_EQ(RunErrorOf([&] { full + "y"; }), 5);
   EXPECT_EQ(RunErrorOf([] { Blanks(32768); }), 5);
+  EXPECT_EQ(RunErrorOf([] { Blanks(32767); }), 0);
   EXPECT_EQ(RunErrorOf([&] { Text(full) += ""; }), 0);  // exactly at the limit
-  EXPECT_EQ(RunErrorOf([] { Text(std::string(Text::kMaxLength + 1, 'x')); }), 5);
+  EXPECT_EQ(RunErrorOf([] { Text(std::string(32768, 'x')); }), 5);
+  EXPECT_EQ(RunErrorOf([] { Text(std::string(32766, 'x')) + "y"; }), 0);
 }
 
 }  // namespace

@@ -394,9 +394,9 @@ PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
 }
 
 void PosixDisk::LockDirectory(const std::string& name) {
-  std::string path = Resolve(name);
-  const bool current_directory = path.empty();
-  if (path.empty()) path = ".";
+  const std::string resolved = Resolve(name);
+  const bool current_directory = resolved.empty();
+  const std::string path = current_directory ? std::string(".") : resolved;
   const char* operation = "open the game directory to lock it";
   const int fd = OpenNoInterrupt(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) RaiseForPath(path, errno, DiskOp::kOpen, false, operation);

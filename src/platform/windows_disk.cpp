@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cwchar>
 
 #include "run/run_error.h"
 
@@ -113,9 +114,27 @@ std::wstring WideName(const std::string& name) {
   if (system_error == ERROR_PATH_NOT_FOUND && name.size() >= 2 && name[1] == ':') {
     const wchar_t root[] = {static_cast<wchar_t>(static_cast<unsigned char>(name[0])), L':',
                             L'\\', L'\0'};
-    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) throw RunError(err::kDeviceUnavailable);
+    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) {
+      throw RunError(err::kDeviceUnavailable, ErrorContext{name, 0, "", "no such drive"});
+    }
   }
-  throw RunError(RunErrorForWindowsError(system_error, op));
+  throw RunError(RunErrorForWindowsError(system_error, op), ErrorContext{name, 0, "", ""});
+}
+
+[[noreturn]] void Refuse(const std::string& name, const char* operation, const char* why) {
+  throw RunError(err::kPathFileAccess, ErrorContext{name, 0, operation, why});
+}
+
+// The attributes of the entry itself, a link not followed; none when it is missing.
+DWORD AttributesOf(const std::wstring& wide) { return GetFileAttributesW(wide.c_str()); }
+
+bool IsReparsePoint(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool IsReadOnlyFile(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 OVERLAPPED At(std::uint64_t offset) {
@@ -149,10 +168,36 @@ Disk::Handle WindowsDisk::Open(const std::string& name, OpenMode mode) {
       disposition = CREATE_ALWAYS;
       break;
   }
+  const char* operation = mode == OpenMode::kRead             ? "open for reading"
+                          : mode == OpenMode::kCreateTruncate ? "create"
+                                                              : "open for writing";
+  const bool writing = mode != OpenMode::kRead;
+  DWORD flags = FILE_ATTRIBUTE_NORMAL;
+  if (writing) {
+    // Nothing is written through a link; the read-only attribute holds for
+    // every user, as on DOS.
+    const DWORD attributes = AttributesOf(wide);
+    if (IsReparsePoint(attributes)) {
+      if (mode != OpenMode::kCreateTruncate) Refuse(name, operation, "a symbolic link");
+      // A text file made anew replaces the link itself; its target is untouched.
+      if (!DeleteFileW(wide.c_str()) && !RemoveDirectoryW(wide.c_str())) {
+        RaiseForName(name, GetLastError(), DiskOp::kOpen);
+      }
+    } else if (IsReadOnlyFile(attributes)) {
+      Refuse(name, operation, "a read-only file");
+    }
+    flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  }
   // A directory does not open without backup semantics: access denied.
   HANDLE file = CreateFileW(wide.c_str(), access, kNoSharingRestriction, nullptr, disposition,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+                            flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) RaiseForName(name, GetLastError(), DiskOp::kOpen);
+  // Only a disk file: a device (NUL, CON), a pipe or anything else is
+  // refused before anything is read or written.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    Refuse(name, operation, "not a regular file");
+  }
   const Handle h = next_handle_++;
   open_[h] = file;
   return h;
@@ -202,7 +247,66 @@ std::uint64_t WindowsDisk::Length(Handle h) {
 }
 
 void WindowsDisk::Remove(const std::string& name) {
-  if (!DeleteFileW(WideName(name).c_str())) RaiseForName(name, GetLastError(), DiskOp::kRemove);
+  const std::wstring wide = WideName(name);
+  const DWORD attributes = AttributesOf(wide);
+  if (IsReparsePoint(attributes)) Refuse(name, "delete", "a symbolic link");
+  if (IsReadOnlyFile(attributes)) Refuse(name, "delete", "a read-only file");
+  if (!DeleteFileW(wide.c_str())) RaiseForName(name, GetLastError(), DiskOp::kRemove);
+}
+
+WindowsDisk::~WindowsDisk() {
+  for (const auto& [h, file] : open_) CloseHandle(file);
+  if (lock_ != nullptr) {
+    ReleaseMutex(lock_);
+    CloseHandle(lock_);
+  }
+}
+
+std::wstring WindowsDisk::LockName(const std::string& name) {
+  const std::wstring wide = WideName(name.empty() ? std::string(".") : name);
+  // Opened for nothing but its identity: every other open stays possible.
+  HANDLE dir = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kNoSharingRestriction, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) {
+    // The directory itself missing is a path not found, as for any file in it.
+    const DWORD system_error = GetLastError();
+    RaiseForName(name, system_error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : system_error,
+                 DiskOp::kOpen);
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(dir, &info);
+  const DWORD system_error = GetLastError();
+  CloseHandle(dir);
+  if (!known) throw RunError(RunErrorForWindowsError(system_error, DiskOp::kOpen));
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    throw RunError(err::kPathNotFound, ErrorContext{name, 0, "lock", "not a directory"});
+  }
+  wchar_t text[96];
+  std::swprintf(text, sizeof text / sizeof text[0], L"Global\\tamor-dir-%08lx-%08lx%08lx",
+                static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                static_cast<unsigned long>(info.nFileIndexHigh),
+                static_cast<unsigned long>(info.nFileIndexLow));
+  return text;
+}
+
+void WindowsDisk::LockDirectory(const std::string& name) {
+  const std::wstring lock_name = LockName(name);
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, lock_name.c_str());
+  if (mutex == nullptr) {
+    throw RunError(err::kPermissionDenied, ErrorContext{name, 0, "lock", "no lock can be made"});
+  }
+  const DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(lock_wait_.count()));
+  // An abandoned mutex was held by a run that ended without releasing it: ours now.
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    CloseHandle(mutex);
+    throw RunError(err::kPermissionDenied,
+                   ErrorContext{name, 0, "lock", "another tamor run holds the game directory"});
+  }
+  if (lock_ != nullptr) {
+    ReleaseMutex(lock_);
+    CloseHandle(lock_);
+  }
+  lock_ = mutex;
 }
 
 void WindowsDisk::Close(Handle h) {

@@ -6,8 +6,20 @@
 // case-insensitive file system are the system's own, so no name is matched.
 // Files are opened with no restriction on other processes: they may read,
 // write and delete a file that the run holds open, as on a POSIX system.
+//
+// Safety, as on a POSIX system: only a disk file is kept open (a device such
+// as NUL or CON, a pipe, a directory: 75); a file with the read-only
+// attribute is never written, emptied or deleted (75); a file to be written
+// or deleted that is a reparse point (a symbolic link, a junction) is
+// refused (75), except that the run log made anew replaces one.
+//
+// The lock: a named mutex derived from the game directory's volume serial
+// number and file id, so every spelling of one directory meets the same
+// mutex and no file is added to it. A second disk waits for it, up to the
+// given time, and then raises 70. Only programs that ask for it are kept out.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -21,10 +33,17 @@ int RunErrorForWindowsError(unsigned long system_error, DiskOp op);
 
 class WindowsDisk : public Disk {
  public:
-  WindowsDisk() = default;
+  static constexpr std::chrono::milliseconds kLockWait{60'000};
+
+  explicit WindowsDisk(std::chrono::milliseconds lock_wait = kLockWait) : lock_wait_(lock_wait) {}
+  ~WindowsDisk() override;
   WindowsDisk(const WindowsDisk&) = delete;
   WindowsDisk& operator=(const WindowsDisk&) = delete;
 
+  // The name of the lock of the directory `name` (exposed for tests).
+  static std::wstring LockName(const std::string& name);
+
+  void LockDirectory(const std::string& name) override;
   Handle Open(const std::string& name, OpenMode mode) override;
   std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
                      std::size_t n) override;
@@ -37,6 +56,8 @@ class WindowsDisk : public Disk {
  private:
   void* Get(Handle h) const;
 
+  std::chrono::milliseconds lock_wait_;
+  void* lock_ = nullptr;          // the mutex, owned while it is set
   std::map<Handle, void*> open_;  // the system's handles by the run's
   Handle next_handle_ = 3;
 };

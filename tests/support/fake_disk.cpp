@@ -58,6 +58,7 @@ FakeDisk::OpenFile& FakeDisk::Get(Handle h) {
 void FakeDisk::LockDirectory(const std::string& name) {
   if (lock_error != 0) throw RunError(lock_error);
   locks.push_back(name);
+  calls_before_lock = calls.size();
 }
 
 Disk::Handle FakeDisk::Open(const std::string& name, OpenMode mode) {

@@ -53,6 +53,7 @@ class FakeDisk : public Disk {
   // file operations. A lock error other than 0 makes LockDirectory raise it
   // (70: another run holds the directory past the wait).
   std::vector<std::string> locks;
+  std::size_t calls_before_lock = 0;  // of the last lock taken
   int lock_error = 0;
 
   void LockDirectory(const std::string& name) override;

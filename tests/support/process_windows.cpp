@@ -53,7 +53,7 @@ void Drain(HANDLE pipe, std::string* sink) {
 }  // namespace
 
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& directory) {
+                         const std::string& directory, const ProcessOptions& options) {
   std::filesystem::path exe(program);
   if (exe.is_relative()) exe = OwnDirectory() / exe;
   std::string command = Quoted(exe.string());
@@ -88,10 +88,17 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
     CloseHandle(err_read);
     throw std::runtime_error("cannot start " + exe.string());
   }
+  const DWORD limit = options.timeout_seconds > 0
+                          ? static_cast<DWORD>(options.timeout_seconds) * 1000u : INFINITE;
   std::thread err_reader(Drain, err_read, &result.err);
-  Drain(out_read, &result.out);
+  std::thread out_reader(Drain, out_read, &result.out);
+  if (WaitForSingleObject(child.hProcess, limit) == WAIT_TIMEOUT) {
+    TerminateProcess(child.hProcess, 1);
+    result.timed_out = true;
+    WaitForSingleObject(child.hProcess, INFINITE);
+  }
+  out_reader.join();
   err_reader.join();
-  WaitForSingleObject(child.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(child.hProcess, &code);
   result.status = static_cast<int>(code);

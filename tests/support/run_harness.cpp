@@ -60,9 +60,10 @@ std::string LogLines(std::initializer_list<std::string_view> lines) {
 std::string ScreenBanner() { return Banner("\n"); }
 std::string LogBanner() { return Banner("\r\n"); }
 
-std::string FatalScreen(int error) {
-  return ScreenLines(
-      {"*** Unrecoverable Error:  " + std::to_string(error) + "  0 ", " ", Dashes()});
+std::string FatalLine(int error) {
+  return "*** Unrecoverable Error:  " + std::to_string(error) + "  0 ";
 }
+
+std::string FatalScreen(int error) { return ScreenLines({FatalLine(error), " ", Dashes()}); }
 
 }  // namespace tamor::testing

@@ -71,6 +71,8 @@ std::string LogLines(std::initializer_list<std::string_view> lines);
 std::string ScreenBanner();
 std::string LogBanner();
 
+// The fatal line of a run error, without its line break.
+std::string FatalLine(int error);
 // The last three screen lines of a run that ends on a fatal error.
 std::string FatalScreen(int error);
 

@@ -1,13 +1,11 @@
-// The temporary directory and whole-file reads and writes of process.h, the
-// same on every system.
+#include "support/temp_files.h"
+
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
-
-#include "support/process.h"
 
 namespace tamor::testing {
 

@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
+#include "platform/windows_disk.h"
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/sample_game.h"
+#include "support/temp_files.h"
 
 namespace tamor::testing {
 namespace {
@@ -131,7 +136,12 @@ TEST(WindowsRun, SystemFailuresGiveTheirRunErrors) {
     const ProcessResult run = RunProgram(TAMOR_BINARY, {command_line}, work.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, FatalScreen(c.error));
-    EXPECT_EQ(run.err, "");
+    // One diagnostic line: "tamor: ", the name, " (error NN)".
+    const std::string tail = " (error " + std::to_string(c.error) + ")\n";
+    EXPECT_EQ(run.err.rfind("tamor: ", 0), 0u) << run.err;
+    ASSERT_GE(run.err.size(), tail.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
   }
   if (drive == 0) GTEST_SKIP() << "every drive letter from Q to Y is in use";
   SCOPED_TRACE("a drive that does not exist");
@@ -155,6 +165,57 @@ TEST(WindowsRun, ReadOnlyOldLogGives75AndStays) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, FatalScreen(75));
   EXPECT_EQ(ReadFile(log), "old log");
+}
+
+TEST(WindowsRun, ReadOnlyAttributeHoldsForEveryUser) {
+  // The run itself refuses a file with the read-only attribute, also where
+  // the system would let it be written (Wine run by root).
+  struct Case {
+    const char* file;
+    const char* diagnostic_end;
+  };
+  for (const Case& c : {Case{"TAMOR.LOG", "\\TAMOR.LOG: create: a read-only file (error 75)\n"},
+                        Case{"MESS.EXT", "\\MESS.EXT: open for writing: a read-only file (error 75)\n"}}) {
+    SCOPED_TRACE(c.file);
+    TempDir work;
+    const std::string game = MakeGame(work);
+    const std::string path = game + "\\" + c.file;
+    WriteFile(path, "old bytes");
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    const ProcessResult run = RunProgram(TAMOR_BINARY, {game}, work.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out.substr(run.out.size() - FatalScreen(75).size()), FatalScreen(75));
+    const std::string end = c.diagnostic_end;
+    ASSERT_GE(run.err.size(), end.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - end.size()), end);
+    EXPECT_EQ(ReadFile(path), "old bytes");
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST(WindowsRun, ASecondRunWaitsForTheGameDirectorysLock) {
+  TempDir work;
+  const std::string game = MakeGame(work);
+  HANDLE held = CreateMutexW(nullptr, TRUE, WindowsDisk::LockName(game).c_str());
+  ASSERT_NE(held, nullptr);
+  std::atomic<bool> ended{false};
+  ProcessResult run;
+  std::thread runner([&] {
+    ProcessOptions limit;
+    limit.timeout_seconds = 60;
+    run = RunProgram(TAMOR_BINARY, {game}, work.path(), limit);
+    ended = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  EXPECT_FALSE(ended) << "the run did not wait for the lock";
+  EXPECT_FALSE(std::filesystem::exists(game + "\\TAMOR.LOG")) << "a waiting run touches nothing";
+  ReleaseMutex(held);
+  CloseHandle(held);
+  runner.join();
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find(" Processing messages in MESS/MESSPNT.EXT\n"), std::string::npos);
 }
 
 TEST(WindowsRun, FileHeldOpenWithoutSharingGives70) {

@@ -1,0 +1,490 @@
+// The real binary on game directories that other programs share or that a
+// hostile user prepared: runs at the same time, special files, closed
+// standard streams, links, spellings, read-only files. Every run has a time
+// limit: a run that would wait forever fails its test instead of hanging it.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/host_records.h"
+#include "support/process.h"
+#include "support/sample_game.h"
+#include "support/temp_files.h"
+
+namespace tamor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+constexpr int kTimeLimit = 30;  // seconds; every run here ends in well under one
+const std::string kDashes(57, '-');
+
+std::string FatalLine(int number) {
+  return "*** Unrecoverable Error:  " + std::to_string(number) + "  0 ";
+}
+
+ProcessResult Tamor(const std::string& cwd, const std::string& game, ProcessOptions options = {}) {
+  if (options.timeout_seconds == 0) options.timeout_seconds = kTimeLimit;
+  ProcessResult run = RunProgram(TAMOR_BINARY, {game}, cwd, options);
+  EXPECT_FALSE(run.timed_out) << "the run did not end";
+  return run;
+}
+
+// Every entry of a directory: a regular file's bytes, "<link>", "<fifo>" or "<dir>".
+Files Entries(const std::string& dir) {
+  Files files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink()) {
+      files[name] = "<link>";
+    } else if (entry.is_fifo()) {
+      files[name] = "<fifo>";
+    } else if (entry.is_directory()) {
+      files[name] = "<dir>";
+    } else {
+      files[name] = ReadFile(entry.path().string());
+    }
+  }
+  return files;
+}
+
+std::set<std::string> Names(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : Entries(dir)) names.insert(name);
+  return names;
+}
+
+void Populate(const std::string& dir, const Files& files) {
+  fs::create_directories(dir);
+  for (const auto& [name, bytes] : files) WriteFile(dir + "/" + name, bytes);
+}
+
+// The sample game with messages already queued and an old log.
+Files QueuedGame() {
+  Files game = SampleGameFiles();
+  game["mess.ext"] = std::string(150, 'm');
+  game["messpnt.ext"] = Int16Bytes(2) + MessagePointer(4, 1, 100) + MessagePointer(9, 101, 50);
+  game["tamor.log"] = "old log\r\n";
+  return game;
+}
+
+std::uint32_t Field(const std::string& bytes, std::size_t at, std::size_t width) {
+  std::uint32_t value = 0;
+  for (std::size_t b = 0; b < width; ++b) {
+    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes.at(at + b))) << (8 * b);
+  }
+  return value;
+}
+
+std::vector<std::string> Lines(const std::string& text, const std::string& end) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(end, from)) != std::string::npos; from = at + end.size()) {
+    lines.push_back(text.substr(from, at - from));
+  }
+  return lines;
+}
+
+// The log with its date line (the 8th) masked.
+std::vector<std::string> LogLines(const std::string& log) {
+  std::vector<std::string> lines = Lines(log, "\r\n");
+  if (lines.size() > 7) lines[7] = "<date line>";
+  return lines;
+}
+
+// A run of the game on its own: what every run below is compared with.
+struct Single {
+  ProcessResult run;
+  Files after;
+};
+
+Single SingleRun(const Files& game) {
+  TempDir work;
+  Populate(work.path() + "/game", game);
+  Single single;
+  single.run = Tamor(work.path(), "game");
+  single.after = Entries(work.path() + "/game");
+  EXPECT_EQ(single.run.status, 0) << single.run.out;
+  EXPECT_EQ(single.run.err, "");
+  return single;
+}
+
+std::string ScreenThrough(const std::string& screen, const std::string& last_line) {
+  const std::size_t at = screen.find(last_line + "\n");
+  EXPECT_NE(at, std::string::npos) << last_line;
+  return screen.substr(0, at + last_line.size() + 1);
+}
+
+std::string FatalAfter(const std::string& screen, const std::string& last_line, int number) {
+  return ScreenThrough(screen, last_line) + FatalLine(number) + "\n \n" + kDashes + "\n";
+}
+
+const std::string kProcessing = " Processing messages in MESS/MESSPNT.EXT";
+
+// The game directory locked as a run locks it, by this process.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+  }
+  ~HeldLock() { Release(); }
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(OneRunAtATime, ASecondRunWaitsUntilTheFirstEndsThenRunsNormally) {
+  const Files game = QueuedGame();
+  const Single single = SingleRun(game);
+  TempDir work;
+  const std::string dir = work.path() + "/game";
+  Populate(dir, game);
+
+  HeldLock lock(dir);
+  std::atomic<bool> ended{false};
+  ProcessResult second;
+  std::thread runner([&] {
+    second = Tamor(work.path(), "game");
+    ended = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_FALSE(ended) << "the second run did not wait";
+  EXPECT_EQ(Entries(dir), game) << "a waiting run touches nothing";
+  lock.Release();
+  runner.join();
+
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.out, single.run.out);
+  EXPECT_EQ(second.err, "");
+  const Files after = Entries(dir);
+  EXPECT_EQ(after.at("mess.ext"), single.after.at("mess.ext"));
+  EXPECT_EQ(after.at("messpnt.ext"), single.after.at("messpnt.ext"));
+  EXPECT_EQ(LogLines(after.at("tamor.log")), LogLines(single.after.at("tamor.log")));
+}
+
+TEST(OneRunAtATime, EightRunsStartedTogetherEachPostAWholeContiguousBlock) {
+  const Files game = QueuedGame();
+  const Single single = SingleRun(game);
+  const std::string& old_mess = game.at("mess.ext");
+  const std::string& old_pointers = game.at("messpnt.ext");
+  const std::size_t queued = Field(old_pointers, 0, 2);
+  // One run's texts and entries.
+  const std::string run_texts = single.after.at("mess.ext").substr(old_mess.size());
+  const std::size_t per_run = Field(single.after.at("messpnt.ext"), 0, 2) - queued;
+  ASSERT_GT(per_run, 0u);
+
+  constexpr int kRuns = 8;
+  constexpr int kRounds = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    TempDir work;
+    const std::string dir = work.path() + "/game";
+    Populate(dir, game);
+    std::vector<ProcessResult> runs(kRuns);
+    std::vector<std::thread> threads;
+    const auto start = std::chrono::steady_clock::now();
+    for (int r = 0; r < kRuns; ++r) {
+      threads.emplace_back([&, r] { runs[static_cast<std::size_t>(r)] = Tamor(work.path(), "game"); });
+    }
+    for (std::thread& t : threads) t.join();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    std::cout << "[ together ] round " << round + 1 << ": " << kRuns << " runs in " << took.count()
+              << " ms\n";
+
+    for (const ProcessResult& run : runs) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.out, single.run.out);
+      EXPECT_EQ(run.err, "");
+    }
+    const Files after = Entries(dir);
+    const std::string& mess = after.at("mess.ext");
+    const std::string& pointers = after.at("messpnt.ext");
+    ASSERT_EQ(Field(pointers, 0, 2), queued + kRuns * per_run) << "round " << round;
+    ASSERT_EQ(pointers.size(), 2 + 8 * (queued + kRuns * per_run));
+    ASSERT_EQ(mess.size(), old_mess.size() + kRuns * run_texts.size());
+    EXPECT_EQ(mess.substr(0, old_mess.size()), old_mess);
+    EXPECT_EQ(pointers.substr(2, 8 * queued), old_pointers.substr(2));
+    for (int b = 0; b < kRuns; ++b) {
+      const std::size_t text_at = old_mess.size() + b * run_texts.size();
+      EXPECT_EQ(mess.substr(text_at, run_texts.size()), run_texts) << "block " << b;
+      for (std::size_t k = 0; k < per_run; ++k) {
+        const std::size_t entry = 2 + 8 * (queued + b * per_run + k);
+        const std::size_t alone = 2 + 8 * (queued + k);
+        const std::string& one = single.after.at("messpnt.ext");
+        EXPECT_EQ(Field(pointers, entry, 2), Field(one, alone, 2)) << "block " << b << " entry " << k;
+        EXPECT_EQ(Field(pointers, entry + 2, 4), Field(one, alone + 2, 4) + b * run_texts.size())
+            << "block " << b << " entry " << k;
+        EXPECT_EQ(Field(pointers, entry + 6, 2), Field(one, alone + 6, 2)) << "block " << b << " entry " << k;
+      }
+    }
+    EXPECT_EQ(LogLines(after.at("tamor.log")), LogLines(single.after.at("tamor.log")))
+        << "the log is one run's, whole";
+  }
+}
+
+// A file of the game replaced by something that is not a regular file.
+struct SpecialCase {
+  const char* label;
+  const char* file;
+  const char* link_to;  // a symbolic link to this; nullptr: a FIFO
+  const char* last_line;  // the screen line before the ending
+  int error;              // 0: the missing-configuration ending
+  const char* diagnostic;
+};
+
+void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.label; }
+
+class SpecialFile : public ::testing::TestWithParam<SpecialCase> {};
+
+TEST_P(SpecialFile, EndsWithoutWaitingOrReading) {
+  const SpecialCase& c = GetParam();
+  const Files game = QueuedGame();
+  const Single single = SingleRun(game);
+  TempDir work;
+  const std::string dir = work.path() + "/game";
+  Populate(dir, game);
+  const std::string path = dir + "/" + c.file;
+  fs::remove(path);
+  if (c.link_to != nullptr) {
+    fs::create_symlink(c.link_to, path);
+  } else {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+  }
+
+  const ProcessResult run = Tamor(work.path(), "game");
+  if (c.error == 0) {
+    // The banner and " ", then the missing-configuration ending.
+    const std::vector<std::string> clean = Lines(single.run.out, "\n");
+    std::string want;
+    for (std::size_t i = 0; i < 8; ++i) want += clean.at(i) + "\n";
+    want += " Jump Gate configuration does not exist,\n no reasons to run TAMOR\n \n" + kDashes + "\n";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, want);
+  } else {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, FatalAfter(single.run.out, c.last_line, c.error));
+  }
+  EXPECT_EQ(run.err, c.diagnostic);
+  Files want = game;
+  want[c.file] = c.link_to != nullptr ? "<link>" : "<fifo>";
+  Files after = Entries(dir);
+  after.erase("tamor.log");
+  want.erase("tamor.log");
+  if (std::string(c.file) != "messpnt.ext") {
+    EXPECT_EQ(after, want);
+  }
+  EXPECT_EQ(after.at(c.file), want.at(c.file));
+  for (const char* host : {"jgconfig.hst", "ufo.hst", "shipxy.hst"}) {
+    if (std::string(host) != c.file) {
+      EXPECT_EQ(after.at(host), game.at(host)) << host;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NotARegularFile, SpecialFile,
+    ::testing::Values(
+        SpecialCase{"config_fifo", "jgconfig.hst", nullptr, "", 0, ""},
+        SpecialCase{"ufo_fifo", "ufo.hst", nullptr, " Digesting GAME\\UFO.HST", 75,
+                    "tamor: game/ufo.hst: open for reading: not a regular file (error 75)\n"},
+        SpecialCase{"ufo_zero", "ufo.hst", "/dev/zero", " Digesting GAME\\UFO.HST", 75,
+                    "tamor: game/ufo.hst: open for reading: not a regular file (error 75)\n"},
+        SpecialCase{"ships_zero", "shipxy.hst", "/dev/zero", " Digesting GAME\\SHIPXY.HST", 75,
+                    "tamor: game/shipxy.hst: open for reading: not a regular file (error 75)\n"},
+        SpecialCase{"pointers_fifo", "messpnt.ext", nullptr, " Processing messages in MESS/MESSPNT.EXT", 75,
+                    "tamor: game/messpnt.ext: open for reading: not a regular file (error 75)\n"}),
+    [](const ::testing::TestParamInfo<SpecialCase>& param) { return std::string(param.param.label); });
+
+TEST(ClosedStandardStreams, TheLogAndThePostsAreThoseOfANormalRun) {
+  const Files game = QueuedGame();
+  const Single single = SingleRun(game);
+  TempDir work;
+  const std::string dir = work.path() + "/game";
+  Populate(dir, game);
+  ProcessOptions closed;
+  closed.close_stdout = true;
+  const ProcessResult run = Tamor(work.path(), "game", closed);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  const Files after = Entries(dir);
+  EXPECT_EQ(LogLines(after.at("tamor.log")), LogLines(single.after.at("tamor.log")));
+  EXPECT_EQ(after.at("tamor.log").size(), single.after.at("tamor.log").size());
+  EXPECT_EQ(after.at("mess.ext"), single.after.at("mess.ext"));
+  EXPECT_EQ(after.at("messpnt.ext"), single.after.at("messpnt.ext"));
+}
+
+// A file of the game that is a symbolic link to a file outside it.
+struct LinkCase {
+  const char* label;
+  const char* file;
+  bool dangling;          // the link's target does not exist
+  bool empty_texts;       // MESS.EXT is empty at the start
+  const char* last_line;  // "" for a complete run
+  int error;
+  const char* diagnostic;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.label; }
+
+class LinkInPlace : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkInPlace, NothingIsWrittenCreatedOrDeletedThroughIt) {
+  const LinkCase& c = GetParam();
+  Files game = QueuedGame();
+  if (c.empty_texts) game["mess.ext"] = "";
+  const Single single = SingleRun(game);
+  TempDir work;
+  const std::string dir = work.path() + "/game";
+  Populate(dir, game);
+  const std::string target = work.path() + "/outside";
+  const std::string target_bytes = game.at(c.file);
+  if (!c.dangling) WriteFile(target, target_bytes);
+  fs::remove(dir + "/" + c.file);
+  fs::create_symlink(target, dir + "/" + c.file);
+
+  const ProcessResult run = Tamor(work.path(), "game");
+  EXPECT_EQ(run.err, c.diagnostic);
+  if (*c.last_line == '\0') {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, single.run.out);
+  } else {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, FatalAfter(single.run.out, c.last_line, c.error));
+  }
+  if (c.dangling) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "the link's target was created";
+  } else {
+    EXPECT_EQ(ReadFile(target), target_bytes) << "the link's target changed";
+  }
+  const Files after = Entries(dir);
+  if (std::string(c.file) == "tamor.log") {
+    EXPECT_EQ(LogLines(after.at("tamor.log")), LogLines(single.after.at("tamor.log")))
+        << "the link is replaced by the new log";
+  } else {
+    EXPECT_EQ(after.at(c.file), "<link>");
+    EXPECT_EQ(fs::read_symlink(dir + "/" + c.file), target);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkInPlace,
+    ::testing::Values(
+        LinkCase{"texts", "mess.ext", false, false, " Processing messages in MESS/MESSPNT.EXT", 75,
+                 "tamor: game/mess.ext: open for writing: a symbolic link (error 75)\n"},
+        LinkCase{"pointers", "messpnt.ext", false, false, " Processing messages in MESS/MESSPNT.EXT", 75,
+                 "tamor: game/messpnt.ext: open for writing: a symbolic link (error 75)\n"},
+        LinkCase{"stale_pointers", "messpnt.ext", false, true, " Processing messages in MESS/MESSPNT.EXT",
+                 75, "tamor: game/messpnt.ext: open for writing: a symbolic link (error 75)\n"},
+        LinkCase{"host_file_read", "ufo.hst", false, false, "", 0, ""},
+        LinkCase{"host_file_dangling", "ufo.hst", true, false, " Digesting GAME\\UFO.HST", 75,
+                 "tamor: game/ufo.hst: open for writing: a symbolic link (error 75)\n"},
+        LinkCase{"ships_dangling", "shipxy.hst", true, false, " Digesting GAME\\SHIPXY.HST", 75,
+                 "tamor: game/shipxy.hst: open for writing: a symbolic link (error 75)\n"},
+        LinkCase{"run_log", "tamor.log", false, false, "", 0, ""}),
+    [](const ::testing::TestParamInfo<LinkCase>& param) { return std::string(param.param.label); });
+
+TEST(MessagePair, AGameKeptInCapitalsKeepsBothNamesInCapitals) {
+  Files game;
+  for (const auto& [name, bytes] : SampleGameFiles()) {
+    std::string upper = name;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    game[upper] = bytes;
+  }
+  game["MESS.EXT"] = "";
+  game["MESSPNT.EXT"] = Int16Bytes(2) + MessagePointer(1, 1, 4) + MessagePointer(2, 5, 4);
+  game["TAMOR.LOG"] = "old\r\n";
+  TempDir work;
+  Populate(work.path() + "/GAME", game);
+  const ProcessResult run = Tamor(work.path(), "game");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(Names(work.path() + "/GAME"), (std::set<std::string>{"JGCONFIG.HST", "UFO.HST", "SHIPXY.HST",
+                                                                  "MESS.EXT", "MESSPNT.EXT", "TAMOR.LOG"}));
+  const std::string pointers = ReadFile(work.path() + "/GAME/MESSPNT.EXT");
+  EXPECT_EQ(Field(pointers, 2, 2), 1u) << "the stale index started again";
+  EXPECT_EQ(Field(pointers, 4, 4), 1u);
+}
+
+TEST(GameDirectory, TheSpellingTypedComesFirst) {
+  TempDir work;
+  for (const char* spelling : {"game7", "GAME7", "Game7"}) Populate(work.path() + "/" + spelling, SampleGameFiles());
+  for (const char* typed : {"game7", "GAME7", "Game7"}) {
+    const ProcessResult run = Tamor(work.path(), work.path() + "/" + typed);
+    EXPECT_EQ(run.status, 0) << typed;
+    EXPECT_NE(run.out.find(" Digesting "), std::string::npos);
+    for (const char* spelling : {"game7", "GAME7", "Game7"}) {
+      EXPECT_EQ(fs::exists(work.path() + "/" + spelling + "/tamor.log"), std::string(spelling) == typed)
+          << "typed " << typed << ", " << spelling;
+    }
+    for (const char* spelling : {"game7", "GAME7", "Game7"}) fs::remove(work.path() + "/" + spelling + "/tamor.log");
+  }
+}
+
+// A file without any write permission bit: read-only as on DOS, for every
+// user, root included.
+struct ReadOnlyCase {
+  const char* label;
+  const char* file;
+  bool empty_texts;
+  const char* last_line;  // "": before the banner
+  const char* diagnostic;
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.label; }
+
+class ReadOnlyFile : public ::testing::TestWithParam<ReadOnlyCase> {};
+
+TEST_P(ReadOnlyFile, IsNeitherDeletedNorEmptiedNorWritten) {
+  const ReadOnlyCase& c = GetParam();
+  Files game = QueuedGame();
+  if (c.empty_texts) game["mess.ext"] = "";
+  const Single single = SingleRun(game);
+  TempDir work;
+  const std::string dir = work.path() + "/game";
+  Populate(dir, game);
+  fs::permissions(dir + "/" + c.file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+  const ProcessResult run = Tamor(work.path(), "game");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, c.diagnostic);
+  if (*c.last_line == '\0') {
+    EXPECT_EQ(run.out, FatalLine(75) + "\n \n" + kDashes + "\n");
+  } else {
+    EXPECT_EQ(run.out, FatalAfter(single.run.out, c.last_line, 75));
+  }
+  EXPECT_EQ(ReadFile(dir + "/" + c.file), game.at(c.file));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DosReadOnly, ReadOnlyFile,
+    ::testing::Values(
+        ReadOnlyCase{"old_log", "tamor.log", false, "",
+                     "tamor: game/tamor.log: create: a read-only file (error 75)\n"},
+        ReadOnlyCase{"texts", "mess.ext", false, " Processing messages in MESS/MESSPNT.EXT",
+                     "tamor: game/mess.ext: open for writing: a read-only file (error 75)\n"},
+        ReadOnlyCase{"stale_pointers", "messpnt.ext", true, " Processing messages in MESS/MESSPNT.EXT",
+                     "tamor: game/messpnt.ext: open for writing: a read-only file (error 75)\n"}),
+    [](const ::testing::TestParamInfo<ReadOnlyCase>& param) { return std::string(param.param.label); });
+
+}  // namespace
+}  // namespace tamor::testing

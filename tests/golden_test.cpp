@@ -2,7 +2,8 @@
 // gate, ordinary gates of several owners, ships of several races and
 // messages already queued; every byte of the screen, the run log (but its
 // date line), MESS.EXT and MESSPNT.EXT against the copies in tests/golden.
-// TAMOR_UPDATE_GOLDEN=1 writes those copies anew from the run.
+// TAMOR_UPDATE_GOLDEN=1 writes those copies anew from the run (of the POSIX
+// build).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -92,6 +93,17 @@ std::string Listing(const std::string& mess, const std::string& pointers) {
   return out;
 }
 
+#ifdef _WIN32
+std::string CrLf(const std::string& lines) {
+  std::string out;
+  for (char c : lines) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+#endif
+
 TEST(GoldenRun, EveryByteOfScreenLogAndMessageFiles) {
   TempDir work;
   const std::string game = work.path() + "/golden";
@@ -109,10 +121,18 @@ TEST(GoldenRun, EveryByteOfScreenLogAndMessageFiles) {
       {"messpnt.ext", ReadFile(game + "/messpnt.ext")},
       {"messages.txt", Listing(ReadFile(game + "/mess.ext"), ReadFile(game + "/messpnt.ext"))},
   };
-  const char* update = std::getenv("TAMOR_UPDATE_GOLDEN");
   for (const auto& [name, bytes] : actual) {
+#ifdef _WIN32
+    // The copies come from the POSIX build; tamor.exe ends each screen line
+    // in CR LF where they have LF, and every other byte is the same.
+    const std::string expected = name == "screen.txt" ? CrLf(ReadFile(kGolden + name))
+                                                      : ReadFile(kGolden + name);
+#else
+    const char* update = std::getenv("TAMOR_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") WriteFile(kGolden + name, bytes);
-    EXPECT_EQ(bytes, ReadFile(kGolden + name)) << "tests/golden/" << name;
+    const std::string expected = ReadFile(kGolden + name);
+#endif
+    EXPECT_EQ(bytes, expected) << "tests/golden/" << name;
   }
   // The messages queued before the run keep every byte.
   const auto inputs = GoldenInputs();

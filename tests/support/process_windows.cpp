@@ -79,6 +79,7 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   PROCESS_INFORMATION child{};
   const bool started = CreateProcessA(exe.string().c_str(), command.data(), nullptr, nullptr,
                                       TRUE, 0, nullptr, directory.c_str(), &startup, &child);
+  const DWORD start_error = started ? 0 : GetLastError();
   CloseHandle(out_write);
   CloseHandle(err_write);
   if (null_in != INVALID_HANDLE_VALUE) CloseHandle(null_in);
@@ -86,7 +87,8 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   if (!started) {
     CloseHandle(out_read);
     CloseHandle(err_read);
-    throw std::runtime_error("cannot start " + exe.string());
+    throw std::runtime_error("cannot start " + exe.string() + " (system error " +
+                             std::to_string(start_error) + ")");
   }
   const DWORD limit = options.timeout_seconds > 0
                           ? static_cast<DWORD>(options.timeout_seconds) * 1000u : INFINITE;

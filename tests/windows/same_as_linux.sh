@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The sample game run by the Linux tamor and by tamor.exe under Wine: the
-# same bytes of screen, run log (but its date line), MESS.EXT and MESSPNT.EXT.
+# same bytes of screen (but the line end of its lines, LF on Linux and CR LF
+# on Windows), run log (but its date line), MESS.EXT and MESSPNT.EXT.
 # Usage: same_as_linux.sh LINUX_TAMOR WINDOWS_TAMOR_EXE WINE SAMPLE_GAME_DIR
 set -euo pipefail
 linux=$1 windows=$2 wine=$3 sample=$4
@@ -18,7 +19,8 @@ file_of() { find "$1/sample_game" -maxdepth 1 -iname "$2" | head -n 1; }
 mask_date() { sed '8s/^ [0-9-]* - [0-9:]*\r$/ MM-DD-YYYY - HH:MM:SS\r/' "$1"; }
 
 status=0
-cmp "$work/linux/screen" "$work/windows/screen" || status=1
+sed 's/$/\r/' "$work/linux/screen" >"$work/linux/screen.crlf"
+cmp "$work/linux/screen.crlf" "$work/windows/screen" || { echo "screen differs"; status=1; }
 cmp <(mask_date "$(file_of "$work/linux" tamor.log)") \
     <(mask_date "$(file_of "$work/windows" tamor.log)") || { echo "tamor.log differs"; status=1; }
 for name in mess.ext messpnt.ext; do
@@ -28,5 +30,5 @@ done
 for side in linux windows; do
   grep -q "Total sent messages" "$(file_of "$work/$side" tamor.log)" || { echo "no complete run on $side"; status=1; }
 done
-[ $status -eq 0 ] && echo "screen, log, MESS.EXT and MESSPNT.EXT: the same bytes"
+[ $status -eq 0 ] && echo "screen (its line ends apart), log, MESS.EXT and MESSPNT.EXT: the same bytes"
 exit $status

@@ -78,6 +78,28 @@ bool ReadOnlyEnforced(const std::string& path) {
   return false;
 }
 
+// Screen text as the tests write it, one LF per line, in the CR LF line ends
+// of the Windows screen.
+std::string CrLf(const std::string& lines) {
+  std::string out;
+  for (char c : lines) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Every line break of the text is a CR LF, and the text ends with one.
+bool EveryLineEndsInCrLf(const std::string& out) {
+  std::size_t breaks = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] != '\n') continue;
+    if (i == 0 || out[i - 1] != '\r') return false;
+    ++breaks;
+  }
+  return breaks > 0 && out.ends_with("\r\n");
+}
+
 char UnusedDriveLetter() {
   const DWORD drives = GetLogicalDrives();
   for (int letter = 'Q'; letter <= 'Y'; ++letter) {
@@ -93,11 +115,12 @@ TEST(WindowsRun, LowerCaseDriveAndDirectoryFoundThroughCapitals) {
   const ProcessResult run = RunProgram(TAMOR_BINARY, {Lower(game)}, work.path());
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.err, "");
-  EXPECT_NE(run.out.find("\n Digesting " + shown + "UFO.HST\n Digesting " + shown + "SHIPXY.HST\n"),
+  EXPECT_NE(run.out.find(CrLf("\n Digesting " + shown + "UFO.HST\n Digesting " + shown +
+                               "SHIPXY.HST\n")),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("\n Logging table in " + shown + "TAMOR.LOG\n"), std::string::npos);
-  EXPECT_EQ(run.out.find('\r'), std::string::npos) << "each screen line ends in LF alone";
+  EXPECT_NE(run.out.find(CrLf("\n Logging table in " + shown + "TAMOR.LOG\n")), std::string::npos);
+  EXPECT_TRUE(EveryLineEndsInCrLf(run.out)) << "each screen line ends in CR LF";
   // The host files are found in lower case and kept; the new files exist.
   EXPECT_EQ(ReadFile(game + "\\ufo.hst"), SampleGameFiles().at("ufo.hst"));
   EXPECT_EQ(ReadFile(game + "\\TAMOR.LOG").substr(0, 2), "\r\n");
@@ -135,7 +158,7 @@ TEST(WindowsRun, SystemFailuresGiveTheirRunErrors) {
     const std::string command_line = c.setup(game);
     const ProcessResult run = RunProgram(TAMOR_BINARY, {command_line}, work.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, FatalScreen(c.error));
+    EXPECT_EQ(run.out, CrLf(FatalScreen(c.error)));
     // One diagnostic line: "tamor: ", the name, " (error NN)".
     const std::string tail = " (error " + std::to_string(c.error) + ")\n";
     EXPECT_EQ(run.err.rfind("tamor: ", 0), 0u) << run.err;
@@ -149,7 +172,7 @@ TEST(WindowsRun, SystemFailuresGiveTheirRunErrors) {
   const ProcessResult run = RunProgram(TAMOR_BINARY, {std::string(1, drive) + ":\\vgap"},
                                        work.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, FatalScreen(68));
+  EXPECT_EQ(run.out, CrLf(FatalScreen(68)));
 }
 
 TEST(WindowsRun, ReadOnlyOldLogGives75AndStays) {
@@ -163,7 +186,7 @@ TEST(WindowsRun, ReadOnlyOldLogGives75AndStays) {
   }
   const ProcessResult run = RunProgram(TAMOR_BINARY, {game}, work.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, FatalScreen(75));
+  EXPECT_EQ(run.out, CrLf(FatalScreen(75)));
   EXPECT_EQ(ReadFile(log), "old log");
 }
 
@@ -229,7 +252,7 @@ TEST(WindowsRun, FileHeldOpenWithoutSharingGives70) {
     ExclusiveHold hold(game + "\\tamor.log");
     const ProcessResult run = RunProgram(TAMOR_BINARY, {game}, work.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, FatalScreen(70));
+    EXPECT_EQ(run.out, CrLf(FatalScreen(70)));
   }
   {
     SCOPED_TRACE("UFO.HST, in the gate scan");
@@ -237,7 +260,7 @@ TEST(WindowsRun, FileHeldOpenWithoutSharingGives70) {
     const ProcessResult run = RunProgram(TAMOR_BINARY, {game}, work.path());
     EXPECT_EQ(run.status, 1);
     const std::string digesting = " Digesting " + Upper(game) + "\\UFO.HST\n";
-    const std::string tail = digesting + FatalScreen(70);
+    const std::string tail = CrLf(digesting + FatalScreen(70));
     ASSERT_GE(run.out.size(), tail.size()) << run.out;
     EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
     // The log has what came before the failure.

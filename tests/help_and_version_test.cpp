@@ -1,0 +1,132 @@
+// The real program asked for its usage or its release: exactly one argument,
+// spelled exactly so, and no file touched; every other command line is still
+// the game directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run/version.h"
+#include "support/process.h"
+#include "support/run_harness.h"
+#include "support/sample_game.h"
+
+namespace tamor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The screen's line end on the system the program is built for.
+#ifdef _WIN32
+const std::string kEol = "\r\n";
+#else
+const std::string kEol = "\n";
+#endif
+
+std::string Screen(const std::string& lines) {
+  std::string out;
+  for (char c : lines) {
+    if (c == '\n') {
+      out += kEol;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Every file under the directory with its bytes.
+std::map<std::string, std::string> Tree(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(entry.path(), dir).generic_string();
+    files[name] = entry.is_regular_file() ? ReadFile(entry.path().string()) : "<directory>";
+  }
+  return files;
+}
+
+// A working directory holding the sample game in a directory named "--help",
+// so that a run taking "--help" for the game directory would change it.
+class HelpAndVersion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(game_);
+    for (const auto& [name, bytes] : SampleGameFiles()) {
+      WriteFile((game_ / name).string(), bytes);
+    }
+    before_ = Tree(work_.path());
+  }
+  ProcessResult Run(const std::vector<std::string>& args) {
+    return RunProgram(TAMOR_BINARY, args, work_.path());
+  }
+  bool Untouched() { return Tree(work_.path()) == before_; }
+
+  TempDir work_;
+  fs::path game_ = fs::path(work_.path()) / "--help";
+  std::map<std::string, std::string> before_;
+};
+
+TEST_F(HelpAndVersion, VersionIsTheBannersReleaseAlone) {
+  const ProcessResult run = Run({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, Screen(std::string(kVersionText) + "\n"));
+  EXPECT_EQ(std::string(kVersionText), "TAMOR 2.1b");
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(Untouched());
+}
+
+TEST_F(HelpAndVersion, HelpShowsTheUsageAndTouchesNoFile) {
+  const ProcessResult run = Run({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.out.starts_with(Screen("Usage: tamor GAMEDIR\n       tamor --help | --version\n")))
+      << run.out;
+  for (const char* named : {"  --help ", "  --version ", "Exit status: 0 "}) {
+    EXPECT_NE(run.out.find(named), std::string::npos) << named;
+  }
+  EXPECT_TRUE(run.out.ends_with(Screen("error number.\n"))) << run.out;
+  EXPECT_TRUE(Untouched()) << "a directory named --help is not the game directory then";
+}
+
+TEST_F(HelpAndVersion, AnyOtherCommandLineIsTheGameDirectory) {
+  // Directories that do not exist: the run log cannot be made.
+  const std::vector<std::vector<std::string>> missing = {
+      {"--help", "me"}, {"--version", "--help"}, {"--Version"}, {"--version "}, {"-h"}, {"-V"},
+  };
+  for (const auto& args : missing) {
+    SCOPED_TRACE("[" + args[0] + "]" + (args.size() > 1 ? " [" + args[1] + "]" : ""));
+    const ProcessResult run = Run(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, Screen(FatalScreen(76)));
+    // The fatal ending's one diagnostic line, for the game directory.
+    EXPECT_EQ(run.err.rfind("tamor: ", 0), 0u) << run.err;
+    EXPECT_TRUE(run.err.ends_with(" (error 76)\n")) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  }
+  EXPECT_TRUE(Untouched());
+
+  // The directory named --help, reached as a game directory is: in capitals,
+  // with blanks trimmed, by a path.
+#ifdef _WIN32
+  const std::string path = ".\\--help";
+#else
+  const std::string path = "./--help";
+#endif
+  const std::vector<std::vector<std::string>> reaching = {
+      {"--HELP"}, {" --help"}, {"--help "}, {path},
+  };
+  for (const auto& args : reaching) {
+    SCOPED_TRACE("[" + args[0] + "]");
+    const ProcessResult run = Run(args);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(run.out.ends_with(
+        Screen(" Processing messages in MESS/MESSPNT.EXT\n \n" + std::string(57, '-') + "\n")))
+        << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+}  // namespace
+}  // namespace tamor::testing

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <iterator>
+#include <random>
 #include <vector>
 
 #include "messages/message_files.h"
@@ -305,6 +307,62 @@ TEST(MessageBuffer, EncodingInPlaceChangesNothingOfATextItCannotEncode) {
   EncodeMessageInPlace(encoded);
   for (std::size_t i = 0; i < all.size(); ++i) {
     ASSERT_EQ(static_cast<unsigned char>(encoded[i]), static_cast<unsigned char>(all[i]) + 13) << i;
+  }
+}
+
+}  // namespace
+}  // namespace tamor
+
+namespace tamor {
+namespace {
+
+TEST(MessagePhaseTest, ThePostsAreTheReportsComposedAndEncodedOneByOne) {
+  // Random tables: gates live and empty, ships of every number width (1 to
+  // 500 and the preset 999) for some races of each gate, positions and
+  // owners of every sign. The phase makes each gate's text after the ship's
+  // number once; what it posts is, report for report, the plain composition
+  // and encoding of each, with its race, in the order of the definition.
+  std::mt19937 random(17);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    PhaseFixture f;
+    const std::int16_t range = static_cast<std::int16_t>(static_cast<int>(random() % 200) - 20);
+    for (int g = 1; g <= kGateIds; ++g) {
+      if (random() % 3 == 0) continue;
+      f.gates[g].owner = static_cast<std::int16_t>(g == 1 ? 99 : static_cast<int>(random() % 13) - 1);
+      f.gates[g].x = static_cast<std::int16_t>(static_cast<int>(random() % 65536) - 32768);
+      f.gates[g].y = static_cast<std::int16_t>(static_cast<int>(random() % 20000));
+      for (int race = 1; race <= kRaces; ++race) {
+        const std::int16_t ships[] = {0, 0, 1, 9, 10, 99, 100, 499, 500, 999};
+        f.gates[g].seen_by[static_cast<std::size_t>(race)] = ships[random() % std::size(ships)];
+      }
+    }
+    std::string mess;
+    std::vector<int> races;
+    const std::string announcement = EncodeMessage(AnnouncementText(range)).bytes();
+    for (int race = 1; race <= kRaces; ++race) {
+      mess += announcement;
+      races.push_back(race);
+    }
+    int reports = 0;
+    for (int g = 1; g <= kGateIds; ++g) {
+      if (f.gates[g].owner <= 0) continue;
+      for (int race = 1; race <= kRaces; ++race) {
+        if (f.gates[g].seen_by[static_cast<std::size_t>(race)] == 0) continue;
+        const std::string text = GateReportText(f.gates, g, race).bytes();
+        ASSERT_EQ(text.compare(0, kReportHead.size(), kReportHead), 0);
+        mess += EncodeMessage(text).bytes();
+        races.push_back(race);
+        ++reports;
+      }
+    }
+    EXPECT_EQ(MessagePhase(f.disk, f.game_dir, f.gates, range), reports);
+    ASSERT_EQ(f.disk.Bytes("G\\MESS.EXT"), mess);
+    const std::string pointers = f.disk.Bytes("G\\MESSPNT.EXT");
+    ASSERT_EQ(pointers.size(), 2 + 8 * races.size());
+    for (std::size_t k = 0; k < races.size(); ++k) {
+      ASSERT_EQ(static_cast<unsigned char>(pointers[2 + 8 * k]), races[k]) << k;
+    }
   }
 }
 

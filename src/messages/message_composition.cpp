@@ -59,8 +59,7 @@ void ComposeGateReportInto(std::string& out, const GateTable& gates, int gate_id
   const GateEntry& gate = gates[gate_id];
   const bool ancient = gate_id == kAncientGateId;
   MessageLines m(out);
-  m.Line("<<< Jump Gate Details >>>").Line("").Line("")
-      .Line("From: ship ID# ").Number(gate.seen_by[static_cast<std::size_t>(race)])
+  m.Line(kReportHead).Number(gate.seen_by[static_cast<std::size_t>(race)])
       .Line("")
       .Line(ancient ? "Your host has configured the Ancient" : "We have flushed out another Jump Gate")
       .Line(">>>  ID# ").Number(gate_id).Add("  <<<")
@@ -120,13 +119,35 @@ std::int16_t MessagePhase(Disk& disk, const Text& game_dir, const GateTable& gat
   // Every message of the phase is made in this one buffer.
   std::string message;
   message.reserve(kMessageReserve);
+  // A gate's reports differ only in the sighting ship's number: the encoded
+  // text after it is made once per gate, the text before it is the same for
+  // every gate.
+  std::string tail;
+  tail.reserve(kMessageReserve);
+  std::string number;
   std::int16_t messages_sent = 0;
   PostAnnouncement(disk, files, sight_range, message);
   for (int gate_id = 1; gate_id <= kGateIds; ++gate_id) {
-    if (gates[gate_id].owner <= 0) continue;
+    const GateEntry& gate = gates[gate_id];
+    if (gate.owner <= 0) continue;
+    bool composed = false;
     for (int race = 1; race <= kRaces; ++race) {
-      if (gates[gate_id].seen_by[static_cast<std::size_t>(race)] == 0) continue;
-      PostGateReport(disk, files, gates, gate_id, race, message);
+      const std::int16_t ship = gate.seen_by[static_cast<std::size_t>(race)];
+      if (ship == 0) continue;
+      number.clear();
+      AppendNumberText(number, ship);
+      if (!composed) {
+        ComposeGateReportInto(message, gates, gate_id, race);
+        EncodeMessageInPlace(message);
+        tail.assign(message, kReportHead.size() + number.size());
+        composed = true;
+      } else {
+        EncodeMessageInPlace(number);
+        message.resize(kReportHead.size());  // the encoded head
+        message += number;
+        message += tail;
+      }
+      PostMessageBytes(disk, files, race, message);
       ++messages_sent;
     }
   }

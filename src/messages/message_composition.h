@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "hostdata/tables.h"
 #include "messages/message_files.h"
@@ -21,6 +22,9 @@ Text GateReportText(const GateTable& gates, int gate_id, int race);
 // same bytes as AnnouncementText and GateReportText.
 void ComposeAnnouncementInto(std::string& out, std::int16_t sight_range);
 void ComposeGateReportInto(std::string& out, const GateTable& gates, int gate_id, int race);
+
+// The first characters of every gate report, up to the sighting ship's number.
+inline constexpr std::string_view kReportHead = "<<< Jump Gate Details >>>\r\r\rFrom: ship ID# ";
 
 // Room for any message of the run, reserved once.
 inline constexpr std::size_t kMessageReserve = 512;

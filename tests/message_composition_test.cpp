@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <iterator>
+#include <random>
 #include <vector>
 
 #include "messages/message_files.h"
@@ -14,6 +16,7 @@
 #include "sightings/sighting_computation.h"
 #include "support/host_records.h"
 #include "support/pointer_file.h"
+#include "support/run_error_of.h"
 #include "support/run_harness.h"
 
 namespace tamor {
@@ -238,6 +241,129 @@ TEST(MessagePhaseRun, OnlyTheAncientGateIsReportedToEveryRace) {
   const std::string last = " Total sent messages: 11\r\n";
   ASSERT_GE(log.size(), last.size());
   EXPECT_EQ(log.substr(log.size() - last.size()), last);
+}
+
+}  // namespace
+}  // namespace tamor
+
+namespace tamor {
+namespace {
+
+TEST(MessageBuffer, OneBufferForEveryMessageHoldsEachExactly) {
+  // The message phase makes each message in the buffer of the one before:
+  // a long report, a shorter one, the announcement, a report again. Each
+  // time the buffer holds that message's bytes and nothing of the last, and
+  // encoded in place they are the encoded text.
+  PhaseFixture f;
+  f.gates[1] = {kAncientGateOwner, 1500, 2000, {}};
+  f.gates[1].seen_by[2] = 4;
+  f.gates[47] = {10, -32768, 32767, {}};
+  f.gates[47].seen_by[10] = 499;
+  f.gates[9] = {3, 5, 6, {}};
+  f.gates[9].seen_by[1] = 1;
+  std::string buffer = std::string(600, '\x7F');
+  const auto same = [&](const Text& text) {
+    EXPECT_EQ(buffer, text.bytes());
+    std::string encoded = buffer;
+    EncodeMessageInPlace(encoded);
+    EXPECT_EQ(encoded, EncodeMessage(text).bytes());
+  };
+  ComposeGateReportInto(buffer, f.gates, 47, 10);
+  same(GateReportText(f.gates, 47, 10));
+  ComposeGateReportInto(buffer, f.gates, 9, 1);
+  same(GateReportText(f.gates, 9, 1));
+  ComposeAnnouncementInto(buffer, -32768);
+  same(AnnouncementText(-32768));
+  ComposeGateReportInto(buffer, f.gates, 1, 2);
+  same(GateReportText(f.gates, 1, 2));
+}
+
+TEST(MessageBuffer, EncodingInPlaceChangesNothingOfATextItCannotEncode) {
+  for (const std::string& text : {std::string("\xF3"), std::string("ab\xFF"), std::string("abc\xF3" "def")}) {
+    std::string bytes = text;
+    EXPECT_EQ(testing::RunErrorOf([&] { EncodeMessageInPlace(bytes); }), err::kIllegalFunctionCall);
+    EXPECT_EQ(bytes, text);
+  }
+  // The highest code that can be encoded and the lowest that cannot, at every
+  // place of texts of 1 to 40 bytes.
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string text(length, 'a');
+      text[at] = static_cast<char>(242);
+      std::string bytes = text;
+      EncodeMessageInPlace(bytes);
+      ASSERT_EQ(bytes, EncodeMessage(text).bytes()) << length << " " << at;
+      ASSERT_EQ(static_cast<unsigned char>(bytes[at]), 255) << length << " " << at;
+      text[at] = static_cast<char>(243);
+      bytes = text;
+      ASSERT_EQ(testing::RunErrorOf([&] { EncodeMessageInPlace(bytes); }), err::kIllegalFunctionCall) << length << " " << at;
+      ASSERT_EQ(bytes, text);
+    }
+  }
+  std::string all;
+  for (int code = 242; code >= 0; --code) all += static_cast<char>(code);
+  all += all;
+  std::string encoded = all;
+  EncodeMessageInPlace(encoded);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    ASSERT_EQ(static_cast<unsigned char>(encoded[i]), static_cast<unsigned char>(all[i]) + 13) << i;
+  }
+}
+
+}  // namespace
+}  // namespace tamor
+
+namespace tamor {
+namespace {
+
+TEST(MessagePhaseTest, ThePostsAreTheReportsComposedAndEncodedOneByOne) {
+  // Random tables: gates live and empty, ships of every number width (1 to
+  // 500 and the preset 999) for some races of each gate, positions and
+  // owners of every sign. The phase makes each gate's text after the ship's
+  // number once; what it posts is, report for report, the plain composition
+  // and encoding of each, with its race, in the order of the definition.
+  std::mt19937 random(17);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    PhaseFixture f;
+    const std::int16_t range = static_cast<std::int16_t>(static_cast<int>(random() % 200) - 20);
+    for (int g = 1; g <= kGateIds; ++g) {
+      if (random() % 3 == 0) continue;
+      f.gates[g].owner = static_cast<std::int16_t>(g == 1 ? 99 : static_cast<int>(random() % 13) - 1);
+      f.gates[g].x = static_cast<std::int16_t>(static_cast<int>(random() % 65536) - 32768);
+      f.gates[g].y = static_cast<std::int16_t>(static_cast<int>(random() % 20000));
+      for (int race = 1; race <= kRaces; ++race) {
+        const std::int16_t ships[] = {0, 0, 1, 9, 10, 99, 100, 499, 500, 999};
+        f.gates[g].seen_by[static_cast<std::size_t>(race)] = ships[random() % std::size(ships)];
+      }
+    }
+    std::string mess;
+    std::vector<int> races;
+    const std::string announcement = EncodeMessage(AnnouncementText(range)).bytes();
+    for (int race = 1; race <= kRaces; ++race) {
+      mess += announcement;
+      races.push_back(race);
+    }
+    int reports = 0;
+    for (int g = 1; g <= kGateIds; ++g) {
+      if (f.gates[g].owner <= 0) continue;
+      for (int race = 1; race <= kRaces; ++race) {
+        if (f.gates[g].seen_by[static_cast<std::size_t>(race)] == 0) continue;
+        const std::string text = GateReportText(f.gates, g, race).bytes();
+        ASSERT_EQ(text.compare(0, kReportHead.size(), kReportHead), 0);
+        mess += EncodeMessage(text).bytes();
+        races.push_back(race);
+        ++reports;
+      }
+    }
+    EXPECT_EQ(MessagePhase(f.disk, f.game_dir, f.gates, range), reports);
+    ASSERT_EQ(f.disk.Bytes("G\\MESS.EXT"), mess);
+    const std::string pointers = f.disk.Bytes("G\\MESSPNT.EXT");
+    ASSERT_EQ(pointers.size(), 2 + 8 * races.size());
+    for (std::size_t k = 0; k < races.size(); ++k) {
+      ASSERT_EQ(static_cast<unsigned char>(pointers[2 + 8 * k]), races[k]) << k;
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "run/run_error.h"
 #include "support/temp_files.h"
@@ -18,9 +19,22 @@
 namespace tamor {
 namespace {
 
+using testing::ReadFile;
 using testing::RunErrorOf;
 using testing::TempDir;
 using testing::WriteFile;
+
+std::string Upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
 
 // A run's name for a path of this system: "/" written as "\".
 std::string RunName(std::string path) {
@@ -141,6 +155,133 @@ TEST_F(PosixDiskTest, OpenAndRemoveFailuresCarryTheirNumbers) {
             err::kBadFileName);
   EXPECT_EQ(RunErrorOf([&] { disk.Remove(base + "MESSPNT.EXT"); }), err::kFileNotFound);
   EXPECT_EQ(RunErrorOf([&] { disk.Remove(base + "NODIR\\MESSPNT.EXT"); }), err::kPathNotFound);
+}
+
+// A locked game directory is listed once, and the list answers for its
+// files: each name resolves as it does on a disk that looks at every
+// component anew.
+TEST_F(PosixDiskTest, LockedGameDirectoryResolvesAsEveryLookUpDoes) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> entries;  // files of the game directory
+  };
+  const Case cases[] = {
+      {"empty", {}},
+      {"capitals", {"UFO.HST", "TAMOR.LOG", "MESS.EXT", "MESSPNT.EXT"}},
+      {"lower", {"ufo.hst", "jgconfig.hst", "mess.ext"}},
+      {"mixed, first in byte order", {"Ufo.Hst", "ufo.hst", "uFO.hst", "Mess.Ext", "shipxy.HST"}},
+      {"partner only", {"Messpnt.Ext"}},
+      {"capitals beside lower", {"UFO.HST", "ufo.hst", "messpnt.EXT"}},
+  };
+  const char* names[] = {"TAMOR.LOG", "JGCONFIG.HST", "UFO.HST", "SHIPXY.HST", "MESS.EXT", "MESSPNT.EXT", "X.Y"};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string game = "game" + std::to_string(n++);
+    MakeDir(game);
+    for (const std::string& entry : c.entries) MakeFile(game + "/" + entry);
+    const std::string game_dir = RunName(dir.path()) + "\\" + Upper(game) + "\\";
+    PosixDisk locked;
+    locked.LockDirectory(game_dir);
+    PosixDisk plain;
+    for (const char* name : names) EXPECT_EQ(locked.Resolve(game_dir + name), plain.Resolve(game_dir + name)) << name;
+  }
+}
+
+TEST_F(PosixDiskTest, TheListingFollowsTheRunsOwnCreatesAndDeletes) {
+  MakeDir("g");
+  MakeFile("g/Mess.Ext");
+  MakeFile("g/tamor.log");
+  const std::string game_dir = RunName(dir.path()) + "\\G\\";
+  PosixDisk disk_of_run;
+  disk_of_run.LockDirectory(game_dir);
+  // Deleted by the run: missing for the rest of it.
+  EXPECT_TRUE(disk_of_run.RemoveIfExists(game_dir + "TAMOR.LOG"));
+  EXPECT_FALSE(disk_of_run.RemoveIfExists(game_dir + "TAMOR.LOG"));
+  EXPECT_FALSE(disk_of_run.OpenIfExists(game_dir + "TAMOR.LOG", OpenMode::kReadWrite));
+  EXPECT_EQ(RunErrorOf([&] { disk_of_run.Remove(game_dir + "TAMOR.LOG"); }), err::kFileNotFound);
+  EXPECT_EQ(RunErrorOf([&] { disk_of_run.Open(game_dir + "TAMOR.LOG", OpenMode::kRead); }), err::kFileNotFound);
+  // Made by the run: there, under the spelling it was made with.
+  disk_of_run.Close(disk_of_run.Open(game_dir + "TAMOR.LOG", OpenMode::kCreateTruncate));
+  EXPECT_TRUE(Exists(dir.path() + "/g/tamor.log"));
+  const auto handle = disk_of_run.OpenIfExists(game_dir + "TAMOR.LOG", OpenMode::kReadWrite);
+  ASSERT_TRUE(handle);
+  disk_of_run.Close(*handle);
+  // The pointer file, missing, is spelled as its partner is; once the
+  // partner is deleted and made anew, both keep their spelling.
+  EXPECT_EQ(Resolved("G\\MESSPNT.EXT"), "g/Messpnt.Ext");
+  EXPECT_EQ(disk_of_run.Resolve(game_dir + "MESSPNT.EXT"), dir.path() + "/g/Messpnt.Ext");
+  EXPECT_TRUE(disk_of_run.RemoveIfExists(game_dir + "MESS.EXT"));
+  EXPECT_FALSE(disk_of_run.OpenIfExists(game_dir + "MESS.EXT", OpenMode::kReadWrite));
+  const Disk::Handle made = disk_of_run.Open(game_dir + "MESS.EXT", OpenMode::kCreateMissing);
+  EXPECT_EQ(disk_of_run.Length(made), 0u);
+  const unsigned char text[] = {1, 2, 3};
+  disk_of_run.WriteAt(made, 0, text, sizeof text);
+  EXPECT_EQ(disk_of_run.Length(made), 3u) << "the length after a write is the system's";
+  disk_of_run.Close(made);
+  EXPECT_TRUE(Exists(dir.path() + "/g/Mess.Ext"));
+  const Disk::Handle again = disk_of_run.Open(game_dir + "MESS.EXT", OpenMode::kReadWrite);
+  EXPECT_EQ(disk_of_run.Length(again), 3u) << "the length the open found";
+  disk_of_run.Close(again);
+}
+
+// A file the run has opened for writing and checked is not checked at its
+// later opens; it is when its length is taken, and the system's own refusals
+// stand: whatever another process puts in its place, nothing is written to
+// anything but a regular, writable file.
+TEST_F(PosixDiskTest, AFileReplacedAfterItsCheckIsRefusedBeforeAnyWrite) {
+  struct Case {
+    const char* label;
+    void (*replace)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"made read-only", [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0444), 0); }},
+      {"a FIFO", [](const std::string& path) {
+         ASSERT_EQ(::unlink(path.c_str()), 0);
+         ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+       }},
+      {"a directory", [](const std::string& path) {
+         ASSERT_EQ(::unlink(path.c_str()), 0);
+         ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+       }},
+      {"a link", [](const std::string& path) {
+         ASSERT_EQ(::rename(path.c_str(), (path + ".old").c_str()), 0);
+         ASSERT_EQ(::symlink((path + ".old").c_str(), path.c_str()), 0);
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string game = "g" + std::to_string(n++);
+    MakeDir(game);
+    WriteFile(dir.path() + "/" + game + "/mess.ext", "0123");
+    const std::string game_dir = RunName(dir.path()) + "\\" + Upper(game) + "\\";
+    PosixDisk disk_of_run;
+    disk_of_run.LockDirectory(game_dir);
+    const Disk::Handle first = disk_of_run.Open(game_dir + "MESS.EXT", OpenMode::kReadWrite);
+    EXPECT_EQ(disk_of_run.Length(first), 4u);
+    disk_of_run.Close(first);
+    c.replace(dir.path() + "/" + game + "/mess.ext");
+    const int error = RunErrorOf([&] {
+      const Disk::Handle again = disk_of_run.Open(game_dir + "MESS.EXT", OpenMode::kReadWrite);
+      try {
+        disk_of_run.Length(again);
+        unsigned char count[2];
+        disk_of_run.ReadAt(again, 0, count, sizeof count);
+        const unsigned char text[] = {'x'};
+        disk_of_run.WriteAt(again, 4, text, sizeof text);
+      } catch (...) {
+        disk_of_run.Close(again);
+        throw;
+      }
+      disk_of_run.Close(again);
+    });
+    EXPECT_EQ(error, err::kPathFileAccess);
+    if (std::string(c.label) == "made read-only" || std::string(c.label) == "a link") {
+      const std::string kept = ReadFile(dir.path() + "/" + game + (c.label[2] == 'l' ? "/mess.ext.old" : "/mess.ext"));
+      EXPECT_EQ(kept, "0123");
+    }
+  }
 }
 
 // The run's name of a path: "\\" for "/", in capitals, as the run forms it.

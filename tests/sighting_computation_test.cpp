@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,50 @@ TEST_F(SightingTest, ShipsWithoutAValidRaceSightNothing) {
   Ship(kShipIds, 13, 0, 0);
   Ship(6, 11, 0, 0);  // race 11, the last column, does sight
   ExpectOnly({{1, 11, 6}, {5, 11, 6}, {kGateIds, 11, 6}});
+}
+
+TEST(SightingComputation, AgreesWithEveryPairCheckedInTurn) {
+  // Random tables: gates live, empty and of negative owner, near the 16-bit
+  // edges too; ships of races 1 to 11, of none and beyond 11; ranges small,
+  // large and negative. The computation over the live gates and their boxes
+  // gives every field of the table that the definition gives: ships
+  // ascending, gates ascending, CheckSighting for each pair of a live ship
+  // and a live gate.
+  std::mt19937 random(3);
+  auto coordinate = [&]() -> std::int16_t {
+    switch (random() % 4) {
+      case 0: return static_cast<std::int16_t>(32767 - static_cast<int>(random() % 200));
+      case 1: return static_cast<std::int16_t>(-32768 + static_cast<int>(random() % 200));
+      default: return static_cast<std::int16_t>(1000 + static_cast<int>(random() % 300));
+    }
+  };
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    SightingInput in;
+    PresetAncientSightings(in.gates);
+    const std::int16_t ranges[] = {0, 1, 50, 81, 300, 20000, -5, -32768, 32767};
+    in.sight_range = ranges[random() % std::size(ranges)];
+    for (int g = 1; g <= kGateIds; ++g) {
+      const int kind = static_cast<int>(random() % 5);
+      in.gates[g].owner = static_cast<std::int16_t>(kind == 0 ? 0 : kind == 1 ? -3 : static_cast<int>(random() % 12) + 1);
+      in.gates[g].x = coordinate();
+      in.gates[g].y = coordinate();
+    }
+    for (int id = 1; id <= kShipIds; ++id) {
+      const int kind = static_cast<int>(random() % 8);
+      const std::int16_t owner = static_cast<std::int16_t>(kind == 0 ? 0 : kind == 1 ? 12 + static_cast<int>(random() % 3)
+                                                                       : kind == 2 ? -1 : static_cast<int>(random() % 11) + 1);
+      in.ships[id] = {owner, coordinate(), coordinate()};
+    }
+    GateTable by_pairs = in.gates;
+    for (int id = 1; id <= kShipIds; ++id) {
+      for (int g = 1; g <= kGateIds; ++g) {
+        if (in.ships[id].owner > 0 && by_pairs[g].owner > 0) CheckSighting(by_pairs, in.ships, in.sight_range, id, g);
+      }
+    }
+    ComputeSightings(in.gates, in.ships, in.sight_range);
+    ASSERT_EQ(GateFields(in.gates), GateFields(by_pairs));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "support/run_error_of.h"
@@ -23,6 +24,21 @@ TEST(NumberText, SignBlankDigitsAndLength) {
   for (const Case& c : cases) {
     EXPECT_EQ(NumberText(c.n).bytes(), c.text) << c.n;
   }
+}
+
+TEST(NumberText, AppendedInPlaceAfterWhatIsThere) {
+  // Every 16-bit value and the ends of int, each after the text before it.
+  std::string out = "x";
+  std::string expected = "x";
+  for (int n : {INT_MIN, INT_MIN + 1, INT_MAX, -100000, 100000}) {
+    AppendNumberText(out, n);
+    expected += (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -static_cast<long long>(n) : n);
+  }
+  for (int n = -32768; n <= 32767; ++n) {
+    AppendNumberText(out, n);
+    expected += (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n);
+  }
+  EXPECT_EQ(out, expected);
 }
 
 TEST(TrimRight, RemovesOnlyTrailingBlanks) {

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "hostdata/le_bytes.h"
 #include "hostdata/number_parsing.h"
 #include "run/report_line.h"
@@ -22,9 +26,9 @@ std::int16_t FieldNumber(const Text& field) {
 
 constexpr std::string_view kGateName = "Jump Gate";
 
-// Whether the name holds "Jump Gate" anywhere, byte for byte. Every record
-// of UFO.HST goes through this test, so it looks at the bytes in place.
-bool NamesGate(const unsigned char* name) {
+}  // namespace
+
+bool NameHoldsGatePlain(const unsigned char* name) {
   for (std::size_t at = 0; at + kGateName.size() <= kUfoNameSize; ++at) {
     if (name[at] == 'J' && std::memcmp(name + at, kGateName.data(), kGateName.size()) == 0) {
       return true;
@@ -32,6 +36,35 @@ bool NamesGate(const unsigned char* name) {
   }
   return false;
 }
+
+namespace {
+
+#ifdef __SSE2__
+inline bool NamesGate(const unsigned char* name) {
+  // The places among the first 12 where "Ju" starts, from two loads of 16
+  // bytes (characters 1 to 16 and 2 to 17, all within the 20 of the name).
+  const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
+  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + 1));
+  const __m128i starts = _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('J')),
+                                       _mm_cmpeq_epi8(next, _mm_set1_epi8('u')));
+  constexpr unsigned kPlaces = (1u << (kUfoNameSize - kGateName.size() + 1)) - 1;
+  unsigned places = static_cast<unsigned>(_mm_movemask_epi8(starts)) & kPlaces;
+  while (places != 0) {
+    const unsigned at = static_cast<unsigned>(__builtin_ctz(places));
+    if (std::memcmp(name + at + 2, kGateName.data() + 2, kGateName.size() - 2) == 0) return true;
+    places &= places - 1;
+  }
+  return false;
+}
+#else
+inline bool NamesGate(const unsigned char* name) { return NameHoldsGatePlain(name); }
+#endif
+
+}  // namespace
+
+bool NameHoldsGate(const unsigned char* name) { return NamesGate(name); }
+
+namespace {
 
 }  // namespace
 
@@ -46,34 +79,57 @@ int ParseGateInfo(GateTable& gates, const unsigned char* record) {
   return gate_id;
 }
 
+namespace {
+
+// A record whose name holds "Jump Gate": counted, and entered into the gates.
+void TakeGate(GateTable& gates, const unsigned char* record, long number,
+              std::int16_t& gates_found) {
+  const Text name = Field(record, kUfoNameOffset, kUfoNameSize);
+  if (gates_found == INT16_MAX) {
+    throw RunError(err::kOverflow, ErrorContext{"", number, "more than 32,767 gates", ""});
+  }
+  ++gates_found;
+  int gate_id = kAncientGateId;
+  if (TrimRight(name).view() == kGateName) {
+    try {
+      gate_id = ParseGateInfo(gates, record);
+    } catch (RunError& e) {
+      e.AddRecord(number).AddWhere("in the gate's info text");
+      throw;
+    }
+  } else {
+    gates[kAncientGateId].owner = kAncientGateOwner;
+  }
+  if (GateTable::Holds(gate_id)) {
+    gates[gate_id].x = GetInt16(record + kUfoXOffset);
+    gates[gate_id].y = GetInt16(record + kUfoYOffset);
+  }
+}
+
+}  // namespace
+
 std::int16_t ScanGates(HostFile& file, GateTable& gates) {
   std::int16_t gates_found = 0;
+  long number = 0;  // of the record in hand, counted from 1
   unsigned char spare[kUfoRecordSize];
-  const unsigned char* record = ReadRecordInPlace(file, spare, kUfoRecordSize);
-  for (long number = 1; !AtEnd(file); ++number) {
-    if (NamesGate(record + kUfoNameOffset)) {
-      const Text name = Field(record, kUfoNameOffset, kUfoNameSize);
-      if (gates_found == INT16_MAX) {
-        throw RunError(err::kOverflow, ErrorContext{"", number, "more than 32,767 gates", ""});
-      }
-      ++gates_found;
-      int gate_id = kAncientGateId;
-      if (TrimRight(name).view() == kGateName) {
-        try {
-          gate_id = ParseGateInfo(gates, record);
-        } catch (RunError& e) {
-          e.AddRecord(number).AddWhere("in the gate's info text");
-          throw;
-        }
-      } else {
-        gates[kAncientGateId].owner = kAncientGateOwner;
-      }
-      if (GateTable::Holds(gate_id)) {
-        gates[gate_id].x = GetInt16(record + kUfoXOffset);
-        gates[gate_id].y = GetInt16(record + kUfoYOffset);
-      }
+  for (;;) {
+    // The complete records already read ahead are taken where they lie, as
+    // ReadRecord would give them one by one; the others one at a time.
+    const unsigned char* first = nullptr;
+    const std::size_t count = BufferedRecords(file, kUfoRecordSize, &first);
+    if (count == 0) {
+      const unsigned char* record = ReadRecordInPlace(file, spare, kUfoRecordSize);
+      if (AtEnd(file)) break;
+      ++number;
+      if (NamesGate(record + kUfoNameOffset)) TakeGate(gates, record, number, gates_found);
+      continue;
     }
-    record = ReadRecordInPlace(file, spare, kUfoRecordSize);
+    for (std::size_t i = 0; i < count; ++i) {
+      const unsigned char* record = first + i * kUfoRecordSize;
+      if (NamesGate(record + kUfoNameOffset)) TakeGate(gates, record, number + 1 + static_cast<long>(i), gates_found);
+    }
+    number += static_cast<long>(count);
+    SkipBufferedRecords(file, kUfoRecordSize, count);
   }
   return gates_found;
 }
@@ -82,7 +138,7 @@ std::int16_t ScanGatePhase(Report& r, Disk& disk, const Text& game_dir, GateTabl
   const Text name = game_dir + "UFO.HST";
   EmitText(r, " Digesting " + name);
   try {
-    HostFile file = OpenHostFile(disk, name);
+    HostFile file = OpenHostFile(disk, name, kUfoReadAhead);
     const std::int16_t gates_found = ScanGates(file, gates);
     CloseHostFile(file);
     return gates_found;

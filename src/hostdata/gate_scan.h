@@ -19,6 +19,9 @@ inline constexpr std::size_t kUfoInfoOffset = 42;
 inline constexpr std::size_t kUfoInfoSize = 20;
 inline constexpr std::size_t kUfoXOffset = 62;
 inline constexpr std::size_t kUfoYOffset = 64;
+// UFO.HST is read ahead in whole records, about 128 KiB at a time, so that no
+// record straddles two reads.
+inline constexpr std::size_t kUfoReadAhead = (128 * 1024 / kUfoRecordSize) * kUfoRecordSize;
 
 // " Digesting <GameDir>UFO.HST", then the scan of the whole file into the
 // gates' Owner, X and Y; gives GatesFound.
@@ -28,5 +31,12 @@ std::int16_t ScanGates(HostFile& file, GateTable& gates);
 // The gate id of an ordinary gate's record; sets that gate's Owner when the
 // id has an entry (1 to 99).
 int ParseGateInfo(GateTable& gates, const unsigned char* record);
+
+// Whether the 20 characters of a name hold "Jump Gate" anywhere, byte for
+// byte. NameHoldsGate, which the scan uses, tests the first bytes of all
+// places at once where the processor can (SSE2); NameHoldsGatePlain looks at
+// each place in turn. Both give the same answer for every name.
+bool NameHoldsGate(const unsigned char* name);
+bool NameHoldsGatePlain(const unsigned char* name);
 
 }  // namespace tamor

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "run/run_error.h"
@@ -26,17 +27,38 @@ void HostFile::ReadBeyondBuffer(unsigned char* buf, std::size_t n) {
   const bool buffered = position_ >= buffer_offset_ &&
                         position_ <= buffer_offset_ + buffer_length_;
   std::size_t available = buffered ? buffer_offset_ + buffer_length_ - position_ : 0;
+  if (buffered && available == 0 && buffer_reaches_end_) {
+    // The file ended here at the last read: nothing more to ask for.
+    if (n > 0) std::memset(buf, 0, n);
+    end_flag_ = n > 0;
+    return;
+  }
+  if (read_ahead_ <= n && (!buffered || available == 0)) {
+    // No read-ahead beyond the record: the bytes go straight to the caller.
+    buffer_length_ = 0;  // nothing of an earlier fill survives a failed read
+    buffer_reaches_end_ = false;
+    const std::size_t k = disk_->ReadAt(handle_, position_, buf, n);
+    if (k < n) std::memset(buf + k, 0, n - k);
+    position_ += k;
+    buffer_offset_ = position_;
+    buffer_reaches_end_ = k < n;
+    end_flag_ = k < n;
+    return;
+  }
   if (!buffered || (available < n && !buffer_reaches_end_)) {
     const std::size_t want = std::max(n, read_ahead_);
-    buffer_.resize(want);
+    if (buffer_capacity_ < want) {
+      buffer_ = std::make_unique_for_overwrite<unsigned char[]>(want);
+      buffer_capacity_ = want;
+    }
     buffer_length_ = 0;  // nothing of an earlier fill survives a failed read
     buffer_offset_ = position_;
-    buffer_length_ = disk_->ReadAt(handle_, position_, buffer_.data(), want);
+    buffer_length_ = disk_->ReadAt(handle_, position_, buffer_.get(), want);
     buffer_reaches_end_ = buffer_length_ < want;
     available = buffer_length_;
   }
   const std::size_t k = std::min(n, available);
-  if (k > 0) std::memcpy(buf, buffer_.data() + (position_ - buffer_offset_), k);
+  if (k > 0) std::memcpy(buf, buffer_.get() + (position_ - buffer_offset_), k);
   if (k < n) std::memset(buf + k, 0, n - k);
   position_ += k;
   end_flag_ = k < n;
@@ -72,28 +94,24 @@ bool ProbeFile(Disk& disk, const Text& name) {
 }
 
 HostFile OpenHostFile(Disk& disk, const Text& name, std::size_t read_ahead) {
-  Disk::Handle handle;
+  std::optional<Disk::Handle> handle;
   std::optional<RunError> write_refusal;
   try {
-    handle = disk.Open(name.bytes(), OpenMode::kReadWrite);
+    handle = disk.OpenIfExists(name.bytes(), OpenMode::kReadWrite);
   } catch (const RunError& e) {
-    if (e.number() == err::kFileNotFound) {
-      handle = disk.Open(name.bytes(), OpenMode::kCreateMissing);
-    } else if (e.number() == err::kPathFileAccess || e.number() == err::kPermissionDenied) {
-      write_refusal = e;
-      try {
-        handle = disk.Open(name.bytes(), OpenMode::kRead);
-      } catch (const RunError& fallback) {
-        // Refused, and then gone: the refusal is the failure of this open.
-        if (fallback.number() == err::kFileNotFound) throw e;
-        throw;
-      }
-    } else {
+    if (e.number() != err::kPathFileAccess && e.number() != err::kPermissionDenied) throw;
+    write_refusal = e;
+    try {
+      handle = disk.Open(name.bytes(), OpenMode::kRead);
+    } catch (const RunError& fallback) {
+      // Refused, and then gone: the refusal is the failure of this open.
+      if (fallback.number() == err::kFileNotFound) throw e;
       throw;
     }
   }
-  return HostFile(disk, handle, read_ahead, write_refusal);
+  // Missing: created empty.
+  if (!handle) handle = disk.Open(name.bytes(), OpenMode::kCreateMissing);
+  return HostFile(disk, *handle, read_ahead, write_refusal);
 }
-
 
 }  // namespace tamor

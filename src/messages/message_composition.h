@@ -1,7 +1,10 @@
 // The announcement and the gate reports, and the message phase that posts them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "hostdata/tables.h"
 #include "messages/message_files.h"
@@ -15,11 +18,28 @@ Text AnnouncementText(std::int16_t sight_range);
 // The report of gate g for race r.
 Text GateReportText(const GateTable& gates, int gate_id, int race);
 
+// The announcement and a gate report, made in `out` (its bytes replaced): the
+// same bytes as AnnouncementText and GateReportText.
+void ComposeAnnouncementInto(std::string& out, std::int16_t sight_range);
+void ComposeGateReportInto(std::string& out, const GateTable& gates, int gate_id, int race);
+
+// The first characters of every gate report, up to the sighting ship's number.
+inline constexpr std::string_view kReportHead = "<<< Jump Gate Details >>>\r\r\rFrom: ship ID# ";
+
+// Room for any message of the run, reserved once.
+inline constexpr std::size_t kMessageReserve = 512;
+
 // Encodes the announcement once and posts it to races 1 to 11.
 void ComposeAnnouncement(Disk& disk, const MessageFiles& files, std::int16_t sight_range);
 // Composes, encodes and posts the report of gate g for race r.
 void ComposeGateReport(Disk& disk, const MessageFiles& files, const GateTable& gates,
                        int gate_id, int race);
+// The same, made and encoded in place in `message`, which the message phase
+// reuses for every message.
+void PostAnnouncement(Disk& disk, const MessageFiles& files, std::int16_t sight_range,
+                      std::string& message);
+void PostGateReport(Disk& disk, const MessageFiles& files, const GateTable& gates, int gate_id,
+                    int race, std::string& message);
 // The announcement, then a report per gate and sighting race, in id order;
 // gives MessagesSent, the number of reports.
 std::int16_t MessagePhase(Disk& disk, const Text& game_dir, const GateTable& gates,

@@ -1,7 +1,13 @@
 #include "messages/message_files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "hostdata/host_file.h"
 #include "hostdata/le_bytes.h"
@@ -12,8 +18,8 @@ namespace tamor {
 
 namespace {
 
-const unsigned char* Bytes(const Text& t) {
-  return reinterpret_cast<const unsigned char*>(t.bytes().data());
+const unsigned char* Bytes(std::string_view t) {
+  return reinterpret_cast<const unsigned char*>(t.data());
 }
 
 }  // namespace
@@ -22,20 +28,48 @@ MessageFiles MessageFilesIn(const Text& game_dir) {
   return {game_dir + "MESS.EXT", game_dir + "MESSPNT.EXT"};
 }
 
+void EncodeMessageInPlace(std::string& message) {
+  // Every code is checked before any is changed.
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(message.data());
+  const std::size_t n = message.size();
+  std::size_t i = 0;
+  unsigned highest = 0;
+#ifdef __SSE2__
+  __m128i top = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    top = _mm_max_epu8(top, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)));
+  }
+  // Every byte is at most 242 where the highest of each place is.
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(242));
+  highest = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(top, limit), limit)) == 0xFFFF ? 0u : 255u;
+#endif
+  for (std::size_t k = i; k < n; ++k) highest = std::max(highest, static_cast<unsigned>(bytes[k]));
+  if (highest > 242) {
+    throw RunError(err::kIllegalFunctionCall,
+                   ErrorContext{"", 0, "a character above 242 in a message", ""});
+  }
+  i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= n; i += 16) {
+    __m128i* at = reinterpret_cast<__m128i*>(bytes + i);
+    _mm_storeu_si128(at, _mm_add_epi8(_mm_loadu_si128(at), _mm_set1_epi8(13)));
+  }
+#endif
+  for (; i < n; ++i) bytes[i] = static_cast<unsigned char>(bytes[i] + 13);
+}
+
 Text EncodeMessage(const Text& message) {
   std::string encoded = message.bytes();
-  for (char& c : encoded) {
-    const unsigned code = static_cast<unsigned char>(c);
-    if (code > 242) {
-      throw RunError(err::kIllegalFunctionCall,
-                     ErrorContext{"", 0, "a character above 242 in a message", ""});
-    }
-    c = static_cast<char>(code + 13);
-  }
+  EncodeMessageInPlace(encoded);
   return Text(encoded);
 }
 
 void PostMessage(Disk& disk, const MessageFiles& files, int race, const Text& encoded) {
+  PostMessageBytes(disk, files, race, encoded.view());
+}
+
+void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::string_view encoded) {
+  if (encoded.size() > Text::kMaxLength) throw RunError(err::kIllegalFunctionCall);
   // The text, at the end of MESS.EXT.
   HostFile text_file = OpenHostFile(disk, files.mess_path, 0);
   const std::uint64_t length = FileLength(text_file);
@@ -47,7 +81,7 @@ void PostMessage(Disk& disk, const MessageFiles& files, int race, const Text& en
   CloseHostFile(text_file);
 
   // An empty text file references nothing: the old index is stale.
-  if (length == 0) WithIgnoreHandler([&] { disk.Remove(files.messpnt_path.bytes()); });
+  if (length == 0) WithIgnoreHandler([&] { disk.RemoveIfExists(files.messpnt_path.bytes()); });
 
   HostFile pointer_file = OpenHostFile(disk, files.messpnt_path, 0);
   std::int16_t count = 0;

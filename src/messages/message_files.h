@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/disk.h"
 #include "run/text.h"
@@ -24,7 +26,11 @@ MessageFiles MessageFilesIn(const Text& game_dir);
 
 // +13 on every code; a code above 242 raises run error 5 and changes nothing.
 Text EncodeMessage(const Text& message);
+// The same, on the bytes in place: on a code above 242 nothing is changed.
+void EncodeMessageInPlace(std::string& message);
 // Appends one encoded text for one race to both files.
 void PostMessage(Disk& disk, const MessageFiles& files, int race, const Text& encoded);
+// The same for the encoded text's bytes (at most Text::kMaxLength of them).
+void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::string_view encoded);
 
 }  // namespace tamor

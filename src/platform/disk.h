@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tamor {
@@ -42,6 +43,15 @@ class Disk {
   virtual std::uint64_t Length(Handle h) = 0;
   virtual void Remove(const std::string& name) = 0;
   virtual void Close(Handle h) = 0;
+
+  // The expected outcome of a missing file as a result, not a run error:
+  // Open of an existing file (kRead, kReadWrite) that gives no handle when
+  // the file does not exist (where Open raises 53), and Remove that gives
+  // false then. Every other failure is raised as by Open and Remove. These
+  // defaults are made of Open and Remove; a disk that can tell a missing
+  // file without raising does so.
+  virtual std::optional<Handle> OpenIfExists(const std::string& name, OpenMode mode);
+  virtual bool RemoveIfExists(const std::string& name);
 };
 
 }  // namespace tamor

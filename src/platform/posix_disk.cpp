@@ -244,12 +244,90 @@ PosixDisk::PosixDisk(std::string typed_game_dir, std::chrono::milliseconds lock_
     : typed_game_dir_(std::move(typed_game_dir)), lock_wait_(lock_wait) {}
 
 PosixDisk::~PosixDisk() {
-  for (const auto& [fd, path] : paths_) ::close(fd);
+  for (std::size_t fd = 0; fd < open_.size(); ++fd) {
+    if (open_[fd].path != nullptr) ::close(static_cast<int>(fd));
+  }
   if (lock_fd_ >= 0) ::close(lock_fd_);  // the lock goes with its descriptor
 }
 
-std::string PosixDisk::Resolve(const std::string& name) {
-  if (auto hit = resolved_.find(name); hit != resolved_.end()) return hit->second;
+bool PosixDisk::ListGameDir() {
+  if (listing_state_ == Listing::kNone) {
+    listing_state_ = Listing::kFailed;
+    const std::string dir = game_dir_prefix_.empty() ? "." : game_dir_prefix_;
+    if (DIR* d = ::opendir(dir.c_str())) {
+      while (dirent* e = ::readdir(d)) listing_.emplace_back(e->d_name);
+      ::closedir(d);
+      listing_state_ = Listing::kMade;
+      ++listing_version_;
+    }
+  }
+  return listing_state_ == Listing::kMade;
+}
+
+bool PosixDisk::Listed(const std::string& entry) const {
+  for (const std::string& e : listing_) {
+    if (e == entry) return true;
+  }
+  return false;
+}
+
+void PosixDisk::NoteEntry(Resolved& resolved, bool exists) {
+  if (!exists) resolved.checked = false;
+  if (resolved.entry.empty() || listing_state_ != Listing::kMade) return;
+  for (auto it = listing_.begin(); it != listing_.end(); ++it) {
+    if (*it != resolved.entry) continue;
+    if (!exists) {
+      listing_.erase(it);
+      ++listing_version_;
+    }
+    return;
+  }
+  if (exists) {
+    listing_.push_back(resolved.entry);
+    ++listing_version_;
+  }
+}
+
+bool PosixDisk::KnownMissing(Resolved& resolved) const {
+  if (resolved.entry.empty() || listing_state_ != Listing::kMade) return false;
+  // Looked up again only when the listing has changed since.
+  if (resolved.listing_version != listing_version_) {
+    resolved.listed = Listed(resolved.entry);
+    resolved.listing_version = listing_version_;
+  }
+  return !resolved.listed;
+}
+
+std::optional<std::string> PosixDisk::Match(const std::string& dir,
+                                            const std::vector<std::string>& preferred,
+                                            const std::string& component) {
+  if (game_dir_known_ && dir == game_dir_prefix_ && ListGameDir()) {
+    // The game directory's one listing, kept up to date with the run's own
+    // creates and deletes, answers for its entries.
+    for (const std::string& spelling : preferred) {
+      if (Listed(spelling)) return spelling;
+    }
+    std::optional<std::string> best;
+    for (const std::string& entry : listing_) {
+      if (SameLetters(entry, component) && (!best || entry < *best)) best = entry;
+    }
+    return best;
+  }
+  return MatchEntry(dir, preferred, component);
+}
+
+const std::string& PosixDisk::Resolve(const std::string& name) { return ResolveName(name).path; }
+
+PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
+  // The posts name the two message files in turn: the last two names first.
+  for (auto* recent : recent_) {
+    if (recent != nullptr && recent->first == name) return recent->second;
+  }
+  if (auto hit = resolved_.find(name); hit != resolved_.end()) {
+    recent_[1] = recent_[0];
+    recent_[0] = &*hit;
+    return hit->second;
+  }
   // A drive letter names nothing on this system.
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
@@ -272,7 +350,16 @@ std::string PosixDisk::Resolve(const std::string& name) {
   if (!in_game_dir) typed.clear();
 
   std::string path = Rooted(name) ? "/" : "";
-  for (std::size_t i = 0; i < components.size(); ++i) {
+  std::size_t first = 0;
+  // A name in the locked game directory: its directories as resolved once
+  // for the run.
+  const bool below_game_dir = game_dir_known_ && components.size() > game_dir_components_ &&
+                              name.compare(0, game_dir_name_.size(), game_dir_name_) == 0;
+  if (below_game_dir) {
+    path = game_dir_prefix_;
+    first = game_dir_components_;
+  }
+  for (std::size_t i = first; i < components.size(); ++i) {
     const std::string& component = components[i];
     const bool last = i + 1 == components.size();
     std::string chosen = component;
@@ -280,12 +367,12 @@ std::string PosixDisk::Resolve(const std::string& name) {
       std::vector<std::string> preferred;
       if (i < typed.size()) preferred.push_back(typed[i]);
       preferred.push_back(component);
-      if (auto match = MatchEntry(path, preferred, component)) {
+      if (auto match = Match(path, preferred, component)) {
         chosen = *match;
       } else if (last) {
         chosen = Lower(component);
         if (const char* partner = PartnerOf(component)) {
-          if (auto spelled = MatchEntry(path, {partner}, partner)) chosen = SpellLike(component, *spelled);
+          if (auto spelled = Match(path, {partner}, partner)) chosen = SpellLike(component, *spelled);
         }
       } else if (i < typed.size()) {
         chosen = typed[i];
@@ -294,13 +381,22 @@ std::string PosixDisk::Resolve(const std::string& name) {
     path += chosen;
     if (!last) path += '/';
   }
-  resolved_[name] = path;
-  return path;
+  Resolved resolved;
+  resolved.path = std::move(path);
+  if (below_game_dir && components.size() == game_dir_components_ + 1) {
+    resolved.entry = resolved.path.substr(game_dir_prefix_.size());
+    if (resolved.entry == "." || resolved.entry == "..") resolved.entry.clear();
+  }
+  auto& made = *resolved_.emplace(name, std::move(resolved)).first;
+  recent_[1] = recent_[0];
+  recent_[0] = &made;
+  return made.second;
 }
 
 void PosixDisk::LockDirectory(const std::string& name) {
   const std::string resolved = Resolve(name);
-  const std::string path = resolved.empty() ? std::string(".") : resolved;
+  const bool current_directory = resolved.empty();
+  const std::string path = current_directory ? std::string(".") : resolved;
   const char* operation = "open the game directory to lock it";
   const int fd = OpenNoInterrupt(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) RaiseForPath(path, errno, DiskOp::kOpen, false, operation);
@@ -321,13 +417,35 @@ void PosixDisk::LockDirectory(const std::string& name) {
   }
   if (lock_fd_ >= 0) ::close(lock_fd_);
   lock_fd_ = fd;
+  // The game directory is there: the names of the run's files lie in it, and
+  // its path serves them all.
+  game_dir_known_ = true;
+  game_dir_name_ = name;
+  game_dir_components_ = Components(name).size();
+  game_dir_prefix_ = current_directory ? "" : path;
+  if (!current_directory && game_dir_prefix_.back() != '/') game_dir_prefix_ += '/';
+  listing_state_ = Listing::kNone;
+  listing_.clear();
+  ++listing_version_;
 }
 
 Disk::Handle PosixDisk::Open(const std::string& name, OpenMode mode) {
-  const std::string path = Resolve(name);
+  return *OpenResolved(ResolveName(name), mode, false);
+}
+
+std::optional<Disk::Handle> PosixDisk::OpenIfExists(const std::string& name, OpenMode mode) {
+  return OpenResolved(ResolveName(name), mode, true);
+}
+
+std::optional<Disk::Handle> PosixDisk::OpenResolved(Resolved& resolved, OpenMode mode,
+                                                    bool missing_is_result) {
+  const std::string& path = resolved.path;
   const char* operation = OpenText(mode);
   const bool writing = mode != OpenMode::kRead;
   const bool creating = mode == OpenMode::kCreateMissing || mode == OpenMode::kCreateTruncate;
+  // The game directory's listing already tells that the file is missing.
+  const bool known_missing = KnownMissing(resolved);
+  if (known_missing && !creating && missing_is_result) return std::nullopt;
   // Never waits: a FIFO or device opens at once, and is refused below.
   int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   switch (mode) {
@@ -340,7 +458,12 @@ Disk::Handle PosixDisk::Open(const std::string& name, OpenMode mode) {
   if (writing) flags |= O_NOFOLLOW;
 
   bool created = false;
-  int fd = OpenNoInterrupt(path, flags);
+  int fd = -1;
+  if (known_missing && creating) {
+    errno = ENOENT;  // made at once below
+  } else {
+    fd = OpenNoInterrupt(path, flags);
+  }
   for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
     const int system_error = errno;
     if (writing && (system_error == ELOOP || system_error == EMLINK) && IsLink(path)) {
@@ -357,12 +480,36 @@ Disk::Handle PosixDisk::Open(const std::string& name, OpenMode mode) {
   }
   if (fd < 0) {
     const int system_error = errno;
+    resolved.checked = false;
+    if (system_error == ENOENT) NoteEntry(resolved, false);
     struct stat st;
     if ((system_error == ENXIO || system_error == ENODEV) && ::lstat(path.c_str(), &st) == 0 &&
         !S_ISREG(st.st_mode)) {
       Refuse(path, operation, "not a regular file");
     }
+    // A missing file in the game directory, which the run holds locked, or
+    // in a directory that exists, is what the caller expects to meet.
+    if (system_error == ENOENT && missing_is_result && !creating &&
+        ((!resolved.entry.empty() && game_dir_known_) || IsDirectory(Parent(path)))) {
+      return std::nullopt;
+    }
     RaiseForPath(path, system_error, DiskOp::kOpen, !creating, operation);
+  }
+  const auto index = static_cast<std::size_t>(fd);
+  if (open_.size() <= index) open_.resize(index + 1);
+  const bool appending = mode == OpenMode::kReadWrite || mode == OpenMode::kCreateMissing;
+  if (created) {
+    // O_CREAT with O_EXCL made a new, empty regular file here: nothing to check.
+    NoteEntry(resolved, true);
+    resolved.checked = appending;
+    open_[index] = OpenFile{&path, true, 0, nullptr};
+    return fd;
+  }
+  if (appending && resolved.checked) {
+    // Checked at an earlier open of this run: what the check saw then is
+    // looked at again only where the file's length is taken.
+    open_[index] = OpenFile{&path, false, 0, operation};
+    return fd;
   }
 
   struct stat st;
@@ -379,12 +526,18 @@ Disk::Handle PosixDisk::Open(const std::string& name, OpenMode mode) {
     ::close(fd);
     Refuse(path, operation, "a read-only file");
   }
-  if (mode == OpenMode::kCreateTruncate && !created && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
-    const int system_error = errno;
-    ::close(fd);
-    RaiseErrno(system_error, DiskOp::kWrite, path, "empty");
+  std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
+  if (mode == OpenMode::kCreateTruncate && !created && st.st_size != 0) {
+    if (::ftruncate(fd, 0) != 0) {
+      const int system_error = errno;
+      ::close(fd);
+      RaiseErrno(system_error, DiskOp::kWrite, path, "empty");
+    }
+    length = 0;
   }
-  paths_[fd] = path;
+  // The length as the open found it serves until the run writes the file.
+  open_[index] = OpenFile{&path, true, length, nullptr};
+  resolved.checked = appending;
   return fd;
 }
 
@@ -395,7 +548,7 @@ std::size_t PosixDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf
     ssize_t got = ::pread(h, buf + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
-      RaiseErrno(errno, DiskOp::kRead, paths_[h], "read");
+      RaiseErrno(errno, DiskOp::kRead, PathOf(h), "read");
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
@@ -405,42 +558,87 @@ std::size_t PosixDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf
 
 void PosixDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* data,
                         std::size_t n) {
+  const auto index = static_cast<std::size_t>(h);
+  if (h >= 0 && index < open_.size()) open_[index].length_known = false;
   std::size_t done = 0;
   while (done < n) {
     ssize_t put = ::pwrite(h, data + done, n - done, static_cast<off_t>(offset + done));
     if (put < 0) {
       if (errno == EINTR) continue;
-      RaiseErrno(errno, DiskOp::kWrite, paths_[h], "write");
+      RaiseErrno(errno, DiskOp::kWrite, PathOf(h), "write");
     }
     if (put == 0) {
-      throw RunError(err::kDiskFull, ErrorContext{paths_[h], 0, "write", "nothing more was stored"});
+      throw RunError(err::kDiskFull, ErrorContext{PathOf(h), 0, "write", "nothing more was stored"});
     }
     done += static_cast<std::size_t>(put);
   }
 }
 
+const std::string& PosixDisk::PathOf(Handle h) const {
+  static const std::string kNone;
+  const auto index = static_cast<std::size_t>(h);
+  return h >= 0 && index < open_.size() && open_[index].path != nullptr ? *open_[index].path : kNone;
+}
+
 std::uint64_t PosixDisk::Length(Handle h) {
+  const auto index = static_cast<std::size_t>(h);
+  if (h >= 0 && index < open_.size() && open_[index].path != nullptr && open_[index].length_known) {
+    return open_[index].length;
+  }
   struct stat st;
-  if (::fstat(h, &st) != 0) RaiseErrno(errno, DiskOp::kLength, paths_[h], "take the length");
+  if (::fstat(h, &st) != 0) RaiseErrno(errno, DiskOp::kLength, PathOf(h), "take the length");
+  if (h >= 0 && index < open_.size() && open_[index].deferred_check != nullptr) {
+    // The check of the open, on what the length's call gives.
+    const char* operation = open_[index].deferred_check;
+    open_[index].deferred_check = nullptr;
+    if (!S_ISREG(st.st_mode)) {
+      Refuse(PathOf(h), operation, S_ISDIR(st.st_mode) ? "a directory" : "not a regular file");
+    }
+    if ((st.st_mode & 0222) == 0) Refuse(PathOf(h), operation, "a read-only file");
+  }
   return static_cast<std::uint64_t>(st.st_size);
 }
 
 void PosixDisk::Remove(const std::string& name) {
-  const std::string path = Resolve(name);
+  if (!RemoveResolved(ResolveName(name), false)) {
+    throw RunError(err::kFileNotFound, ErrorContext{Resolve(name), 0, "delete", Reason(ENOENT)});
+  }
+}
+
+bool PosixDisk::RemoveIfExists(const std::string& name) {
+  return RemoveResolved(ResolveName(name), true);
+}
+
+bool PosixDisk::RemoveResolved(Resolved& resolved, bool missing_is_result) {
+  const std::string& path = resolved.path;
   const char* operation = "delete";
+  if (missing_is_result && KnownMissing(resolved)) return false;
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) RaiseForPath(path, errno, DiskOp::kRemove, true, operation);
+  if (::lstat(path.c_str(), &st) != 0) {
+    const int system_error = errno;
+    if (system_error == ENOENT) {
+      NoteEntry(resolved, false);
+      if (missing_is_result && ((!resolved.entry.empty() && game_dir_known_) || IsDirectory(Parent(path)))) {
+        return false;
+      }
+    }
+    RaiseForPath(path, system_error, DiskOp::kRemove, true, operation);
+  }
   if (S_ISLNK(st.st_mode)) Refuse(path, operation, "a symbolic link");
   if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) Refuse(path, operation, "a read-only file");
-  if (::unlink(path.c_str()) != 0) RaiseForPath(path, errno, DiskOp::kRemove, true, operation);
+  if (::unlink(path.c_str()) != 0) {
+    const int system_error = errno;
+    if (system_error == ENOENT) NoteEntry(resolved, false);
+    RaiseForPath(path, system_error, DiskOp::kRemove, true, operation);
+  }
+  NoteEntry(resolved, false);
+  return true;
 }
 
 void PosixDisk::Close(Handle h) {
-  std::string path;
-  if (auto it = paths_.find(h); it != paths_.end()) {
-    path = std::move(it->second);
-    paths_.erase(it);
-  }
+  const std::string& path = PathOf(h);  // a name's path lives as long as the disk
+  const auto index = static_cast<std::size_t>(h);
+  if (h >= 0 && index < open_.size()) open_[index] = OpenFile{};
   // The descriptor is released even when close reports an error; never retried.
   if (::close(h) != 0 && errno != EINTR) RaiseErrno(errno, DiskOp::kClose, path, "close");
 }

@@ -12,6 +12,12 @@
 // spelling it was first resolved to for the whole run, so a file deleted
 // and made anew keeps its spelling.
 //
+// Once the game directory is locked, its path serves every name in it, and
+// its entries are listed once, at the first name that needs them; the list
+// follows the run's own creates and deletes (and any file an open or delete
+// finds gone), and tells a missing file without a call. A file that another
+// process makes in the game directory during the run is not in it.
+//
 // Safety. No open or read waits: files open with O_NONBLOCK, and anything
 // that is not a regular file is refused (75) once opened. Nothing is
 // written, emptied or deleted through a symbolic link: opens for writing do
@@ -19,6 +25,13 @@
 // text file made anew (the run log) replaces a link in its place with a new
 // file. A file with no write permission bit (mode & 0222 == 0) is read-only
 // as on DOS: writing, emptying or deleting it is refused (75), whoever runs.
+// A file opened for writing is checked once a run: at the later opens of the
+// same name (the posts), its kind and mode are checked again only where its
+// length is taken (MESS.EXT at every post); elsewhere (MESSPNT.EXT) the
+// open's own rules stand: no link is followed, a directory does not open for
+// writing, and a FIFO that took the file's place fails at the first read
+// (75). Only a run with the privilege to write a file without write
+// permission would write a pointer file made read-only during the run.
 //
 // The lock. LockDirectory takes an advisory lock (flock) on the game
 // directory itself, no new file, held until the disk goes; a second disk
@@ -27,8 +40,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/disk.h"
 
@@ -58,16 +76,57 @@ class PosixDisk : public Disk {
   std::uint64_t Length(Handle h) override;
   void Remove(const std::string& name) override;
   void Close(Handle h) override;
+  std::optional<Handle> OpenIfExists(const std::string& name, OpenMode mode) override;
+  bool RemoveIfExists(const std::string& name) override;
 
   // The path on this system for a run's file name (exposed for tests).
-  std::string Resolve(const std::string& name);
+  const std::string& Resolve(const std::string& name);
 
  private:
+  struct Resolved {
+    std::string path;
+    std::string entry;     // for a file of the locked game directory: its entry there
+    bool checked = false;  // opened for writing and found a regular, writable file
+    // Whether `entry` is in the listing, as of listing_version_ then.
+    bool listed = false;
+    std::uint64_t listing_version = 0;
+  };
+  struct OpenFile {
+    const std::string* path = nullptr;  // a Resolved's path; none: not open
+    bool length_known = false;          // the length below is the file's
+    std::uint64_t length = 0;
+    const char* deferred_check = nullptr;  // the open's check, made with the length
+  };
+  enum class Listing { kNone, kMade, kFailed };
+
+  Resolved& ResolveName(const std::string& name);
+  std::optional<std::string> Match(const std::string& dir, const std::vector<std::string>& preferred,
+                                   const std::string& component);
+  std::optional<Handle> OpenResolved(Resolved& resolved, OpenMode mode, bool missing_is_result);
+  bool RemoveResolved(Resolved& resolved, bool missing_is_result);
+  const std::string& PathOf(Handle h) const;
+  bool ListGameDir();
+  bool Listed(const std::string& entry) const;
+  bool KnownMissing(Resolved& resolved) const;
+  // The run made or deleted the file, or found it there or gone.
+  void NoteEntry(Resolved& resolved, bool exists);
+
   std::string typed_game_dir_;
   std::chrono::milliseconds lock_wait_;
   int lock_fd_ = -1;
-  std::map<std::string, std::string> resolved_;  // run name -> path, for the run
-  std::map<Handle, std::string> paths_;          // open descriptors -> path
+  std::map<std::string, Resolved> resolved_;  // run name -> path, for the run
+  std::pair<const std::string, Resolved>* recent_[2] = {nullptr, nullptr};  // the last two
+  std::vector<OpenFile> open_;                // by descriptor
+  // The game directory, once locked: its name as the run gives it, the
+  // number of its components, its path here with a closing "/" (empty: the
+  // current directory), and its entries, listed once.
+  bool game_dir_known_ = false;
+  std::string game_dir_name_;
+  std::size_t game_dir_components_ = 0;
+  std::string game_dir_prefix_;
+  Listing listing_state_ = Listing::kNone;
+  std::vector<std::string> listing_;
+  std::uint64_t listing_version_ = 1;  // changes with every change of the listing
 };
 
 }  // namespace tamor

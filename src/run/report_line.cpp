@@ -69,7 +69,7 @@ void EmitText(Report& r, const Text& text, bool log_only) {
 
 void StartRunLog(Report& r, Disk& disk, const Text& game_dir) {
   const std::string name = (game_dir + "TAMOR.LOG").bytes();
-  WithIgnoreHandler([&] { disk.Remove(name); });
+  WithIgnoreHandler([&] { disk.RemoveIfExists(name); });
   Disk::Handle handle = disk.Open(name, OpenMode::kCreateTruncate);
   r.run_log = std::make_unique<RunLog>(disk, handle);
 }

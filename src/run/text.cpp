@@ -21,17 +21,23 @@ Text& Text::operator+=(const Text& tail) {
   return *this;
 }
 
-Text NumberText(int n) {
-  // Digits of the magnitude, built backwards; widened so -32768 and beyond fit.
-  long long magnitude = n < 0 ? -static_cast<long long>(n) : n;
-  char digits[24];
-  int count = 0;
+void AppendNumberText(std::string& out, int n) {
+  // The sign and the digits of the magnitude, built backwards from the end;
+  // the magnitude unsigned, so that the lowest int fits too.
+  unsigned magnitude = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+  char text[16];
+  char* start = text + sizeof text;
   do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    *--start = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude > 0);
-  std::string out(1, n < 0 ? '-' : ' ');
-  while (count > 0) out += digits[--count];
+  *--start = n < 0 ? '-' : ' ';
+  out.append(start, static_cast<std::size_t>(text + sizeof text - start));
+}
+
+Text NumberText(int n) {
+  std::string out;
+  AppendNumberText(out, n);
   return Text(out);
 }
 

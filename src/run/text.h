@@ -43,6 +43,8 @@ inline constexpr std::string_view CRLF = "\r\n";
 
 // " 42", "-5", " 0": a blank or a minus sign, then the digits of the magnitude.
 Text NumberText(int n);
+// The same characters, appended to `out` in place.
+void AppendNumberText(std::string& out, int n);
 // The text without the blanks (code 32 only) at its end.
 Text TrimRight(const Text& t);
 // n blanks; a negative n raises run error 5.

@@ -1,5 +1,7 @@
 #include "sightings/sighting_computation.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace tamor {
@@ -36,10 +38,37 @@ void CheckSighting(GateTable& gates, const ShipTable& ships, std::int16_t sight_
 }
 
 void ComputeSightings(GateTable& gates, const ShipTable& ships, std::int16_t sight_range) {
+  // The live gates in id order, each with its box computed once (the bounds
+  // that CheckSighting computes for each pair), column by column so that a
+  // ship is tested against all of them in one straight pass.
+  std::array<std::int16_t, kGateIds> low_x{}, high_x{}, low_y{}, high_y{};
+  std::array<std::int16_t*, kGateIds> seen_by{};
+  std::size_t live = 0;
+  for (int gate_id = 1; gate_id <= kGateIds; ++gate_id) {
+    GateEntry& gate = gates[gate_id];
+    if (gate.owner <= 0) continue;
+    low_x[live] = WrapSub16(gate.x, sight_range);
+    high_x[live] = WrapAdd16(gate.x, sight_range);
+    low_y[live] = WrapSub16(gate.y, sight_range);
+    high_y[live] = WrapAdd16(gate.y, sight_range);
+    seen_by[live] = gate.seen_by.data();
+    ++live;
+  }
+  std::array<unsigned char, kGateIds> inside{};
   for (int ship_id = 1; ship_id <= kShipIds; ++ship_id) {
-    if (ships[ship_id].owner <= 0) continue;
-    for (int gate_id = 1; gate_id <= kGateIds; ++gate_id) {
-      if (gates[gate_id].owner > 0) CheckSighting(gates, ships, sight_range, ship_id, gate_id);
+    const ShipEntry& ship = ships[ship_id];
+    if (ship.owner <= 0) continue;
+    // SeenBy has columns for races 1 to 11 only; other owners sight nothing.
+    if (ship.owner > kRaces) continue;
+    const std::int16_t x = ship.x;
+    const std::int16_t y = ship.y;
+    for (std::size_t k = 0; k < live; ++k) {
+      inside[k] = static_cast<unsigned char>((x >= low_x[k]) & (x <= high_x[k]) & (y >= low_y[k]) &
+                                             (y <= high_y[k]));
+    }
+    const auto column = static_cast<std::size_t>(ship.owner);
+    for (std::size_t k = 0; k < live; ++k) {
+      if (inside[k] != 0) seen_by[k][column] = static_cast<std::int16_t>(ship_id);
     }
   }
 }

@@ -1,5 +1,8 @@
 #include "sightings/sighting_table.h"
 
+#include <cstddef>
+#include <string>
+
 #include "run/report_line.h"
 
 namespace tamor {
@@ -7,12 +10,12 @@ namespace tamor {
 namespace {
 
 // The blanks before a cell: right-aligned in five columns up to 9999.
-Text CellPadding(const Text& number) {
-  switch (number.size()) {
-    case 2: return Blanks(3);
-    case 3: return Blanks(2);
-    case 4: return Blanks(1);
-    default: return Text();
+std::size_t CellPadding(std::size_t number_length) {
+  switch (number_length) {
+    case 2: return 3;
+    case 3: return 2;
+    case 4: return 1;
+    default: return 0;
   }
 }
 
@@ -20,15 +23,22 @@ Text CellPadding(const Text& number) {
 
 Text SightingRow(const GateTable& gates, int gate_id) {
   const GateEntry& gate = gates[gate_id];
-  Text row = NumberText(gate_id);
-  if (row.size() == 2) row = " " + row;
-  const Text owner = NumberText(gate.owner);
-  row += Blanks(owner.size() == 2 ? 3 : 2) + owner;
+  std::string row;
+  std::string number;
+  AppendNumberText(number, gate_id);
+  if (number.size() == 2) row += ' ';
+  row += number;
+  number.clear();
+  AppendNumberText(number, gate.owner);
+  row.append(number.size() == 2 ? 3 : 2, ' ');
+  row += number;
   for (int race = 1; race <= kRaces; ++race) {
-    const Text cell = NumberText(gate.seen_by[race]);
-    row += CellPadding(cell) + cell;
+    number.clear();
+    AppendNumberText(number, gate.seen_by[static_cast<std::size_t>(race)]);
+    row.append(CellPadding(number.size()), ' ');
+    row += number;
   }
-  return row;
+  return Text(row);
 }
 
 void LogSightingTable(Report& r, const GateTable& gates) {

@@ -207,7 +207,9 @@ TEST(WindowsRun, ReadOnlyAttributeHoldsForEveryUser) {
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
     const ProcessResult run = RunProgram(TAMOR_BINARY, {game}, work.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out.substr(run.out.size() - FatalScreen(75).size()), FatalScreen(75));
+    const std::string fatal = CrLf(FatalScreen(75));
+    ASSERT_GE(run.out.size(), fatal.size()) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - fatal.size()), fatal);
     const std::string end = c.diagnostic_end;
     ASSERT_GE(run.err.size(), end.size()) << run.err;
     EXPECT_EQ(run.err.substr(run.err.size() - end.size()), end);
@@ -238,7 +240,7 @@ TEST(WindowsRun, ASecondRunWaitsForTheGameDirectorysLock) {
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.err, "");
-  EXPECT_NE(run.out.find(" Processing messages in MESS/MESSPNT.EXT\n"), std::string::npos);
+  EXPECT_NE(run.out.find(" Processing messages in MESS/MESSPNT.EXT\r\n"), std::string::npos);
 }
 
 TEST(WindowsRun, FileHeldOpenWithoutSharingGives70) {

@@ -63,8 +63,10 @@ void ComputeSightings(GateTable& gates, const ShipTable& ships, std::int16_t sig
     const std::int16_t x = ship.x;
     const std::int16_t y = ship.y;
     for (std::size_t k = 0; k < live; ++k) {
-      inside[k] = static_cast<unsigned char>((x >= low_x[k]) & (x <= high_x[k]) & (y >= low_y[k]) &
-                                             (y <= high_y[k]));
+      // The four tests without a branch between them, so the loop vectorises.
+      const int in_x = static_cast<int>(x >= low_x[k]) & static_cast<int>(x <= high_x[k]);
+      const int in_y = static_cast<int>(y >= low_y[k]) & static_cast<int>(y <= high_y[k]);
+      inside[k] = static_cast<unsigned char>(in_x & in_y);
     }
     const auto column = static_cast<std::size_t>(ship.owner);
     for (std::size_t k = 0; k < live; ++k) {

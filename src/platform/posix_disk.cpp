@@ -9,11 +9,12 @@
 
 #include <cerrno>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/posix_errors.h"
+#include "platform/posix_names.h"
 #include "run/run_error.h"
 
 // Offsets and lengths of files beyond 2 GiB pass through off_t unchanged.
@@ -21,140 +22,20 @@ static_assert(sizeof(off_t) >= 8, "build with large-file support (_FILE_OFFSET_B
 
 namespace tamor {
 
-int RunErrorForErrno(int system_error, DiskOp op) {
-  if (op == DiskOp::kLength) return err::kBadRecordNumber;
-  const bool opening = op == DiskOp::kOpen || op == DiskOp::kRemove;
-  switch (system_error) {
-    case ENOENT:
-    case ENOTDIR:
-      return err::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EBADF:
-      return err::kPathFileAccess;
-    case EROFS:
-    case EBUSY:
-    case ETXTBSY:
-    case EAGAIN:
-#if defined(EWOULDBLOCK) && EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
-    case ENOLCK:
-      return err::kPermissionDenied;
-    case ENAMETOOLONG:
-    case ELOOP:
-      return err::kBadFileName;
-    case EINVAL:
-      return opening ? err::kBadFileName : err::kDeviceFailure;
-    case EMFILE:
-    case ENFILE:
-      return err::kTooManyFiles;
-    case ENOSPC:
-    case EDQUOT:
-      return opening ? err::kTooManyFiles : err::kDiskFull;
-    case EFBIG:
-      return err::kDiskFull;
-    case EIO:
-      return err::kDeviceFailure;
-    case ENXIO:
-    case ENODEV:
-#ifdef ENOMEDIUM
-    case ENOMEDIUM:
-#endif
-      return err::kDiskNotReady;
-#ifdef EMEDIUMTYPE
-    case EMEDIUMTYPE:
-      return err::kDiskMediaError;
-#endif
-    default:
-      return (op == DiskOp::kWrite || op == DiskOp::kClose) ? err::kDeviceFailure
-                                                              : err::kPathFileAccess;
-  }
-}
+using posix::Components;
+using posix::HasName;
+using posix::IsEarlierMatch;
+using posix::Lower;
+using posix::OpenText;
+using posix::Parent;
+using posix::PartnerOf;
+using posix::RaiseErrno;
+using posix::Reason;
+using posix::Refuse;
+using posix::Rooted;
+using posix::SpellLike;
 
 namespace {
-
-// What the run was doing, in the words of its diagnostic line.
-const char* OpenText(OpenMode mode) {
-  switch (mode) {
-    case OpenMode::kRead: return "open for reading";
-    case OpenMode::kReadWrite:
-    case OpenMode::kCreateMissing: return "open for writing";
-    case OpenMode::kCreateTruncate: return "create";
-  }
-  return "open";
-}
-
-std::string Reason(int system_error) { return std::generic_category().message(system_error); }
-
-[[noreturn]] void RaiseErrno(int system_error, DiskOp op, const std::string& path,
-                             const char* operation) {
-  throw RunError(RunErrorForErrno(system_error, op),
-                 ErrorContext{path, 0, operation, Reason(system_error)});
-}
-
-// A refusal of the run's own rules: 75, with the rule as the reason.
-[[noreturn]] void Refuse(const std::string& path, const char* operation, const char* why) {
-  throw RunError(err::kPathFileAccess, ErrorContext{path, 0, operation, why});
-}
-
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char Capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
-
-bool SameLetters(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = FoldCase(c);
-  return s;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = Capital(c);
-  return s;
-}
-
-// `name` spelled as `model` is: the letters the two share at their start and
-// at their end take the model's case, each letter between them the case of
-// the letter before it. "MESSPNT.EXT" after "Mess.Ext" is "Messpnt.Ext".
-std::string SpellLike(const std::string& name, const std::string& model) {
-  const std::size_t shortest = std::min(name.size(), model.size());
-  std::size_t front = 0;
-  while (front < shortest && FoldCase(name[front]) == FoldCase(model[front])) ++front;
-  std::size_t back = 0;
-  while (back < shortest - front &&
-         FoldCase(name[name.size() - 1 - back]) == FoldCase(model[model.size() - 1 - back])) {
-    ++back;
-  }
-  std::string out = name;
-  bool capital = false;  // the case of the last letter written
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    char guide = 0;
-    if (i < front) guide = model[i];
-    if (i >= out.size() - back) guide = model[model.size() - (out.size() - i)];
-    if (IsCapital(guide)) capital = true;
-    if (IsSmall(guide)) capital = false;
-    const bool letter = IsCapital(out[i]) || IsSmall(out[i]);
-    if (letter) out[i] = capital ? Capital(out[i]) : FoldCase(out[i]);
-  }
-  return out;
-}
-
-// Files the host reads under one spelling: each names its partner.
-const char* PartnerOf(const std::string& component) {
-  const std::string upper = Upper(component);
-  if (upper == "MESS.EXT") return "MESSPNT.EXT";
-  if (upper == "MESSPNT.EXT") return "MESS.EXT";
-  return nullptr;
-}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -169,7 +50,7 @@ std::optional<std::string> FirstCaseInsensitiveMatch(const std::string& dir,
   std::optional<std::string> best;
   while (dirent* e = ::readdir(d)) {
     std::string entry = e->d_name;
-    if (SameLetters(entry, component) && (!best || entry < *best)) best = entry;
+    if (IsEarlierMatch(entry, component, best)) best = entry;
   }
   ::closedir(d);
   return best;
@@ -196,11 +77,6 @@ bool IsLink(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-std::string Parent(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // The run error of a failed open or delete of `path`. Where the file itself
 // may be what is missing, a missing name in a directory that exists is
 // "file not found"; otherwise the system's number is mapped as it is.
@@ -212,23 +88,19 @@ std::string Parent(const std::string& path) {
   RaiseErrno(system_error, op, path, operation);
 }
 
-// The components of a name, "\" and "/" both separating; empty ones dropped.
-std::vector<std::string> Components(const std::string& name) {
-  std::vector<std::string> components;
-  std::string current;
-  for (char c : name) {
-    if (c == '\\' || c == '/') {
-      if (!current.empty()) components.push_back(current);
-      current.clear();
-    } else {
-      current += c;
-    }
+// A name the run may not give on this system: 76, or 68 for a drive letter.
+void CheckRunName(const std::string& name) {
+  // A drive letter names nothing on this system.
+  if (posix::HasDriveLetter(name)) {
+    throw RunError(err::kDeviceUnavailable, ErrorContext{name, 0, "", "a drive letter names no drive here"});
   }
-  if (!current.empty()) components.push_back(current);
-  return components;
+  if (name.find_first_of("*?") != std::string::npos) {
+    throw RunError(err::kBadFileName, ErrorContext{name, 0, "", "a wildcard in the name"});
+  }
+  if (name.find('\0') != std::string::npos) {
+    throw RunError(err::kBadFileName, ErrorContext{name, 0, "", "a NUL in the name"});
+  }
 }
-
-bool Rooted(const std::string& name) { return !name.empty() && (name[0] == '\\' || name[0] == '/'); }
 
 int OpenNoInterrupt(const std::string& path, int flags, mode_t mode = 0) {
   int fd;
@@ -236,6 +108,95 @@ int OpenNoInterrupt(const std::string& path, int flags, mode_t mode = 0) {
     fd = ::open(path.c_str(), flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+bool Writing(OpenMode mode) { return mode != OpenMode::kRead; }
+bool Creating(OpenMode mode) {
+  return mode == OpenMode::kCreateMissing || mode == OpenMode::kCreateTruncate;
+}
+// The modes whose file the run writes at its end, again and again (the posts).
+bool Appending(OpenMode mode) {
+  return mode == OpenMode::kReadWrite || mode == OpenMode::kCreateMissing;
+}
+
+// The flags of an open in `mode`.
+int OpenFlags(OpenMode mode) {
+  // Never waits: a FIFO or device opens at once, and is refused once open.
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  switch (mode) {
+    case OpenMode::kRead: flags |= O_RDONLY; break;
+    case OpenMode::kReadWrite:
+    case OpenMode::kCreateMissing: flags |= O_RDWR; break;
+    case OpenMode::kCreateTruncate: flags |= O_WRONLY; break;
+  }
+  // A file to be written is never reached through a link.
+  if (Writing(mode)) flags |= O_NOFOLLOW;
+  return flags;
+}
+
+struct Descriptor {
+  int fd = -1;           // none: errno tells why
+  bool created = false;  // made by this open, new and empty
+};
+
+// Opens `path` in `mode`, making it where the mode creates a missing file
+// (at once when the listing already tells it is missing). A link in the
+// place of a file to be written is refused, except that a text file made
+// anew replaces it.
+Descriptor OpenOrCreate(const std::string& path, OpenMode mode, bool known_missing,
+                        const char* operation) {
+  const int flags = OpenFlags(mode);
+  Descriptor opened;
+  if (known_missing && Creating(mode)) {
+    errno = ENOENT;  // made at once below
+  } else {
+    opened.fd = OpenNoInterrupt(path, flags);
+  }
+  for (int attempt = 0; opened.fd < 0 && attempt < 3; ++attempt) {
+    const int system_error = errno;
+    if (Writing(mode) && (system_error == ELOOP || system_error == EMLINK) && IsLink(path)) {
+      if (mode != OpenMode::kCreateTruncate) Refuse(path, operation, "a symbolic link");
+      // A text file made anew replaces the link itself; its target is untouched.
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) RaiseErrno(errno, DiskOp::kOpen, path, operation);
+    } else if (!(Creating(mode) && system_error == ENOENT)) {
+      break;
+    }
+    // Missing: made here, never through a link (O_EXCL), and made only once.
+    opened.fd = OpenNoInterrupt(path, flags | O_CREAT | O_EXCL, 0666);
+    opened.created = opened.fd >= 0;
+    if (opened.fd < 0 && errno == EEXIST) opened.fd = OpenNoInterrupt(path, flags);  // made meanwhile
+  }
+  return opened;
+}
+
+// The check of a file found open, not made by the open: a regular file,
+// writable where it is to be written, emptied where it is made anew; its
+// length then. The descriptor is closed when it fails.
+std::uint64_t CheckedLength(int fd, const std::string& path, OpenMode mode, const char* operation) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int system_error = errno;
+    ::close(fd);
+    RaiseErrno(system_error, DiskOp::kOpen, path, operation);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    Refuse(path, operation, S_ISDIR(st.st_mode) ? "a directory" : "not a regular file");
+  }
+  if (Writing(mode) && (st.st_mode & 0222) == 0) {
+    ::close(fd);
+    Refuse(path, operation, "a read-only file");
+  }
+  std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
+  if (mode == OpenMode::kCreateTruncate && st.st_size != 0) {
+    if (::ftruncate(fd, 0) != 0) {
+      const int system_error = errno;
+      ::close(fd);
+      RaiseErrno(system_error, DiskOp::kWrite, path, "empty");
+    }
+    length = 0;
+  }
+  return length;
 }
 
 }  // namespace
@@ -264,13 +225,6 @@ bool PosixDisk::ListGameDir() {
   return listing_state_ == Listing::kMade;
 }
 
-bool PosixDisk::Listed(const std::string& entry) const {
-  for (const std::string& e : listing_) {
-    if (e == entry) return true;
-  }
-  return false;
-}
-
 void PosixDisk::NoteEntry(Resolved& resolved, bool exists) {
   if (!exists) resolved.checked = false;
   if (resolved.entry.empty() || listing_state_ != Listing::kMade) return;
@@ -292,7 +246,7 @@ bool PosixDisk::KnownMissing(Resolved& resolved) const {
   if (resolved.entry.empty() || listing_state_ != Listing::kMade) return false;
   // Looked up again only when the listing has changed since.
   if (resolved.listing_version != listing_version_) {
-    resolved.listed = Listed(resolved.entry);
+    resolved.listed = HasName(listing_, resolved.entry);
     resolved.listing_version = listing_version_;
   }
   return !resolved.listed;
@@ -304,16 +258,27 @@ std::optional<std::string> PosixDisk::Match(const std::string& dir,
   if (game_dir_known_ && dir == game_dir_prefix_ && ListGameDir()) {
     // The game directory's one listing, kept up to date with the run's own
     // creates and deletes, answers for its entries.
-    for (const std::string& spelling : preferred) {
-      if (Listed(spelling)) return spelling;
-    }
-    std::optional<std::string> best;
-    for (const std::string& entry : listing_) {
-      if (SameLetters(entry, component) && (!best || entry < *best)) best = entry;
-    }
-    return best;
+    return posix::MatchAmong(listing_, preferred, component);
   }
   return MatchEntry(dir, preferred, component);
+}
+
+std::string PosixDisk::SpellingOf(const std::string& dir, const std::string& component,
+                                  const std::string* typed, bool last) {
+  if (component == "." || component == "..") return component;
+  std::vector<std::string> preferred;
+  if (typed != nullptr) preferred.push_back(*typed);
+  preferred.push_back(component);
+  if (auto match = Match(dir, preferred, component)) return *match;
+  if (last) {
+    std::string chosen = Lower(component);
+    if (const char* partner = PartnerOf(component)) {
+      if (auto spelled = Match(dir, {partner}, partner)) chosen = SpellLike(component, *spelled);
+    }
+    return chosen;
+  }
+  if (typed != nullptr) return *typed;
+  return component;
 }
 
 const std::string& PosixDisk::Resolve(const std::string& name) { return ResolveName(name).path; }
@@ -328,26 +293,11 @@ PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
     recent_[0] = &*hit;
     return hit->second;
   }
-  // A drive letter names nothing on this system.
-  if (name.size() >= 2 && name[1] == ':' &&
-      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
-    throw RunError(err::kDeviceUnavailable, ErrorContext{name, 0, "", "a drive letter names no drive here"});
-  }
-  if (name.find_first_of("*?") != std::string::npos) {
-    throw RunError(err::kBadFileName, ErrorContext{name, 0, "", "a wildcard in the name"});
-  }
-  if (name.find('\0') != std::string::npos) {
-    throw RunError(err::kBadFileName, ErrorContext{name, 0, "", "a NUL in the name"});
-  }
+  CheckRunName(name);
 
   const std::vector<std::string> components = Components(name);
   // The game directory's components as typed, where the name lies in it.
-  std::vector<std::string> typed = Components(typed_game_dir_);
-  bool in_game_dir = Rooted(typed_game_dir_) == Rooted(name) && typed.size() <= components.size();
-  for (std::size_t i = 0; in_game_dir && i < typed.size(); ++i) {
-    in_game_dir = Upper(typed[i]) == components[i];
-  }
-  if (!in_game_dir) typed.clear();
+  const std::vector<std::string> typed = posix::TypedComponentsFor(typed_game_dir_, name, components);
 
   std::string path = Rooted(name) ? "/" : "";
   std::size_t first = 0;
@@ -360,25 +310,8 @@ PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
     first = game_dir_components_;
   }
   for (std::size_t i = first; i < components.size(); ++i) {
-    const std::string& component = components[i];
     const bool last = i + 1 == components.size();
-    std::string chosen = component;
-    if (component != "." && component != "..") {
-      std::vector<std::string> preferred;
-      if (i < typed.size()) preferred.push_back(typed[i]);
-      preferred.push_back(component);
-      if (auto match = Match(path, preferred, component)) {
-        chosen = *match;
-      } else if (last) {
-        chosen = Lower(component);
-        if (const char* partner = PartnerOf(component)) {
-          if (auto spelled = Match(path, {partner}, partner)) chosen = SpellLike(component, *spelled);
-        }
-      } else if (i < typed.size()) {
-        chosen = typed[i];
-      }
-    }
-    path += chosen;
+    path += SpellingOf(path, components[i], i < typed.size() ? &typed[i] : nullptr, last);
     if (!last) path += '/';
   }
   Resolved resolved;
@@ -439,65 +372,45 @@ std::optional<Disk::Handle> PosixDisk::OpenIfExists(const std::string& name, Ope
 
 std::optional<Disk::Handle> PosixDisk::OpenResolved(Resolved& resolved, OpenMode mode,
                                                     bool missing_is_result) {
-  const std::string& path = resolved.path;
   const char* operation = OpenText(mode);
-  const bool writing = mode != OpenMode::kRead;
-  const bool creating = mode == OpenMode::kCreateMissing || mode == OpenMode::kCreateTruncate;
   // The game directory's listing already tells that the file is missing.
   const bool known_missing = KnownMissing(resolved);
-  if (known_missing && !creating && missing_is_result) return std::nullopt;
-  // Never waits: a FIFO or device opens at once, and is refused below.
-  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  switch (mode) {
-    case OpenMode::kRead: flags |= O_RDONLY; break;
-    case OpenMode::kReadWrite:
-    case OpenMode::kCreateMissing: flags |= O_RDWR; break;
-    case OpenMode::kCreateTruncate: flags |= O_WRONLY; break;
+  if (known_missing && !Creating(mode) && missing_is_result) return std::nullopt;
+  const Descriptor opened = OpenOrCreate(resolved.path, mode, known_missing, operation);
+  if (opened.fd < 0) {
+    const int system_error = errno;
+    RaiseUnlessMissingExpected(resolved, system_error, mode, missing_is_result, operation);
+    return std::nullopt;
   }
-  // A file to be written is never reached through a link.
-  if (writing) flags |= O_NOFOLLOW;
+  return Opened(resolved, opened.fd, opened.created, mode, operation);
+}
 
-  bool created = false;
-  int fd = -1;
-  if (known_missing && creating) {
-    errno = ENOENT;  // made at once below
-  } else {
-    fd = OpenNoInterrupt(path, flags);
+void PosixDisk::RaiseUnlessMissingExpected(Resolved& resolved, int system_error, OpenMode mode,
+                                           bool missing_is_result, const char* operation) {
+  const std::string& path = resolved.path;
+  const bool creating = Creating(mode);
+  resolved.checked = false;
+  if (system_error == ENOENT) NoteEntry(resolved, false);
+  struct stat st;
+  if ((system_error == ENXIO || system_error == ENODEV) && ::lstat(path.c_str(), &st) == 0 &&
+      !S_ISREG(st.st_mode)) {
+    Refuse(path, operation, "not a regular file");
   }
-  for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
-    const int system_error = errno;
-    if (writing && (system_error == ELOOP || system_error == EMLINK) && IsLink(path)) {
-      if (mode != OpenMode::kCreateTruncate) Refuse(path, operation, "a symbolic link");
-      // A text file made anew replaces the link itself; its target is untouched.
-      if (::unlink(path.c_str()) != 0 && errno != ENOENT) RaiseErrno(errno, DiskOp::kOpen, path, operation);
-    } else if (!(creating && system_error == ENOENT)) {
-      break;
-    }
-    // Missing: made here, never through a link (O_EXCL), and made only once.
-    fd = OpenNoInterrupt(path, flags | O_CREAT | O_EXCL, 0666);
-    created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = OpenNoInterrupt(path, flags);  // made meanwhile
+  // A missing file in the game directory, which the run holds locked, or
+  // in a directory that exists, is what the caller expects to meet.
+  if (system_error == ENOENT && missing_is_result && !creating &&
+      ((!resolved.entry.empty() && game_dir_known_) || IsDirectory(Parent(path)))) {
+    return;
   }
-  if (fd < 0) {
-    const int system_error = errno;
-    resolved.checked = false;
-    if (system_error == ENOENT) NoteEntry(resolved, false);
-    struct stat st;
-    if ((system_error == ENXIO || system_error == ENODEV) && ::lstat(path.c_str(), &st) == 0 &&
-        !S_ISREG(st.st_mode)) {
-      Refuse(path, operation, "not a regular file");
-    }
-    // A missing file in the game directory, which the run holds locked, or
-    // in a directory that exists, is what the caller expects to meet.
-    if (system_error == ENOENT && missing_is_result && !creating &&
-        ((!resolved.entry.empty() && game_dir_known_) || IsDirectory(Parent(path)))) {
-      return std::nullopt;
-    }
-    RaiseForPath(path, system_error, DiskOp::kOpen, !creating, operation);
-  }
+  RaiseForPath(path, system_error, DiskOp::kOpen, !creating, operation);
+}
+
+Disk::Handle PosixDisk::Opened(Resolved& resolved, int fd, bool created, OpenMode mode,
+                               const char* operation) {
+  const std::string& path = resolved.path;
   const auto index = static_cast<std::size_t>(fd);
   if (open_.size() <= index) open_.resize(index + 1);
-  const bool appending = mode == OpenMode::kReadWrite || mode == OpenMode::kCreateMissing;
+  const bool appending = Appending(mode);
   if (created) {
     // O_CREAT with O_EXCL made a new, empty regular file here: nothing to check.
     NoteEntry(resolved, true);
@@ -511,30 +424,7 @@ std::optional<Disk::Handle> PosixDisk::OpenResolved(Resolved& resolved, OpenMode
     open_[index] = OpenFile{&path, false, 0, operation};
     return fd;
   }
-
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    const int system_error = errno;
-    ::close(fd);
-    RaiseErrno(system_error, DiskOp::kOpen, path, operation);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    Refuse(path, operation, S_ISDIR(st.st_mode) ? "a directory" : "not a regular file");
-  }
-  if (writing && !created && (st.st_mode & 0222) == 0) {
-    ::close(fd);
-    Refuse(path, operation, "a read-only file");
-  }
-  std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
-  if (mode == OpenMode::kCreateTruncate && !created && st.st_size != 0) {
-    if (::ftruncate(fd, 0) != 0) {
-      const int system_error = errno;
-      ::close(fd);
-      RaiseErrno(system_error, DiskOp::kWrite, path, "empty");
-    }
-    length = 0;
-  }
+  const std::uint64_t length = CheckedLength(fd, path, mode, operation);
   // The length as the open found it serves until the run writes the file.
   open_[index] = OpenFile{&path, true, length, nullptr};
   resolved.checked = appending;

@@ -49,11 +49,9 @@
 #include <vector>
 
 #include "platform/disk.h"
+#include "platform/posix_errors.h"
 
 namespace tamor {
-
-// The run error number for a system error number met by an operation.
-int RunErrorForErrno(int system_error, DiskOp op);
 
 class PosixDisk : public Disk {
  public:
@@ -102,11 +100,20 @@ class PosixDisk : public Disk {
   Resolved& ResolveName(const std::string& name);
   std::optional<std::string> Match(const std::string& dir, const std::vector<std::string>& preferred,
                                    const std::string& component);
+  // The entry of `dir` for one component of a name (`typed`: the spelling
+  // the operator typed for it, if any); `last`: the file's own.
+  std::string SpellingOf(const std::string& dir, const std::string& component,
+                         const std::string* typed, bool last);
   std::optional<Handle> OpenResolved(Resolved& resolved, OpenMode mode, bool missing_is_result);
+  // A failed open: returns where the missing file is the caller's expected
+  // result, and raises the run error otherwise.
+  void RaiseUnlessMissingExpected(Resolved& resolved, int system_error, OpenMode mode,
+                                  bool missing_is_result, const char* operation);
+  // The descriptor of an open that succeeded, checked and kept as the file's.
+  Handle Opened(Resolved& resolved, int fd, bool created, OpenMode mode, const char* operation);
   bool RemoveResolved(Resolved& resolved, bool missing_is_result);
   const std::string& PathOf(Handle h) const;
   bool ListGameDir();
-  bool Listed(const std::string& entry) const;
   bool KnownMissing(Resolved& resolved) const;
   // The run made or deleted the file, or found it there or gone.
   void NoteEntry(Resolved& resolved, bool exists);

@@ -24,12 +24,9 @@
 #include <string>
 
 #include "platform/disk.h"
+#include "platform/windows_errors.h"
 
 namespace tamor {
-
-// The run error number for a Windows error code (GetLastError) met by an
-// operation.
-int RunErrorForWindowsError(unsigned long system_error, DiskOp op);
 
 class WindowsDisk : public Disk {
  public:

@@ -252,6 +252,13 @@ TEST(TamorMessagesMap, NoMapWhenTheRunEndsBeforeItsSightings) {
             "sightings\n");
   EXPECT_TRUE(r.out.ends_with("Ending: missing configuration\n")) << r.out;
   EXPECT_FALSE(fs::exists(scratch.work() / "run.svg"));
+
+  // The JSON document's exit status is the command's, the map's failure included.
+  const Result js = scratch.Run(TAMOR_MESSAGES_BINARY,
+                                {"--preview", "--json", "--map", "run.svg", "sample_game"});
+  EXPECT_EQ(js.status, 2);
+  EXPECT_EQ(json::parse(js.out)["exit_status"], 2) << js.out;
+  EXPECT_FALSE(fs::exists(scratch.work() / "run.svg"));
 }
 
 }  // namespace

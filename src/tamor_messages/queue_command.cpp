@@ -154,16 +154,15 @@ int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::
   }
   const PreviewResult& preview = std::get<PreviewResult>(run);
   MessageTexts texts(view, preview.queue_after.text_file);
-  const int status = preview.ending == PreviewEnding::kFatal ? kInconsistent : kConsistent;
+  int status = preview.ending == PreviewEnding::kFatal ? kInconsistent : kConsistent;
+  // The map first, so that the report, the JSON's exit status among it,
+  // tells how the whole command ended.
+  if (options.map_file && !WriteMap(preview, options, err)) status = kUnreadable;
   auto failure = options.json ? WritePreviewJson(out, preview, texts, options.race, status)
                               : PrintPreview(out, preview, texts, options.race);
   if (failure) {
     out.Finish();
     err << ReadFailureText(*failure);
-    return kUnreadable;
-  }
-  if (options.map_file && !WriteMap(preview, options, err)) {
-    out.Finish();
     return kUnreadable;
   }
   return Finished(out, err, status);

@@ -20,7 +20,7 @@ std::string Stored(std::string_view text) {
   return s;
 }
 
-Json RoundTrip(const Json& j) { return Json::parse(JsonDocumentText(j)); }
+Json RoundTrip(const Json& j) { return Json::parse(j.dump()); }
 
 TEST(JsonReport, EntryTextsDecodeAsTheListingDoesAndAnyByteParsesBack) {
   // Printable text: the lines are the listing's lines.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/host_records.h"
+#include "support/pointer_file.h"
 #include "support/process.h"
 #include "support/sample_game.h"
 #include "support/temp_files.h"
@@ -81,14 +82,6 @@ Files QueuedGame() {
   game["messpnt.ext"] = Int16Bytes(2) + MessagePointer(4, 1, 100) + MessagePointer(9, 101, 50);
   game["tamor.log"] = "old log\r\n";
   return game;
-}
-
-std::uint32_t Field(const std::string& bytes, std::size_t at, std::size_t width) {
-  std::uint32_t value = 0;
-  for (std::size_t b = 0; b < width; ++b) {
-    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes.at(at + b))) << (8 * b);
-  }
-  return value;
 }
 
 std::vector<std::string> Lines(const std::string& text, const std::string& end) {
@@ -187,10 +180,11 @@ TEST(OneRunAtATime, EightRunsStartedTogetherEachPostAWholeContiguousBlock) {
   const Single single = SingleRun(game);
   const std::string& old_mess = game.at("mess.ext");
   const std::string& old_pointers = game.at("messpnt.ext");
-  const std::size_t queued = Field(old_pointers, 0, 2);
+  const auto queued = static_cast<std::size_t>(ReadPointerFile(old_pointers).count);
   // One run's texts and entries.
   const std::string run_texts = single.after.at("mess.ext").substr(old_mess.size());
-  const std::size_t per_run = Field(single.after.at("messpnt.ext"), 0, 2) - queued;
+  const PointerFile alone = ReadPointerFile(single.after.at("messpnt.ext"));
+  const std::size_t per_run = static_cast<std::size_t>(alone.count) - queued;
   ASSERT_GT(per_run, 0u);
 
   constexpr int kRuns = 8;
@@ -219,7 +213,8 @@ TEST(OneRunAtATime, EightRunsStartedTogetherEachPostAWholeContiguousBlock) {
     const Files after = Entries(dir);
     const std::string& mess = after.at("mess.ext");
     const std::string& pointers = after.at("messpnt.ext");
-    ASSERT_EQ(Field(pointers, 0, 2), queued + kRuns * per_run) << "round " << round;
+    const PointerFile got = ReadPointerFile(pointers);
+    ASSERT_EQ(static_cast<std::size_t>(got.count), queued + kRuns * per_run) << "round " << round;
     ASSERT_EQ(pointers.size(), 2 + 8 * (queued + kRuns * per_run));
     ASSERT_EQ(mess.size(), old_mess.size() + kRuns * run_texts.size());
     EXPECT_EQ(mess.substr(0, old_mess.size()), old_mess);
@@ -228,13 +223,13 @@ TEST(OneRunAtATime, EightRunsStartedTogetherEachPostAWholeContiguousBlock) {
       const std::size_t text_at = old_mess.size() + b * run_texts.size();
       EXPECT_EQ(mess.substr(text_at, run_texts.size()), run_texts) << "block " << b;
       for (std::size_t k = 0; k < per_run; ++k) {
-        const std::size_t entry = 2 + 8 * (queued + b * per_run + k);
-        const std::size_t alone = 2 + 8 * (queued + k);
-        const std::string& one = single.after.at("messpnt.ext");
-        EXPECT_EQ(Field(pointers, entry, 2), Field(one, alone, 2)) << "block " << b << " entry " << k;
-        EXPECT_EQ(Field(pointers, entry + 2, 4), Field(one, alone + 2, 4) + b * run_texts.size())
+        const PointerEntry& entry = got.entries[queued + b * per_run + k];
+        const PointerEntry& one = alone.entries[queued + k];
+        EXPECT_EQ(entry.recipient, one.recipient) << "block " << b << " entry " << k;
+        EXPECT_EQ(static_cast<std::size_t>(entry.position),
+                  static_cast<std::size_t>(one.position) + b * run_texts.size())
             << "block " << b << " entry " << k;
-        EXPECT_EQ(Field(pointers, entry + 6, 2), Field(one, alone + 6, 2)) << "block " << b << " entry " << k;
+        EXPECT_EQ(entry.length, one.length) << "block " << b << " entry " << k;
       }
     }
     EXPECT_EQ(LogLines(after.at("tamor.log")), LogLines(single.after.at("tamor.log")))
@@ -421,8 +416,10 @@ TEST(MessagePair, AGameKeptInCapitalsKeepsBothNamesInCapitals) {
   EXPECT_EQ(Names(work.path() + "/GAME"), (std::set<std::string>{"JGCONFIG.HST", "UFO.HST", "SHIPXY.HST",
                                                                   "MESS.EXT", "MESSPNT.EXT", "TAMOR.LOG"}));
   const std::string pointers = ReadFile(work.path() + "/GAME/MESSPNT.EXT");
-  EXPECT_EQ(Field(pointers, 2, 2), 1u) << "the stale index started again";
-  EXPECT_EQ(Field(pointers, 4, 4), 1u);
+  const PointerFile index = ReadPointerFile(pointers);
+  ASSERT_FALSE(index.entries.empty());
+  EXPECT_EQ(index.entries[0].recipient, 1) << "the stale index started again";
+  EXPECT_EQ(index.entries[0].position, 1);
 }
 
 TEST(GameDirectory, TheSpellingTypedComesFirst) {

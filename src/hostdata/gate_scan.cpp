@@ -64,10 +64,6 @@ inline bool NamesGate(const unsigned char* name) { return NameHoldsGatePlain(nam
 
 bool NameHoldsGate(const unsigned char* name) { return NamesGate(name); }
 
-namespace {
-
-}  // namespace
-
 int ParseGateInfo(GateTable& gates, const unsigned char* record) {
   const Text info = Field(record, kUfoInfoOffset, kUfoInfoSize);
   const Text id_text = TrimRight(info.Sub(7, 2));  // characters 8 and 9
@@ -126,7 +122,9 @@ std::int16_t ScanGates(HostFile& file, GateTable& gates) {
     }
     for (std::size_t i = 0; i < count; ++i) {
       const unsigned char* record = first + i * kUfoRecordSize;
-      if (NamesGate(record + kUfoNameOffset)) TakeGate(gates, record, number + 1 + static_cast<long>(i), gates_found);
+      if (NamesGate(record + kUfoNameOffset)) {
+        TakeGate(gates, record, number + 1 + static_cast<long>(i), gates_found);
+      }
     }
     number += static_cast<long>(count);
     SkipBufferedRecords(file, kUfoRecordSize, count);

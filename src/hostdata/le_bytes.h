@@ -9,6 +9,12 @@ inline std::int16_t GetInt16(const unsigned char* p) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
 }
 
+inline std::int32_t GetInt32(const unsigned char* p) {
+  std::uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= std::uint32_t{p[i]} << (8 * i);
+  return static_cast<std::int32_t>(bits);
+}
+
 inline void PutInt16(unsigned char* p, std::int16_t value) {
   const auto bits = static_cast<std::uint16_t>(value);
   p[0] = static_cast<unsigned char>(bits & 0xFF);

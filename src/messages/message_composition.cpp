@@ -86,31 +86,11 @@ Text GateReportText(const GateTable& gates, int gate_id, int race) {
   return Text(out);
 }
 
-void ComposeAnnouncement(Disk& disk, const MessageFiles& files, std::int16_t sight_range) {
-  std::string message;
-  message.reserve(kMessageReserve);
-  PostAnnouncement(disk, files, sight_range, message);
-}
-
-void ComposeGateReport(Disk& disk, const MessageFiles& files, const GateTable& gates,
-                       int gate_id, int race) {
-  std::string message;
-  message.reserve(kMessageReserve);
-  PostGateReport(disk, files, gates, gate_id, race, message);
-}
-
-void PostAnnouncement(Disk& disk, const MessageFiles& files, std::int16_t sight_range,
-                      std::string& message) {
+void ComposeAnnouncement(Disk& disk, const MessageFiles& files, std::int16_t sight_range,
+                         std::string& message) {
   ComposeAnnouncementInto(message, sight_range);
   EncodeMessageInPlace(message);
   for (int race = 1; race <= kRaces; ++race) PostMessageBytes(disk, files, race, message);
-}
-
-void PostGateReport(Disk& disk, const MessageFiles& files, const GateTable& gates, int gate_id,
-                    int race, std::string& message) {
-  ComposeGateReportInto(message, gates, gate_id, race);
-  EncodeMessageInPlace(message);
-  PostMessageBytes(disk, files, race, message);
 }
 
 std::int16_t MessagePhase(Disk& disk, const Text& game_dir, const GateTable& gates,
@@ -126,7 +106,7 @@ std::int16_t MessagePhase(Disk& disk, const Text& game_dir, const GateTable& gat
   tail.reserve(kMessageReserve);
   std::string number;
   std::int16_t messages_sent = 0;
-  PostAnnouncement(disk, files, sight_range, message);
+  ComposeAnnouncement(disk, files, sight_range, message);
   for (int gate_id = 1; gate_id <= kGateIds; ++gate_id) {
     const GateEntry& gate = gates[gate_id];
     if (gate.owner <= 0) continue;

@@ -29,17 +29,10 @@ inline constexpr std::string_view kReportHead = "<<< Jump Gate Details >>>\r\r\r
 // Room for any message of the run, reserved once.
 inline constexpr std::size_t kMessageReserve = 512;
 
-// Encodes the announcement once and posts it to races 1 to 11.
-void ComposeAnnouncement(Disk& disk, const MessageFiles& files, std::int16_t sight_range);
-// Composes, encodes and posts the report of gate g for race r.
-void ComposeGateReport(Disk& disk, const MessageFiles& files, const GateTable& gates,
-                       int gate_id, int race);
-// The same, made and encoded in place in `message`, which the message phase
-// reuses for every message.
-void PostAnnouncement(Disk& disk, const MessageFiles& files, std::int16_t sight_range,
-                      std::string& message);
-void PostGateReport(Disk& disk, const MessageFiles& files, const GateTable& gates, int gate_id,
-                    int race, std::string& message);
+// Makes the announcement in `message` (the message phase's one buffer),
+// encodes it once and posts it to races 1 to 11.
+void ComposeAnnouncement(Disk& disk, const MessageFiles& files, std::int16_t sight_range,
+                         std::string& message);
 // The announcement, then a report per gate and sighting race, in id order;
 // gives MessagesSent, the number of reports.
 std::int16_t MessagePhase(Disk& disk, const Text& game_dir, const GateTable& gates,

@@ -4,6 +4,20 @@
 
 namespace tamor {
 
+const char* OpenText(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead: return "open for reading";
+    case OpenMode::kReadWrite:
+    case OpenMode::kCreateMissing: return "open for writing";
+    case OpenMode::kCreateTruncate: return "create";
+  }
+  return "open";
+}
+
+void Refuse(const std::string& name, const char* operation, const char* why) {
+  throw RunError(err::kPathFileAccess, ErrorContext{name, 0, operation, why});
+}
+
 std::optional<Disk::Handle> Disk::OpenIfExists(const std::string& name, OpenMode mode) {
   try {
     return Open(name, mode);

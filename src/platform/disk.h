@@ -6,6 +6,7 @@
 // system tells it, the path, the operation and the system's reason.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,16 @@ enum class OpenMode {
 
 // The operations a run performs, for error mapping and fault injection.
 enum class DiskOp { kOpen, kRead, kWrite, kLength, kRemove, kClose };
+
+// How long a run waits for the game directory's lock.
+inline constexpr std::chrono::milliseconds kLockWait{60'000};
+
+// What the run does with a file opened in `mode`, in the words of its
+// diagnostic line ("open for writing").
+const char* OpenText(OpenMode mode);
+// A refusal of the run's own rules for its files: run error 75, with the
+// rule as the reason ("a symbolic link").
+[[noreturn]] void Refuse(const std::string& name, const char* operation, const char* why);
 
 class Disk {
  public:

@@ -26,12 +26,10 @@ using posix::Components;
 using posix::HasName;
 using posix::IsEarlierMatch;
 using posix::Lower;
-using posix::OpenText;
 using posix::Parent;
 using posix::PartnerOf;
 using posix::RaiseErrno;
 using posix::Reason;
-using posix::Refuse;
 using posix::Rooted;
 using posix::SpellLike;
 
@@ -169,6 +167,14 @@ Descriptor OpenOrCreate(const std::string& path, OpenMode mode, bool known_missi
   return opened;
 }
 
+// Why the run refuses a file as its stat shows it: not a regular file, or
+// read-only where it is to be written; none when the file will do.
+const char* Refusal(const struct stat& st, bool writing) {
+  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? "a directory" : "not a regular file";
+  if (writing && (st.st_mode & 0222) == 0) return "a read-only file";
+  return nullptr;
+}
+
 // The check of a file found open, not made by the open: a regular file,
 // writable where it is to be written, emptied where it is made anew; its
 // length then. The descriptor is closed when it fails.
@@ -179,13 +185,9 @@ std::uint64_t CheckedLength(int fd, const std::string& path, OpenMode mode, cons
     ::close(fd);
     RaiseErrno(system_error, DiskOp::kOpen, path, operation);
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (const char* why = Refusal(st, Writing(mode))) {
     ::close(fd);
-    Refuse(path, operation, S_ISDIR(st.st_mode) ? "a directory" : "not a regular file");
-  }
-  if (Writing(mode) && (st.st_mode & 0222) == 0) {
-    ::close(fd);
-    Refuse(path, operation, "a read-only file");
+    Refuse(path, operation, why);
   }
   std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
   if (mode == OpenMode::kCreateTruncate && st.st_size != 0) {
@@ -209,6 +211,12 @@ PosixDisk::~PosixDisk() {
     if (open_[fd].path != nullptr) ::close(static_cast<int>(fd));
   }
   if (lock_fd_ >= 0) ::close(lock_fd_);  // the lock goes with its descriptor
+}
+
+bool PosixDisk::MissingIsExpected(const Resolved& resolved) const {
+  // In the game directory, which the run holds locked, or in a directory
+  // that exists.
+  return (!resolved.entry.empty() && game_dir_known_) || IsDirectory(Parent(resolved.path));
 }
 
 bool PosixDisk::ListGameDir() {
@@ -396,10 +404,8 @@ void PosixDisk::RaiseUnlessMissingExpected(Resolved& resolved, int system_error,
       !S_ISREG(st.st_mode)) {
     Refuse(path, operation, "not a regular file");
   }
-  // A missing file in the game directory, which the run holds locked, or
-  // in a directory that exists, is what the caller expects to meet.
-  if (system_error == ENOENT && missing_is_result && !creating &&
-      ((!resolved.entry.empty() && game_dir_known_) || IsDirectory(Parent(path)))) {
+  // A missing file is what the caller expects to meet.
+  if (system_error == ENOENT && missing_is_result && !creating && MissingIsExpected(resolved)) {
     return;
   }
   RaiseForPath(path, system_error, DiskOp::kOpen, !creating, operation);
@@ -448,8 +454,7 @@ std::size_t PosixDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf
 
 void PosixDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* data,
                         std::size_t n) {
-  const auto index = static_cast<std::size_t>(h);
-  if (h >= 0 && index < open_.size()) open_[index].length_known = false;
+  if (OpenFile* file = Tracked(h)) file->length_known = false;
   std::size_t done = 0;
   while (done < n) {
     ssize_t put = ::pwrite(h, data + done, n - done, static_cast<off_t>(offset + done));
@@ -464,27 +469,22 @@ void PosixDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* dat
   }
 }
 
-const std::string& PosixDisk::PathOf(Handle h) const {
+const std::string& PosixDisk::PathOf(Handle h) {
   static const std::string kNone;
-  const auto index = static_cast<std::size_t>(h);
-  return h >= 0 && index < open_.size() && open_[index].path != nullptr ? *open_[index].path : kNone;
+  const OpenFile* file = Tracked(h);
+  return file != nullptr && file->path != nullptr ? *file->path : kNone;
 }
 
 std::uint64_t PosixDisk::Length(Handle h) {
-  const auto index = static_cast<std::size_t>(h);
-  if (h >= 0 && index < open_.size() && open_[index].path != nullptr && open_[index].length_known) {
-    return open_[index].length;
-  }
+  OpenFile* file = Tracked(h);
+  if (file != nullptr && file->path != nullptr && file->length_known) return file->length;
   struct stat st;
   if (::fstat(h, &st) != 0) RaiseErrno(errno, DiskOp::kLength, PathOf(h), "take the length");
-  if (h >= 0 && index < open_.size() && open_[index].deferred_check != nullptr) {
+  if (file != nullptr && file->deferred_check != nullptr) {
     // The check of the open, on what the length's call gives.
-    const char* operation = open_[index].deferred_check;
-    open_[index].deferred_check = nullptr;
-    if (!S_ISREG(st.st_mode)) {
-      Refuse(PathOf(h), operation, S_ISDIR(st.st_mode) ? "a directory" : "not a regular file");
-    }
-    if ((st.st_mode & 0222) == 0) Refuse(PathOf(h), operation, "a read-only file");
+    const char* operation = file->deferred_check;
+    file->deferred_check = nullptr;
+    if (const char* why = Refusal(st, true)) Refuse(PathOf(h), operation, why);
   }
   return static_cast<std::uint64_t>(st.st_size);
 }
@@ -508,9 +508,7 @@ bool PosixDisk::RemoveResolved(Resolved& resolved, bool missing_is_result) {
     const int system_error = errno;
     if (system_error == ENOENT) {
       NoteEntry(resolved, false);
-      if (missing_is_result && ((!resolved.entry.empty() && game_dir_known_) || IsDirectory(Parent(path)))) {
-        return false;
-      }
+      if (missing_is_result && MissingIsExpected(resolved)) return false;
     }
     RaiseForPath(path, system_error, DiskOp::kRemove, true, operation);
   }
@@ -527,8 +525,7 @@ bool PosixDisk::RemoveResolved(Resolved& resolved, bool missing_is_result) {
 
 void PosixDisk::Close(Handle h) {
   const std::string& path = PathOf(h);  // a name's path lives as long as the disk
-  const auto index = static_cast<std::size_t>(h);
-  if (h >= 0 && index < open_.size()) open_[index] = OpenFile{};
+  if (OpenFile* file = Tracked(h)) *file = OpenFile{};
   // The descriptor is released even when close reports an error; never retried.
   if (::close(h) != 0 && errno != EINTR) RaiseErrno(errno, DiskOp::kClose, path, "close");
 }

@@ -55,8 +55,6 @@ namespace tamor {
 
 class PosixDisk : public Disk {
  public:
-  static constexpr std::chrono::milliseconds kLockWait{60'000};
-
   // `typed_game_dir`: the game directory as the operator typed it, in the
   // run's notation but not in capitals ("" when there is none to prefer).
   explicit PosixDisk(std::string typed_game_dir = "",
@@ -112,7 +110,15 @@ class PosixDisk : public Disk {
   // The descriptor of an open that succeeded, checked and kept as the file's.
   Handle Opened(Resolved& resolved, int fd, bool created, OpenMode mode, const char* operation);
   bool RemoveResolved(Resolved& resolved, bool missing_is_result);
-  const std::string& PathOf(Handle h) const;
+  // The run's record of an open descriptor; none for one it does not know.
+  OpenFile* Tracked(Handle h) {
+    const auto index = static_cast<std::size_t>(h);
+    return h >= 0 && index < open_.size() ? &open_[index] : nullptr;
+  }
+  const std::string& PathOf(Handle h);
+  // Whether a missing file at `resolved` is a result the caller may expect
+  // rather than a failure of the path.
+  bool MissingIsExpected(const Resolved& resolved) const;
   bool ListGameDir();
   bool KnownMissing(Resolved& resolved) const;
   // The run made or deleted the file, or found it there or gone.

@@ -61,25 +61,11 @@ int RunErrorForErrno(int system_error, DiskOp op) {
 
 namespace posix {
 
-const char* OpenText(OpenMode mode) {
-  switch (mode) {
-    case OpenMode::kRead: return "open for reading";
-    case OpenMode::kReadWrite:
-    case OpenMode::kCreateMissing: return "open for writing";
-    case OpenMode::kCreateTruncate: return "create";
-  }
-  return "open";
-}
-
 std::string Reason(int system_error) { return std::generic_category().message(system_error); }
 
 void RaiseErrno(int system_error, DiskOp op, const std::string& path, const char* operation) {
   throw RunError(RunErrorForErrno(system_error, op),
                  ErrorContext{path, 0, operation, Reason(system_error)});
-}
-
-void Refuse(const std::string& path, const char* operation, const char* why) {
-  throw RunError(err::kPathFileAccess, ErrorContext{path, 0, operation, why});
 }
 
 }  // namespace posix

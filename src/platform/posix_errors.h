@@ -1,6 +1,5 @@
 // What a POSIX system's failures mean to a run: the run error number for a
-// system error number, and the texts of a diagnostic line (what the run was
-// doing, and why it failed).
+// system error number, and the system's reason for the diagnostic line.
 #pragma once
 
 #include <string>
@@ -14,9 +13,6 @@ int RunErrorForErrno(int system_error, DiskOp op);
 
 namespace posix {
 
-// What the run was doing, in the words of its diagnostic line.
-const char* OpenText(OpenMode mode);
-
 // The system's reason for an error number.
 std::string Reason(int system_error);
 
@@ -24,9 +20,6 @@ std::string Reason(int system_error);
 // the system's reason.
 [[noreturn]] void RaiseErrno(int system_error, DiskOp op, const std::string& path,
                              const char* operation);
-
-// A refusal of the run's own rules: 75, with the rule as the reason.
-[[noreturn]] void Refuse(const std::string& path, const char* operation, const char* why);
 
 }  // namespace posix
 

@@ -1,4 +1,5 @@
-// Standard output as raw bytes, on a POSIX system and on Windows.
+// Standard output and standard error as raw bytes, on a POSIX system and on
+// Windows.
 #include "platform/standard_output.h"
 
 #include <algorithm>
@@ -17,9 +18,10 @@ namespace tamor {
 
 #ifdef _WIN32
 
-std::string WriteStandardOutput(std::string_view bytes) {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE) return "no standard output";
+std::string WriteStandardStream(StandardStream stream, std::string_view bytes) {
+  HANDLE out =
+      GetStdHandle(stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return "no such stream";
   while (!bytes.empty()) {
     DWORD put = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
@@ -34,9 +36,10 @@ std::string WriteStandardOutput(std::string_view bytes) {
 
 #else
 
-std::string WriteStandardOutput(std::string_view bytes) {
+std::string WriteStandardStream(StandardStream stream, std::string_view bytes) {
+  const int fd = stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
   while (!bytes.empty()) {
-    const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return std::strerror(errno);
     if (put == 0) return "nothing more is taken";

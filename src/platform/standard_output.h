@@ -1,4 +1,5 @@
-// Standard output as raw bytes: no line-end conversion on any system.
+// Standard output and standard error as raw bytes: no line-end conversion
+// on any system.
 #pragma once
 
 #include <string>
@@ -6,8 +7,10 @@
 
 namespace tamor {
 
+enum class StandardStream { kOutput, kError };
+
 // Writes all the bytes; gives "" when they were all taken, else the reason
 // as the system gives it ("No space left on device").
-std::string WriteStandardOutput(std::string_view bytes);
+std::string WriteStandardStream(StandardStream stream, std::string_view bytes);
 
 }  // namespace tamor

@@ -1,7 +1,9 @@
 #include "platform/system.h"
 
-#include <algorithm>
 #include <string>
+#include <string_view>
+
+#include "platform/standard_output.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -26,40 +28,9 @@ namespace {
 
 using SystemDisk = WindowsDisk;
 
-// Standard output through WriteFile: the bytes as they are, each line ended
-// by CR LF, the line end of Windows text files, so that the screen redirected
-// into a file reads well in a Windows editor.
-class StdoutScreen : public Screen {
- public:
-  void Show(std::string_view line) override {
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
-    std::string bytes(line);
-    bytes += "\r\n";
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      DWORD put = 0;
-      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-      if (!WriteFile(out, bytes.data() + done, want, &put, nullptr) || put == 0) {
-        return;  // a console that takes nothing more is not the run's failure
-      }
-      done += put;
-    }
-  }
-};
-
-// Standard error through WriteFile, each line ended by LF alone.
-class StderrDiagnostics : public Diagnostics {
- public:
-  void Write(std::string_view line) override {
-    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
-    std::string bytes(line);
-    bytes += '\n';
-    DWORD put = 0;
-    WriteFile(err, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
-  }
-};
+// The screen's line end: CR LF, the line end of Windows text files, so that
+// the screen redirected into a file reads well in a Windows editor.
+constexpr std::string_view kScreenLineEnd = "\r\n";
 
 class SystemClock : public Clock {
  public:
@@ -87,38 +58,7 @@ bool PrepareProcess() {
 
 using SystemDisk = PosixDisk;
 
-// Standard output, written line by line with no conversion of any byte, each
-// line ended by LF.
-class StdoutScreen : public Screen {
- public:
-  void Show(std::string_view line) override {
-    std::string out(line);
-    out += '\n';
-    std::size_t done = 0;
-    while (done < out.size()) {
-      ssize_t put = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return;  // a console that takes nothing more is not the run's failure
-      done += static_cast<std::size_t>(put);
-    }
-  }
-};
-
-// Standard error, one line at a time.
-class StderrDiagnostics : public Diagnostics {
- public:
-  void Write(std::string_view line) override {
-    std::string out(line);
-    out += '\n';
-    std::size_t done = 0;
-    while (done < out.size()) {
-      ssize_t put = ::write(STDERR_FILENO, out.data() + done, out.size() - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return;
-      done += static_cast<std::size_t>(put);
-    }
-  }
-};
+constexpr std::string_view kScreenLineEnd = "\n";
 
 std::tm LocalNow(long* nanoseconds) {
   std::timespec ts{};
@@ -164,6 +104,27 @@ bool PrepareProcess() {
 }
 
 #endif
+
+// Standard output, written line by line with no conversion of any byte. A
+// console that takes nothing more is not the run's failure.
+class StdoutScreen : public Screen {
+ public:
+  void Show(std::string_view line) override {
+    std::string bytes(line);
+    bytes += kScreenLineEnd;
+    WriteStandardStream(StandardStream::kOutput, bytes);
+  }
+};
+
+// Standard error, a line at a time, each ended by LF alone.
+class StderrDiagnostics : public Diagnostics {
+ public:
+  void Write(std::string_view line) override {
+    std::string bytes(line);
+    bytes += '\n';
+    WriteStandardStream(StandardStream::kError, bytes);
+  }
+};
 
 }  // namespace
 

@@ -47,10 +47,6 @@ std::wstring WideName(const std::string& name) {
   throw RunError(RunErrorForWindowsError(system_error, op), ErrorContext{name, 0, "", ""});
 }
 
-[[noreturn]] void Refuse(const std::string& name, const char* operation, const char* why) {
-  throw RunError(err::kPathFileAccess, ErrorContext{name, 0, operation, why});
-}
-
 // The attributes of the entry itself, a link not followed; none when it is missing.
 DWORD AttributesOf(const std::wstring& wide) { return GetFileAttributesW(wide.c_str()); }
 
@@ -94,9 +90,7 @@ Disk::Handle WindowsDisk::Open(const std::string& name, OpenMode mode) {
       disposition = CREATE_ALWAYS;
       break;
   }
-  const char* operation = mode == OpenMode::kRead             ? "open for reading"
-                          : mode == OpenMode::kCreateTruncate ? "create"
-                                                              : "open for writing";
+  const char* operation = OpenText(mode);
   const bool writing = mode != OpenMode::kRead;
   DWORD flags = FILE_ATTRIBUTE_NORMAL;
   if (writing) {

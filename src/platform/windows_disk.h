@@ -30,8 +30,6 @@ namespace tamor {
 
 class WindowsDisk : public Disk {
  public:
-  static constexpr std::chrono::milliseconds kLockWait{60'000};
-
   explicit WindowsDisk(std::chrono::milliseconds lock_wait = kLockWait) : lock_wait_(lock_wait) {}
   ~WindowsDisk() override;
   WindowsDisk(const WindowsDisk&) = delete;

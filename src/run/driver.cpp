@@ -35,7 +35,8 @@ void ShowBanner(Report& r) {
 
 // The steps of the run. The tables and the counters are the run's own data:
 // each phase is handed what it reads and gives back what it makes.
-void RunSteps(Report& r, Disk& disk, Clock& clock, std::string_view command_line) {
+void RunSteps(Report& r, Disk& disk, Clock& clock, std::string_view command_line,
+              RunRecord* record) {
   GateTable gates;
   ShipTable ships;
   PresetAncientSightings(gates);
@@ -58,6 +59,9 @@ void RunSteps(Report& r, Disk& disk, Clock& clock, std::string_view command_line
   EmitText(r, " Figuring out visibility; range considered" + NumberText(sight_range) + "LY");
 
   ComputeSightings(gates, ships, sight_range);
+  if (record != nullptr) {
+    *record = {Ending::kComplete, true, sight_range, gates_found, ships_found, gates, ships};
+  }
   ShowLine(r, " Logging table in " + game_dir + "TAMOR.LOG");
   LogSightingTable(r, gates);
 
@@ -72,12 +76,12 @@ void RunSteps(Report& r, Disk& disk, Clock& clock, std::string_view command_line
 }  // namespace
 
 int RunTamor(Disk& disk, Screen& screen, Clock& clock, std::string_view command_line,
-             Diagnostics& diagnostics) {
+             Diagnostics& diagnostics, RunRecord* record) {
   Report report(screen);
   Ending ending = Ending::kComplete;
   std::optional<RunError> failure;
   try {
-    RunSteps(report, disk, clock, command_line);
+    RunSteps(report, disk, clock, command_line, record);
   } catch (const RunStop& stop) {
     ending = stop.ending;
   } catch (const RunError& e) {
@@ -93,6 +97,7 @@ int RunTamor(Disk& disk, Screen& screen, Clock& clock, std::string_view command_
     FatalHandler(report, failure->number());
     ending = Ending::kFatal;
   }
+  if (record != nullptr) record->ending = ending;
   const int status = EndRun(report, ending, failure);
   if (failure) diagnostics.Write(DiagnosticLine(*failure));
   return status;

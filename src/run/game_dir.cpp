@@ -2,28 +2,38 @@
 
 #include <string>
 
+#include "run/run_error.h"
+
 namespace tamor {
 
-std::string TypedGameDir(std::string_view command_line) {
+namespace {
+
+std::string_view AfterLeadingBlanks(std::string_view line) {
   std::size_t start = 0;
-  while (start < command_line.size() && command_line[start] == ' ') ++start;
-  std::size_t end = command_line.size();
-  while (end > start && command_line[end - 1] == ' ') --end;
-  std::string dir(command_line.substr(start, end - start));
+  while (start < line.size() && line[start] == ' ') ++start;
+  return line.substr(start);
+}
+
+}  // namespace
+
+std::string TypedGameDir(std::string_view command_line) {
+  std::string_view rest = AfterLeadingBlanks(command_line);
+  while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+  std::string dir(rest);
   if (dir.empty() || dir.back() != '\\') dir += '\\';
   return dir;
 }
 
 Text FormGameDir(std::string_view command_line) {
-  std::size_t start = 0;
-  while (start < command_line.size() && command_line[start] == ' ') ++start;
-  std::string upper(command_line.substr(start));
-  for (char& c : upper) {
+  // The rest of the line is a text, and has the limit of every text.
+  if (AfterLeadingBlanks(command_line).size() > Text::kMaxLength) {
+    throw RunError(err::kIllegalFunctionCall);
+  }
+  std::string dir = TypedGameDir(command_line);
+  for (char& c : dir) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  Text dir = TrimRight(Text(upper));
-  if (dir.empty() || dir[dir.size() - 1] != '\\') dir += "\\";
-  return dir;
+  return Text(dir);
 }
 
 }  // namespace tamor

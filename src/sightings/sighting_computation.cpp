@@ -16,6 +16,11 @@ std::int16_t WrapSub16(std::int16_t a, std::int16_t b) {
       static_cast<std::uint16_t>(static_cast<std::uint16_t>(a) - static_cast<std::uint16_t>(b)));
 }
 
+SightBounds SightBoundsOf(std::int16_t x, std::int16_t y, std::int16_t sight_range) {
+  return {WrapSub16(x, sight_range), WrapAdd16(x, sight_range), WrapSub16(y, sight_range),
+          WrapAdd16(y, sight_range)};
+}
+
 void PresetAncientSightings(GateTable& gates) {
   for (int race = 1; race <= kRaces; ++race) {
     gates[kAncientGateId].seen_by[race] = kAncientPreset;
@@ -28,12 +33,10 @@ void CheckSighting(GateTable& gates, const ShipTable& ships, std::int16_t sight_
   // SeenBy has columns for races 1 to 11 only; other owners sight nothing.
   if (ship.owner < 1 || ship.owner > kRaces) return;
   GateEntry& gate = gates[gate_id];
-  const std::int16_t range = sight_range;
-  const std::int16_t low_x = WrapSub16(gate.x, range);
-  const std::int16_t high_x = WrapAdd16(gate.x, range);
-  const std::int16_t low_y = WrapSub16(gate.y, range);
-  const std::int16_t high_y = WrapAdd16(gate.y, range);
-  if (ship.x < low_x || ship.x > high_x || ship.y < low_y || ship.y > high_y) return;
+  const SightBounds box = SightBoundsOf(gate.x, gate.y, sight_range);
+  if (ship.x < box.low_x || ship.x > box.high_x || ship.y < box.low_y || ship.y > box.high_y) {
+    return;
+  }
   gate.seen_by[ship.owner] = static_cast<std::int16_t>(ship_id);
 }
 
@@ -47,10 +50,11 @@ void ComputeSightings(GateTable& gates, const ShipTable& ships, std::int16_t sig
   for (int gate_id = 1; gate_id <= kGateIds; ++gate_id) {
     GateEntry& gate = gates[gate_id];
     if (gate.owner <= 0) continue;
-    low_x[live] = WrapSub16(gate.x, sight_range);
-    high_x[live] = WrapAdd16(gate.x, sight_range);
-    low_y[live] = WrapSub16(gate.y, sight_range);
-    high_y[live] = WrapAdd16(gate.y, sight_range);
+    const SightBounds box = SightBoundsOf(gate.x, gate.y, sight_range);
+    low_x[live] = box.low_x;
+    high_x[live] = box.high_x;
+    low_y[live] = box.low_y;
+    high_y[live] = box.high_y;
     seen_by[live] = gate.seen_by.data();
     ++live;
   }

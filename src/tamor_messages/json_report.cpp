@@ -68,13 +68,13 @@ std::optional<ReadFailure> WriteEntries(ObjectWriter& w, std::string_view key,
                                         const std::vector<QueueEntry>& entries, std::size_t first,
                                         MessageTexts& texts, std::optional<std::int16_t> race) {
   w.BeginArray(key);
-  std::string stored;
-  for (std::size_t k = first; k < entries.size(); ++k) {
-    const QueueEntry& e = entries[k];
-    if (race && e.recipient != *race) continue;
-    if (auto failure = texts.Read(e, stored)) return failure;
-    w.Element(EntryJson(e.number, e.recipient, e.position, e.length, stored));
-  }
+  auto failure = ForEachEntryText(texts, entries, first, race,
+                                  [&](const QueueEntry& e, std::string_view stored) {
+                                    w.Element(EntryJson(e.number, e.recipient, e.position,
+                                                        e.length, stored));
+                                    return true;
+                                  });
+  if (failure) return failure;
   w.EndArray();
   return texts.Finish();
 }
@@ -205,7 +205,5 @@ Json TextsJson(const std::vector<std::string>& texts) {
   for (const std::string& t : texts) array.push_back(Latin1ToUtf8(t));
   return array;
 }
-
-std::string JsonDocumentText(const Json& document) { return document.dump(2) + "\n"; }
 
 }  // namespace tamor::tamor_messages

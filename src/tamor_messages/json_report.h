@@ -45,9 +45,6 @@ Json SightingTableJson(const GateTable& gates);
 // Texts as JSON strings, one each.
 Json TextsJson(const std::vector<std::string>& texts);
 
-// The document as written: indented by two, ending in a line feed.
-std::string JsonDocumentText(const Json& document);
-
 // The name of a finding's kind in the document: "count-mismatch", "overlap"...
 std::string_view FindingKindName(FindingKind kind);
 

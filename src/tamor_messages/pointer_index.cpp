@@ -2,23 +2,14 @@
 
 #include <algorithm>
 
+#include "hostdata/le_bytes.h"
+
 namespace tamor::tamor_messages {
 
 namespace {
 
-unsigned Byte(std::string_view bytes, std::size_t offset) {
-  return offset < bytes.size() ? static_cast<unsigned char>(bytes[offset]) : 0U;
-}
-
-std::int16_t Int16At(std::string_view bytes, std::size_t offset) {
-  return static_cast<std::int16_t>(
-      static_cast<std::uint16_t>(Byte(bytes, offset) | (Byte(bytes, offset + 1) << 8)));
-}
-
-std::int32_t Int32At(std::string_view bytes, std::size_t offset) {
-  std::uint32_t bits = 0;
-  for (std::size_t i = 0; i < 4; ++i) bits |= std::uint32_t{Byte(bytes, offset + i)} << (8 * i);
-  return static_cast<std::int32_t>(bits);
+const unsigned char* At(std::string_view bytes, std::size_t offset) {
+  return reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
 }
 
 // Entries 1 to Count that the file holds whole.
@@ -38,14 +29,17 @@ std::size_t IndexBytesToRead(std::int16_t count, std::uint64_t file_length) {
 PointerIndex ReadPointerIndex(std::string_view bytes, std::uint64_t file_length) {
   PointerIndex index;
   index.file_length = file_length;
-  index.count = Int16At(bytes, 0);
+  // Count as the run reads it: what the file lacks reads as zeros.
+  unsigned char count[kCountSize] = {};
+  std::copy_n(At(bytes, 0), std::min(bytes.size(), kCountSize), count);
+  index.count = GetInt16(count);
   const std::size_t listed =
       std::min(WholeEntries(index.count, file_length),
                bytes.size() < kCountSize ? 0 : (bytes.size() - kCountSize) / kEntrySize);
   for (std::size_t k = 0; k < listed; ++k) {
     const std::size_t at = kCountSize + k * kEntrySize;
-    index.entries.push_back({static_cast<int>(k + 1), Int16At(bytes, at), Int32At(bytes, at + 2),
-                             Int16At(bytes, at + 6)});
+    index.entries.push_back({static_cast<int>(k + 1), GetInt16(At(bytes, at)),
+                             GetInt32(At(bytes, at + 2)), GetInt16(At(bytes, at + 6))});
   }
   return index;
 }

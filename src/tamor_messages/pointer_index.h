@@ -7,12 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "hostdata/tables.h"
+#include "messages/message_files.h"
+
 namespace tamor::tamor_messages {
 
 inline constexpr std::size_t kCountSize = 2;
-inline constexpr std::size_t kEntrySize = 8;
+inline constexpr std::size_t kEntrySize = kMessagePointerSize;
 inline constexpr int kFirstRace = 1;
-inline constexpr int kLastRace = 11;
+inline constexpr int kLastRace = kRaces;
 
 struct QueueEntry {
   int number = 0;  // 1 for the first entry after Count

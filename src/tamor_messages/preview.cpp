@@ -2,17 +2,12 @@
 
 #include <string_view>
 
-#include "hostdata/gate_scan.h"
-#include "hostdata/jump_gate_config.h"
-#include "hostdata/ship_positions.h"
 #include "platform/diagnostics.h"
 #include "platform/screen.h"
 #include "run/driver.h"
 #include "run/game_dir.h"
 #include "run/handlers.h"
-#include "run/report_line.h"
 #include "run/run_error.h"
-#include "sightings/sighting_computation.h"
 
 namespace tamor::tamor_messages {
 
@@ -28,18 +23,6 @@ class CapturedDiagnostics : public Diagnostics {
  public:
   void Write(std::string_view line) override { lines.emplace_back(line); }
   std::vector<std::string> lines;
-};
-
-// Takes every write and keeps nothing: the log of the tables' second reading.
-class NullDisk : public Disk {
- public:
-  void LockDirectory(const std::string&) override {}
-  Handle Open(const std::string&, OpenMode) override { return 1; }
-  std::size_t ReadAt(Handle, std::uint64_t, unsigned char*, std::size_t) override { return 0; }
-  void WriteAt(Handle, std::uint64_t, const unsigned char*, std::size_t) override {}
-  std::uint64_t Length(Handle) override { return 0; }
-  void Remove(const std::string&) override {}
-  void Close(Handle) override {}
 };
 
 // The lines of a file on the view, split at CR LF; none when it is missing.
@@ -84,27 +67,6 @@ std::vector<std::string> SightingTable(const std::vector<std::string>& log) {
   return table;
 }
 
-// The tables through the run's own phases, on the view as the run left it.
-std::optional<PreviewTables> ReadTables(Disk& view, const Text& game_dir) {
-  CapturedScreen screen;
-  NullDisk log_disk;
-  Report report(screen);
-  report.run_log = std::make_unique<RunLog>(log_disk, 1);
-  PreviewTables t;
-  try {
-    PresetAncientSightings(t.gates);
-    t.sight_range = ReadJumpGateConfig(report, view, game_dir);
-    t.gates_found = ScanGatePhase(report, view, game_dir, t.gates);
-    t.ships_found = LoadShipPhase(report, view, game_dir, t.ships);
-    ComputeSightings(t.gates, t.ships, t.sight_range);
-  } catch (const RunError&) {
-    return std::nullopt;
-  } catch (const RunStop&) {
-    return std::nullopt;
-  }
-  return t;
-}
-
 // The entry a run's first post becomes, from the queue before the run: a
 // post into an empty MESS.EXT starts the index again.
 std::size_t FirstNewEntry(const Queue& before) {
@@ -129,20 +91,21 @@ std::variant<PreviewResult, ReadFailure> RunPreview(PreviewDisk& view, Disk& und
 
   CapturedScreen screen;
   CapturedDiagnostics diagnostics;
-  result.run_status = RunTamor(view, screen, clock, command_line, diagnostics);
+  RunRecord run;
+  result.run_status = RunTamor(view, screen, clock, command_line, diagnostics, &run);
   result.diagnostic_lines = std::move(diagnostics.lines);
   result.screen_lines = std::move(screen.lines);
   result.sighting_table = SightingTable(LogLines(view, game_dir.bytes() + "TAMOR.LOG"));
   for (const std::string& line : result.screen_lines) {
     if (line.starts_with("*** Unrecoverable Error:")) result.fatal_line = line;
   }
+  // A log that cannot be completed fails a run that was complete otherwise.
   if (result.run_status != 0) {
     result.ending = PreviewEnding::kFatal;
-  } else if (view.Changed(game_dir.bytes() + "MESSPNT.EXT")) {
-    result.ending = PreviewEnding::kComplete;
-  } else {
-    // Every run that reads the configuration posts its announcement.
+  } else if (run.ending == Ending::kMissingConfig) {
     result.ending = PreviewEnding::kMissingConfig;
+  } else {
+    result.ending = PreviewEnding::kComplete;
   }
 
   auto after = ReadQueue(view, game_dir);
@@ -151,7 +114,10 @@ std::variant<PreviewResult, ReadFailure> RunPreview(PreviewDisk& view, Disk& und
   result.first_new_entry =
       view.Changed(game_dir.bytes() + "MESSPNT.EXT") ? FirstNewEntry(std::get<Queue>(before))
                                                      : result.queue_after.index.entries.size();
-  if (result.ending == PreviewEnding::kComplete) result.tables = ReadTables(view, game_dir);
+  if (result.ending == PreviewEnding::kComplete && run.sightings_computed) {
+    result.tables = PreviewTables{run.sight_range, run.gates, run.ships, run.gates_found,
+                                  run.ships_found};
+  }
   return result;
 }
 

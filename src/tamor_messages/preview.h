@@ -18,9 +18,8 @@ namespace tamor::tamor_messages {
 
 enum class PreviewEnding { kComplete, kMissingConfig, kFatal };
 
-// The gates with their sightings, the ships and the range, as the run would
-// have them: read again through the same phases on the preview's view once
-// the run is complete.
+// The gates with their sightings, the ships and the range, as the run
+// made them, once it is complete.
 struct PreviewTables {
   std::int16_t sight_range = 0;
   GateTable gates;

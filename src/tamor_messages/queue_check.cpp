@@ -12,8 +12,6 @@ namespace {
 
 using std::to_string;
 
-std::string Bytes(std::uint64_t n) { return to_string(n) + (n == 1 ? " byte" : " bytes"); }
-
 // The positions (from 1) of an entry's text, first and last.
 struct Span {
   int entry;
@@ -41,7 +39,7 @@ void CheckPointerFile(const PointerIndex& index, Findings& findings) {
   const std::uint64_t length = index.file_length;
   if (length < kCountSize) {
     findings.Add(FindingKind::kCountUnreadable, {},
-                 "MESSPNT.EXT is " + Bytes(length) + " long, too short to hold Count");
+                 "MESSPNT.EXT is " + BytesText(length) + " long, too short to hold Count");
     return;
   }
   if (index.count < 0) {
@@ -51,7 +49,7 @@ void CheckPointerFile(const PointerIndex& index, Findings& findings) {
   }
   const std::uint64_t needed = kCountSize + kEntrySize * static_cast<std::uint64_t>(index.count);
   if (length == needed) return;
-  std::string finding = "MESSPNT.EXT is " + Bytes(length) + " long, Count " +
+  std::string finding = "MESSPNT.EXT is " + BytesText(length) + " long, Count " +
                         to_string(index.count) + " needs " + to_string(needed);
   std::vector<int> missing;
   if (length < needed) {
@@ -63,7 +61,7 @@ void CheckPointerFile(const PointerIndex& index, Findings& findings) {
                                            to_string(last) + " are missing";
   } else {
     const std::uint64_t extra = length - needed;
-    finding += ": " + Bytes(extra) + (extra == 1 ? " lies" : " lie") + " beyond entry " +
+    finding += ": " + BytesText(extra) + (extra == 1 ? " lies" : " lie") + " beyond entry " +
                to_string(index.count);
   }
   findings.Add(FindingKind::kCountMismatch, std::move(missing), finding);
@@ -95,11 +93,11 @@ void CheckText(const QueueEntry& e, std::uint64_t text_length, Findings& finding
   if (span.first > end) {
     findings.Add(FindingKind::kBeyondEnd, {e.number},
                  who + "position " + to_string(span.first) + " lies beyond the end of MESS.EXT (" +
-                     Bytes(text_length) + ")");
+                     BytesText(text_length) + ")");
   } else if (span.last > end) {
     findings.Add(FindingKind::kPastEnd, {e.number},
                  who + "positions " + to_string(span.first) + " to " + to_string(span.last) +
-                     " run past the end of MESS.EXT (" + Bytes(text_length) + ")");
+                     " run past the end of MESS.EXT (" + BytesText(text_length) + ")");
   }
   spans.push_back(span);
 }
@@ -200,7 +198,7 @@ void CheckCoverage(std::vector<Span> spans, std::uint64_t text_length, Findings&
   auto gap = [&](std::int64_t first, std::int64_t last) {
     findings.Add(FindingKind::kUnreferenced, {},
                  "MESS.EXT positions " + to_string(first) + " to " + to_string(last) + " (" +
-                     Bytes(static_cast<std::uint64_t>(last - first + 1)) + ") belong to no entry");
+                     BytesText(static_cast<std::uint64_t>(last - first + 1)) + ") belong to no entry");
   };
   for (const Span& s : spans) {
     if (s.first > end) break;
@@ -218,14 +216,14 @@ std::vector<Finding> CheckQueue(const Queue& queue) {
   const PointerIndex& index = queue.index;
   if (!queue.pointer_file.present) {
     findings.Add(FindingKind::kPointerFileMissing, {},
-                 "MESSPNT.EXT is missing beside MESS.EXT of " + Bytes(queue.text_file.length) +
+                 "MESSPNT.EXT is missing beside MESS.EXT of " + BytesText(queue.text_file.length) +
                      ": no entry references its texts");
     return findings.Take();
   }
   CheckPointerFile(index, findings);
   if (!queue.text_file.present) {
     findings.Add(FindingKind::kTextFileMissing, AllEntries(index),
-                 "MESS.EXT is missing beside MESSPNT.EXT of " + Bytes(index.file_length) +
+                 "MESS.EXT is missing beside MESSPNT.EXT of " + BytesText(index.file_length) +
                      ": no entry has its text");
     for (const QueueEntry& e : index.entries) CheckRecipient(e, findings);
     return findings.Take();

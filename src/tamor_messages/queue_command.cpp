@@ -2,11 +2,11 @@
 
 #include <string_view>
 
+#include "platform/new_file.h"
+#include "run/diagnostic_line.h"
 #include "run/game_dir.h"
 #include "run/run_error.h"
 #include "run/version.h"
-#include "platform/new_file.h"
-#include "tamor_messages/error_meaning.h"
 #include "tamor_messages/json_report.h"
 #include "tamor_messages/pointer_index.h"
 #include "tamor_messages/preview.h"

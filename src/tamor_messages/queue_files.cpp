@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "messages/message_files.h"
 #include "run/run_error.h"
 
 namespace tamor::tamor_messages {
@@ -22,9 +23,10 @@ std::uint64_t HashBytes(std::string_view bytes) {
 std::optional<ReadFailure> ReadPointerFile(Disk& disk, QueueFileInfo& info, PointerIndex& index) {
   Disk::Handle handle = 0;
   try {
-    handle = disk.Open(info.name, OpenMode::kRead);
+    const std::optional<Disk::Handle> opened = disk.OpenIfExists(info.name, OpenMode::kRead);
+    if (!opened) return std::nullopt;
+    handle = *opened;
   } catch (const RunError& e) {
-    if (e.number() == err::kFileNotFound) return std::nullopt;
     return ReadFailure{info.name, e.number()};
   }
   info.present = true;
@@ -103,13 +105,16 @@ std::optional<ReadFailure> MessageTexts::Finish() {
 
 std::variant<Queue, ReadFailure> ReadQueue(Disk& disk, const Text& game_dir) {
   Queue queue;
-  queue.pointer_file.name = game_dir.bytes() + "MESSPNT.EXT";
-  queue.text_file.name = game_dir.bytes() + "MESS.EXT";
+  const MessageFiles files = MessageFilesIn(game_dir);
+  queue.pointer_file.name = files.messpnt_path.bytes();
+  queue.text_file.name = files.mess_path.bytes();
   if (auto failure = ReadPointerFile(disk, queue.pointer_file, queue.index)) return *failure;
 
   QueueFileInfo& text = queue.text_file;
   try {
-    const Disk::Handle handle = disk.Open(text.name, OpenMode::kRead);
+    const std::optional<Disk::Handle> opened = disk.OpenIfExists(text.name, OpenMode::kRead);
+    if (!opened) return queue;
+    const Disk::Handle handle = *opened;
     text.present = true;
     try {
       text.length = disk.Length(handle);
@@ -123,9 +128,8 @@ std::variant<Queue, ReadFailure> ReadQueue(Disk& disk, const Text& game_dir) {
     }
     disk.Close(handle);
   } catch (const RunError& e) {
-    if (e.number() != err::kFileNotFound) return ReadFailure{text.name, e.number()};
+    return ReadFailure{text.name, e.number()};
   }
-  if (!text.present) return queue;
 
   MessageTexts texts(disk, text);
   std::string stored;

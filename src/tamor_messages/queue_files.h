@@ -4,10 +4,13 @@
 // is created, changed or deleted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/disk.h"
 #include "run/text.h"
@@ -61,6 +64,29 @@ class MessageTexts {
   QueueFileInfo file_;
   std::optional<Disk::Handle> handle_;
 };
+
+// Reads the text of each entry from index `first` on (those for `race` only,
+// when one is given) and hands it to `take(entry, stored)`, which gives
+// whether to go on. Gives the failure of a read.
+template <typename Take>
+std::optional<ReadFailure> ForEachEntryText(MessageTexts& texts,
+                                            const std::vector<QueueEntry>& entries,
+                                            std::size_t first, std::optional<std::int16_t> race,
+                                            Take&& take) {
+  std::string stored;
+  for (std::size_t k = first; k < entries.size(); ++k) {
+    const QueueEntry& e = entries[k];
+    if (race && e.recipient != *race) continue;
+    if (auto failure = texts.Read(e, stored)) return failure;
+    if (!take(e, std::string_view(stored))) break;
+  }
+  return std::nullopt;
+}
+
+// "1 byte", "5416 bytes".
+inline std::string BytesText(std::uint64_t n) {
+  return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
 
 // The pointer file read, MESS.EXT measured, and every entry's text hashed;
 // a missing file is no failure (present is false).

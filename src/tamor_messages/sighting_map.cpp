@@ -71,9 +71,8 @@ struct Extent {
   }
 };
 
-std::vector<AxisSpan> AxisPieces(std::int16_t centre, std::int16_t range, bool& in_order) {
-  const int low = WrapSub16(centre, range);
-  const int high = WrapAdd16(centre, range);
+// The spans of one axis from its bounds as the run computes them.
+std::vector<AxisSpan> AxisPieces(int low, int high, std::int16_t range, bool& in_order) {
   in_order = low <= high;
   if (in_order) return {{low, high}};
   if (range >= 0) return {{low, kMax16}, {kMin16, high}};
@@ -138,9 +137,10 @@ std::vector<Sighting> Sightings(const RunTables& run) {
 
 SightBox SightBoxOf(std::int16_t gate_x, std::int16_t gate_y, std::int16_t sight_range) {
   SightBox box;
+  box.bounds = SightBoundsOf(gate_x, gate_y, sight_range);
   bool x_in_order = false, y_in_order = false;
-  box.x = AxisPieces(gate_x, sight_range, x_in_order);
-  box.y = AxisPieces(gate_y, sight_range, y_in_order);
+  box.x = AxisPieces(box.bounds.low_x, box.bounds.high_x, sight_range, x_in_order);
+  box.y = AxisPieces(box.bounds.low_y, box.bounds.high_y, sight_range, y_in_order);
   box.admits_ships = x_in_order && y_in_order;
   return box;
 }
@@ -191,10 +191,10 @@ std::string SightingMapSvg(const RunTables& run) {
 
     if (gate.owner > 0) {
       const SightBox box = SightBoxOf(gate.x, gate.y, run.sight_range);
-      const std::string bounds = "X " + std::to_string(WrapSub16(gate.x, run.sight_range)) +
-                                 " to " + std::to_string(WrapAdd16(gate.x, run.sight_range)) +
-                                 ", Y " + std::to_string(WrapSub16(gate.y, run.sight_range)) +
-                                 " to " + std::to_string(WrapAdd16(gate.y, run.sight_range));
+      const SightBounds& b = box.bounds;
+      const std::string bounds = "X " + std::to_string(b.low_x) + " to " +
+                                 std::to_string(b.high_x) + ", Y " + std::to_string(b.low_y) +
+                                 " to " + std::to_string(b.high_y);
       std::string title = "sight box of gate " + id + ": " + bounds;
       if (!box.admits_ships) {
         title += run.sight_range >= 0

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hostdata/tables.h"
+#include "sightings/sighting_computation.h"
 
 namespace tamor::tamor_messages {
 
@@ -27,6 +28,7 @@ struct AxisSpan {
 // the high bound, and admits no ship at all. A negative range without
 // wrapping inverts the bounds: no piece and no ship.
 struct SightBox {
+  SightBounds bounds;  // as the run computes them
   std::vector<AxisSpan> x;
   std::vector<AxisSpan> y;
   bool admits_ships = false;

@@ -11,13 +11,13 @@ std::string StandardOutput::Put(std::string_view bytes) {
     std::string failure = Flush();
     if (!failure.empty()) return failure;
   }
-  if (bytes.size() >= kBufferSize) return WriteStandardOutput(bytes);
+  if (bytes.size() >= kBufferSize) return WriteStandardStream(StandardStream::kOutput, bytes);
   buffer_.append(bytes);
   return {};
 }
 
 std::string StandardOutput::Flush() {
-  std::string failure = WriteStandardOutput(buffer_);
+  std::string failure = WriteStandardStream(StandardStream::kOutput, buffer_);
   buffer_.clear();
   return failure;
 }

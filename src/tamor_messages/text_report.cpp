@@ -10,8 +10,6 @@ namespace tamor::tamor_messages {
 
 namespace {
 
-std::string Bytes(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
-
 void Line(Output& out, std::string_view line) {
   out.Write(line);
   out.Write("\n");
@@ -24,19 +22,20 @@ void IndentedLine(Output& out, std::string_view line) {
 }
 
 std::string FileLine(const QueueFileInfo& file) {
-  return file.name + ": " + (file.present ? Bytes(file.length) : std::string("missing"));
+  return file.name + ": " + (file.present ? BytesText(file.length) : std::string("missing"));
 }
 
 // The entries from `first` (an index into the list), or those for `race`.
 std::optional<ReadFailure> PrintEntries(Output& out, const std::vector<QueueEntry>& entries,
                                         std::size_t first, MessageTexts& texts,
                                         std::optional<std::int16_t> race) {
-  std::string stored;
-  for (std::size_t k = first; k < entries.size() && !out.failed(); ++k) {
-    const QueueEntry& e = entries[k];
-    if (race && e.recipient != *race) continue;
-    if (auto failure = texts.Read(e, stored)) return failure;
-    PrintEntry(out, e, stored);
+  if (!out.failed()) {
+    auto failure = ForEachEntryText(texts, entries, first, race,
+                                    [&](const QueueEntry& e, std::string_view stored) {
+                                      PrintEntry(out, e, stored);
+                                      return !out.failed();
+                                    });
+    if (failure) return failure;
   }
   return texts.Finish();
 }

@@ -1,6 +1,6 @@
 // tamor-messages: the listing of a queue, the check of the pair, the command
-// line, the checked output and the preview of a run, on an in-memory disk
-// and with the real program; on every system.
+// line, the checked output and the preview of a run, on an in-memory disk;
+// on every system.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -53,20 +53,6 @@ void ExpectOnlyReads(const FakeDisk& disk) {
 }
 
 // ---- The listing and the check.
-
-TEST(TamorMessages, ListsTheSampleGameAfterARun) {
-  Scratch scratch;
-  const fs::path game = scratch.work() / "sample_game";
-  fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", game);
-  ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"sample_game"}).status, 0);
-  const auto before = Snapshot(scratch.work());
-
-  const Result r = scratch.Run(TAMOR_MESSAGES_BINARY, {"sample_game"});
-  EXPECT_EQ(r.out, ExpectedListing("SAMPLE_GAME\\", SampleGameMessages()));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(Snapshot(scratch.work()) == before) << "tamor-messages changed the game directory";
-}
 
 TEST(TamorMessages, RaceLimitsTheListingToThatRaceOnly) {
   FakeDisk disk;

@@ -70,10 +70,14 @@ static void post(const char *mess, const char *messpnt, const unsigned char *tex
   if (length != 0 && pread(fd, count_bytes, 2, 0) < 0) die("pread");
   int count = count_bytes[0] | (count_bytes[1] << 8);
   long position = (long)length + 1;
-  unsigned char entry[8] = {(unsigned char)race, 0,
-                            (unsigned char)position, (unsigned char)(position >> 8),
-                            (unsigned char)(position >> 16), (unsigned char)(position >> 24),
-                            (unsigned char)n, (unsigned char)(n >> 8)};
+  unsigned char entry[8] = {(unsigned char)race,
+                            0,
+                            (unsigned char)position,
+                            (unsigned char)(position >> 8),
+                            (unsigned char)(position >> 16),
+                            (unsigned char)(position >> 24),
+                            (unsigned char)n,
+                            (unsigned char)(n >> 8)};
   if (pwrite(fd, entry, 8, (off_t)count * 8 + 2) != 8) die("pwrite");
   ++count;
   count_bytes[0] = (unsigned char)count;

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::fabs(r - x) > 0.5) Fail("result more than half a unit from the value", x);
     if (std::fabs(r - x) == 0.5 && r % 2 != 0) Fail("a half rounded to an odd integer", x);
   } catch (const tamor::RunError& e) {
-    if (e.number() != tamor::err::kOverflow) Fail("RoundToInteger raised a run error other than 6", x);
+    if (e.number() != tamor::err::kOverflow)
+      Fail("RoundToInteger raised a run error other than 6", x);
     if (fits) Fail("RoundToInteger raised 6 for a value that fits", x);
   }
   return 0;

@@ -31,7 +31,9 @@ std::vector<std::string> Lines(const std::string& text, const std::string& end) 
   return lines;
 }
 
-bool StartsWith(const std::string& s, const std::string& head) { return s.compare(0, head.size(), head) == 0; }
+bool StartsWith(const std::string& s, const std::string& head) {
+  return s.compare(0, head.size(), head) == 0;
+}
 
 unsigned Field(const std::string& bytes, std::size_t at, std::size_t width) {
   unsigned value = 0;
@@ -57,12 +59,14 @@ enum class Ending { kComplete, kMissingConfig, kFatal };
 Ending CheckEnding(const tamor::testing::RunResult& result, const std::string& log) {
   const std::vector<std::string> screen = Lines(result.screen, "\n");
   const std::string& s = result.screen;
-  if (screen.size() < 3 || screen[screen.size() - 2] != " " || screen.back() != std::string(57, '-')) {
+  if (screen.size() < 3 || screen[screen.size() - 2] != " " ||
+      screen.back() != std::string(57, '-')) {
     Fail("the screen does not end with the closing lines", s);
   }
   const std::string& last = screen[screen.size() - 3];
   std::size_t fatal_lines = 0;
-  for (const std::string& line : screen) fatal_lines += StartsWith(line, "*** Unrecoverable Error: ");
+  for (const std::string& line : screen)
+    fatal_lines += StartsWith(line, "*** Unrecoverable Error: ");
   if (StartsWith(last, "*** Unrecoverable Error: ")) {
     if (result.status != 1) Fail("fatal ending with status " + std::to_string(result.status), s);
     if (fatal_lines != 1 || last.size() < 30 || last.compare(last.size() - 4, 4, "  0 ") != 0) {
@@ -71,9 +75,11 @@ Ending CheckEnding(const tamor::testing::RunResult& result, const std::string& l
     return Ending::kFatal;
   }
   if (fatal_lines != 0) Fail("a fatal line in another ending", s);
-  if (result.status != 0) Fail("status " + std::to_string(result.status) + " without a fatal line", s);
+  if (result.status != 0)
+    Fail("status " + std::to_string(result.status) + " without a fatal line", s);
   if (last == " no reasons to run TAMOR") {
-    if (screen[screen.size() - 4] != " Jump Gate configuration does not exist,") Fail("half a missing-configuration ending", s);
+    if (screen[screen.size() - 4] != " Jump Gate configuration does not exist,")
+      Fail("half a missing-configuration ending", s);
     return Ending::kMissingConfig;
   }
   if (last != " Processing messages in MESS/MESSPNT.EXT") Fail("no ending recognised", s);
@@ -101,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Host files are only read (a missing UFO.HST or SHIPXY.HST may be created empty).
   for (std::size_t k = 0; k < 3; ++k) {
     const std::string name = tamor::fuzzing::kFileNames[k];
-    if (input[k] ? disk.Bytes(name) != *input[k] : (disk.Exists(name) && !disk.Bytes(name).empty())) {
+    if (input[k] ? disk.Bytes(name) != *input[k]
+                 : (disk.Exists(name) && !disk.Bytes(name).empty())) {
       Fail(name + " changed", s);
     }
   }
@@ -118,8 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!StartsWith(mess, old_mess)) Fail("old bytes of MESS.EXT lost", s);
   if (mess.size() == old_mess.size()) {
     // No text was written: the pointer file is as it was.
-    const bool same = input[4] ? disk.Exists(pointer_name) && disk.Bytes(pointer_name) == old_pointers
-                               : !disk.Exists(pointer_name);
+    const bool same = input[4]
+                          ? disk.Exists(pointer_name) && disk.Bytes(pointer_name) == old_pointers
+                          : !disk.Exists(pointer_name);
     if (!same) Fail("MESSPNT.EXT changed without a post", s);
     if (ending == Ending::kComplete) Fail("a complete run without the announcement", s);
     return 0;
@@ -140,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (count < first) Fail("Count went down", s);
-  if (pointers.size() < 2 + 8 * static_cast<std::size_t>(count)) Fail("Count claims entries that are not there", s);
+  if (pointers.size() < 2 + 8 * static_cast<std::size_t>(count))
+    Fail("Count claims entries that are not there", s);
   // The old entries that Count covered stay (a hole reads as zeros), and so
   // do old bytes beyond the new entries.
   if (!restart) {
@@ -149,10 +158,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (pointers[at] != old) Fail("old entries of MESSPNT.EXT changed", s);
     }
     const std::size_t end = 2 + 8 * static_cast<std::size_t>(count);
-    if (old_pointers.size() > end && pointers.compare(end, old_pointers.size() - end, old_pointers, end) != 0) {
+    if (old_pointers.size() > end &&
+        pointers.compare(end, old_pointers.size() - end, old_pointers, end) != 0) {
       Fail("old bytes beyond the new entries changed", s);
     }
-  } else if (pointers.size() != 2 + 8 * static_cast<std::size_t>(count) && ending == Ending::kComplete) {
+  } else if (pointers.size() != 2 + 8 * static_cast<std::size_t>(count) &&
+             ending == Ending::kComplete) {
     Fail("a restarted pointer file with bytes beyond its entries", s);
   }
   // Each new entry: a race, the next text in MESS.EXT, complete and encoded.
@@ -176,7 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (ending == Ending::kComplete) {
     const std::vector<std::string> log_lines = Lines(log, "\r\n");
-    const int reports = std::atoi(log_lines.back().substr(std::string(" Total sent messages:").size()).c_str());
+    const int reports =
+        std::atoi(log_lines.back().substr(std::string(" Total sent messages:").size()).c_str());
     if (count - first != 11 + reports) Fail("posts do not match the total sent", s);
   }
   return 0;

@@ -11,7 +11,9 @@ namespace tamor {
 
 HostFile::HostFile(Disk& disk, Disk::Handle handle, std::size_t read_ahead,
                    std::optional<RunError> write_refusal)
-    : disk_(&disk), handle_(handle), write_refusal_(std::move(write_refusal)),
+    : disk_(&disk),
+      handle_(handle),
+      write_refusal_(std::move(write_refusal)),
       read_ahead_(read_ahead) {}
 
 HostFile::~HostFile() {
@@ -24,8 +26,7 @@ HostFile::~HostFile() {
 }
 
 void HostFile::ReadBeyondBuffer(unsigned char* buf, std::size_t n) {
-  const bool buffered = position_ >= buffer_offset_ &&
-                        position_ <= buffer_offset_ + buffer_length_;
+  const bool buffered = position_ >= buffer_offset_ && position_ <= buffer_offset_ + buffer_length_;
   std::size_t available = buffered ? buffer_offset_ + buffer_length_ - position_ : 0;
   if (buffered && available == 0 && buffer_reaches_end_) {
     // The file ended here at the last read: nothing more to ask for.

@@ -70,8 +70,7 @@ HostFile OpenHostFile(Disk& disk, const Text& name, std::size_t read_ahead = kRe
 // the result points at it there, or else at `spare`, which then holds the
 // record. Valid until the next read. A record that lies wholly within the
 // read-ahead bytes, as nearly every record of a long file does, costs no call.
-inline const unsigned char* ReadRecordInPlace(HostFile& file, unsigned char* spare,
-                                              std::size_t n) {
+inline const unsigned char* ReadRecordInPlace(HostFile& file, unsigned char* spare, std::size_t n) {
   if (n != 0 && file.position_ >= file.buffer_offset_ &&
       file.position_ - file.buffer_offset_ + n <= file.buffer_length_) {
     const unsigned char* record = file.buffer_.get() + (file.position_ - file.buffer_offset_);

@@ -1,8 +1,8 @@
 #include "hostdata/number_parsing.h"
 
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -62,8 +62,8 @@ double ParseBaseForm(Scanner& in) {
     value &= 0xFFFF;
     in.Advance();
   }
-  const double word = value > 0x7FFF ? static_cast<double>(value - 0x10000)
-                                     : static_cast<double>(value);
+  const double word =
+      value > 0x7FFF ? static_cast<double>(value - 0x10000) : static_cast<double>(value);
   return negative ? -word : word;
 }
 
@@ -140,8 +140,7 @@ double ParseNumber(const Text& t) {
 
   const std::string literal = "0." + digits + "e" + std::to_string(scale);
   double value = 0.0;
-  const auto result =
-      std::from_chars(literal.data(), literal.data() + literal.size(), value);
+  const auto result = std::from_chars(literal.data(), literal.data() + literal.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
     if (scale > 0) throw RunError(err::kOverflow, ErrorContext{"", 0, "number too large", ""});
     value = 0.0;

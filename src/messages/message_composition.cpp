@@ -43,14 +43,18 @@ void ComposeAnnouncementInto(std::string& out, std::int16_t sight_range) {
   MessageLines(out)
       .Line("<<< Jump Gate Visibility >>>")
       .Line("")
-      .Line(">>>  ").Add(kVersionText).Add("  <<<")
+      .Line(">>>  ")
+      .Add(kVersionText)
+      .Add("  <<<")
       .Line("   Public Domain")
       .Line("")
       .Line("Enemy Jump Gates")
       .Line("are no longer invisible to DOS Clients")
       .Line("")
       .Line("Opponent's 'short cuts' will be visible")
-      .Line("if not beyond").Number(sight_range).Add("LY far away a ship of us")
+      .Line("if not beyond")
+      .Number(sight_range)
+      .Add("LY far away a ship of us")
       .Line("")
       .Line(kCreditText);
 }
@@ -59,13 +63,21 @@ void ComposeGateReportInto(std::string& out, const GateTable& gates, int gate_id
   const GateEntry& gate = gates[gate_id];
   const bool ancient = gate_id == kAncientGateId;
   MessageLines m(out);
-  m.Line(kReportHead).Number(gate.seen_by[static_cast<std::size_t>(race)])
+  m.Line(kReportHead)
+      .Number(gate.seen_by[static_cast<std::size_t>(race)])
       .Line("")
-      .Line(ancient ? "Your host has configured the Ancient" : "We have flushed out another Jump Gate")
-      .Line(">>>  ID# ").Number(gate_id).Add("  <<<")
+      .Line(ancient ? "Your host has configured the Ancient"
+                    : "We have flushed out another Jump Gate")
+      .Line(">>>  ID# ")
+      .Number(gate_id)
+      .Add("  <<<")
       .Line("")
       .Line(ancient ? "It is steadly located " : "It seems to be located ")
-      .Add("at (").Number(gate.x).Add(",").Number(gate.y).Add(")")
+      .Add("at (")
+      .Number(gate.x)
+      .Add(",")
+      .Number(gate.y)
+      .Add(")")
       .Line("");
   if (ancient) {
     m.Line("and it cannot be destroyed in any way!");

@@ -41,7 +41,8 @@ void EncodeMessageInPlace(std::string& message) {
   }
   // Every byte is at most 242 where the highest of each place is.
   const __m128i limit = _mm_set1_epi8(static_cast<char>(242));
-  highest = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(top, limit), limit)) == 0xFFFF ? 0u : 255u;
+  highest =
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(top, limit), limit)) == 0xFFFF ? 0u : 255u;
 #endif
   for (std::size_t k = i; k < n; ++k) highest = std::max(highest, static_cast<unsigned>(bytes[k]));
   if (highest > 242) {
@@ -75,7 +76,8 @@ void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::stri
   const std::uint64_t length = FileLength(text_file);
   // Position counts from 1 and is stored in 32 signed bits.
   if (length >= static_cast<std::uint64_t>(INT32_MAX)) {
-    throw RunError(err::kOverflow, ErrorContext{files.mess_path.bytes(), 0, "post", "the file is 2 GiB long"});
+    throw RunError(err::kOverflow,
+                   ErrorContext{files.mess_path.bytes(), 0, "post", "the file is 2 GiB long"});
   }
   WriteAt(text_file, length, Bytes(encoded), encoded.size());
   CloseHostFile(text_file);

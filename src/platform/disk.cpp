@@ -6,10 +6,13 @@ namespace tamor {
 
 const char* OpenText(OpenMode mode) {
   switch (mode) {
-    case OpenMode::kRead: return "open for reading";
+    case OpenMode::kRead:
+      return "open for reading";
     case OpenMode::kReadWrite:
-    case OpenMode::kCreateMissing: return "open for writing";
-    case OpenMode::kCreateTruncate: return "create";
+    case OpenMode::kCreateMissing:
+      return "open for writing";
+    case OpenMode::kCreateTruncate:
+      return "create";
   }
   return "open";
 }

@@ -46,8 +46,7 @@ class Disk {
   virtual void LockDirectory(const std::string& name) = 0;
   virtual Handle Open(const std::string& name, OpenMode mode) = 0;
   // Reads up to n bytes at offset; fewer only at the end of the file.
-  virtual std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
-                             std::size_t n) = 0;
+  virtual std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf, std::size_t n) = 0;
   // Writes all n bytes at offset, growing the file; a short write raises 61.
   virtual void WriteAt(Handle h, std::uint64_t offset, const unsigned char* data,
                        std::size_t n) = 0;

@@ -22,14 +22,21 @@ namespace {
 std::string Reason(DWORD error) {
   switch (error) {
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return "the file exists (give --force to replace it)";
-    case ERROR_ACCESS_DENIED: return "access denied";
-    case ERROR_PATH_NOT_FOUND: return "path not found";
+    case ERROR_ALREADY_EXISTS:
+      return "the file exists (give --force to replace it)";
+    case ERROR_ACCESS_DENIED:
+      return "access denied";
+    case ERROR_PATH_NOT_FOUND:
+      return "path not found";
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return "disk full";
-    case ERROR_SHARING_VIOLATION: return "the file is in use by another process";
-    case ERROR_WRITE_PROTECT: return "the disk is write-protected";
-    default: return "Windows error " + std::to_string(error);
+    case ERROR_HANDLE_DISK_FULL:
+      return "disk full";
+    case ERROR_SHARING_VIOLATION:
+      return "the file is in use by another process";
+    case ERROR_WRITE_PROTECT:
+      return "the disk is write-protected";
+    default:
+      return "Windows error " + std::to_string(error);
   }
 }
 
@@ -44,9 +51,9 @@ std::optional<std::string> WriteNewFile(const std::string& path, std::string_vie
       if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "a directory";
     }
   }
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                            replace ? CREATE_ALWAYS : CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE file =
+      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, replace ? CREATE_ALWAYS : CREATE_NEW,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Reason(GetLastError());
   std::optional<std::string> failure;
   std::size_t done = 0;

@@ -90,7 +90,8 @@ bool IsLink(const std::string& path) {
 void CheckRunName(const std::string& name) {
   // A drive letter names nothing on this system.
   if (posix::HasDriveLetter(name)) {
-    throw RunError(err::kDeviceUnavailable, ErrorContext{name, 0, "", "a drive letter names no drive here"});
+    throw RunError(err::kDeviceUnavailable,
+                   ErrorContext{name, 0, "", "a drive letter names no drive here"});
   }
   if (name.find_first_of("*?") != std::string::npos) {
     throw RunError(err::kBadFileName, ErrorContext{name, 0, "", "a wildcard in the name"});
@@ -122,10 +123,16 @@ int OpenFlags(OpenMode mode) {
   // Never waits: a FIFO or device opens at once, and is refused once open.
   int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   switch (mode) {
-    case OpenMode::kRead: flags |= O_RDONLY; break;
+    case OpenMode::kRead:
+      flags |= O_RDONLY;
+      break;
     case OpenMode::kReadWrite:
-    case OpenMode::kCreateMissing: flags |= O_RDWR; break;
-    case OpenMode::kCreateTruncate: flags |= O_WRONLY; break;
+    case OpenMode::kCreateMissing:
+      flags |= O_RDWR;
+      break;
+    case OpenMode::kCreateTruncate:
+      flags |= O_WRONLY;
+      break;
   }
   // A file to be written is never reached through a link.
   if (Writing(mode)) flags |= O_NOFOLLOW;
@@ -155,14 +162,16 @@ Descriptor OpenOrCreate(const std::string& path, OpenMode mode, bool known_missi
     if (Writing(mode) && (system_error == ELOOP || system_error == EMLINK) && IsLink(path)) {
       if (mode != OpenMode::kCreateTruncate) Refuse(path, operation, "a symbolic link");
       // A text file made anew replaces the link itself; its target is untouched.
-      if (::unlink(path.c_str()) != 0 && errno != ENOENT) RaiseErrno(errno, DiskOp::kOpen, path, operation);
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        RaiseErrno(errno, DiskOp::kOpen, path, operation);
     } else if (!(Creating(mode) && system_error == ENOENT)) {
       break;
     }
     // Missing: made here, never through a link (O_EXCL), and made only once.
     opened.fd = OpenNoInterrupt(path, flags | O_CREAT | O_EXCL, 0666);
     opened.created = opened.fd >= 0;
-    if (opened.fd < 0 && errno == EEXIST) opened.fd = OpenNoInterrupt(path, flags);  // made meanwhile
+    if (opened.fd < 0 && errno == EEXIST)
+      opened.fd = OpenNoInterrupt(path, flags);  // made meanwhile
   }
   return opened;
 }
@@ -305,7 +314,8 @@ PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
 
   const std::vector<std::string> components = Components(name);
   // The game directory's components as typed, where the name lies in it.
-  const std::vector<std::string> typed = posix::TypedComponentsFor(typed_game_dir_, name, components);
+  const std::vector<std::string> typed =
+      posix::TypedComponentsFor(typed_game_dir_, name, components);
 
   std::string path = Rooted(name) ? "/" : "";
   std::size_t first = 0;
@@ -437,8 +447,7 @@ Disk::Handle PosixDisk::Opened(Resolved& resolved, int fd, bool created, OpenMod
   return fd;
 }
 
-std::size_t PosixDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
-                              std::size_t n) {
+std::size_t PosixDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {
     ssize_t got = ::pread(h, buf + done, n - done, static_cast<off_t>(offset + done));
@@ -452,8 +461,7 @@ std::size_t PosixDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf
   return done;
 }
 
-void PosixDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* data,
-                        std::size_t n) {
+void PosixDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* data, std::size_t n) {
   if (OpenFile* file = Tracked(h)) file->length_known = false;
   std::size_t done = 0;
   while (done < n) {
@@ -463,7 +471,8 @@ void PosixDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* dat
       RaiseErrno(errno, DiskOp::kWrite, PathOf(h), "write");
     }
     if (put == 0) {
-      throw RunError(err::kDiskFull, ErrorContext{PathOf(h), 0, "write", "nothing more was stored"});
+      throw RunError(err::kDiskFull,
+                     ErrorContext{PathOf(h), 0, "write", "nothing more was stored"});
     }
     done += static_cast<std::size_t>(put);
   }

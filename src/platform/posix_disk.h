@@ -65,10 +65,8 @@ class PosixDisk : public Disk {
 
   void LockDirectory(const std::string& name) override;
   Handle Open(const std::string& name, OpenMode mode) override;
-  std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
-                     std::size_t n) override;
-  void WriteAt(Handle h, std::uint64_t offset, const unsigned char* data,
-               std::size_t n) override;
+  std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf, std::size_t n) override;
+  void WriteAt(Handle h, std::uint64_t offset, const unsigned char* data, std::size_t n) override;
   std::uint64_t Length(Handle h) override;
   void Remove(const std::string& name) override;
   void Close(Handle h) override;
@@ -96,7 +94,8 @@ class PosixDisk : public Disk {
   enum class Listing { kNone, kMade, kFailed };
 
   Resolved& ResolveName(const std::string& name);
-  std::optional<std::string> Match(const std::string& dir, const std::vector<std::string>& preferred,
+  std::optional<std::string> Match(const std::string& dir,
+                                   const std::vector<std::string>& preferred,
                                    const std::string& component);
   // The entry of `dir` for one component of a name (`typed`: the spelling
   // the operator typed for it, if any); `last`: the file's own.
@@ -129,7 +128,7 @@ class PosixDisk : public Disk {
   int lock_fd_ = -1;
   std::map<std::string, Resolved> resolved_;  // run name -> path, for the run
   std::pair<const std::string, Resolved>* recent_[2] = {nullptr, nullptr};  // the last two
-  std::vector<OpenFile> open_;                // by descriptor
+  std::vector<OpenFile> open_;                                              // by descriptor
   // The game directory, once locked: its name as the run gives it, the
   // number of its components, its path here with a closing "/" (empty: the
   // current directory), and its entries, listed once.

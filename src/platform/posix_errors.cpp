@@ -55,7 +55,7 @@ int RunErrorForErrno(int system_error, DiskOp op) {
 #endif
     default:
       return (op == DiskOp::kWrite || op == DiskOp::kClose) ? err::kDeviceFailure
-                                                              : err::kPathFileAccess;
+                                                            : err::kPathFileAccess;
   }
 }
 

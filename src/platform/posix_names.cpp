@@ -77,7 +77,9 @@ std::vector<std::string> Components(const std::string& name) {
   return components;
 }
 
-bool Rooted(const std::string& name) { return !name.empty() && (name[0] == '\\' || name[0] == '/'); }
+bool Rooted(const std::string& name) {
+  return !name.empty() && (name[0] == '\\' || name[0] == '/');
+}
 
 bool HasDriveLetter(const std::string& name) {
   return name.size() >= 2 && name[1] == ':' &&

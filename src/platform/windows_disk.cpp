@@ -38,8 +38,8 @@ std::wstring WideName(const std::string& name) {
 // found on a drive letter that names no drive is the missing drive.
 [[noreturn]] void RaiseForName(const std::string& name, DWORD system_error, DiskOp op) {
   if (system_error == ERROR_PATH_NOT_FOUND && name.size() >= 2 && name[1] == ':') {
-    const wchar_t root[] = {static_cast<wchar_t>(static_cast<unsigned char>(name[0])), L':',
-                            L'\\', L'\0'};
+    const wchar_t root[] = {static_cast<wchar_t>(static_cast<unsigned char>(name[0])), L':', L'\\',
+                            L'\0'};
     if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) {
       throw RunError(err::kDeviceUnavailable, ErrorContext{name, 0, "", "no such drive"});
     }
@@ -70,7 +70,8 @@ OVERLAPPED At(std::uint64_t offset) {
 
 void* WindowsDisk::Get(Handle h) const {
   auto it = open_.find(h);
-  if (it == open_.end()) throw RunError(RunErrorForWindowsError(ERROR_INVALID_HANDLE, DiskOp::kRead));
+  if (it == open_.end())
+    throw RunError(RunErrorForWindowsError(ERROR_INVALID_HANDLE, DiskOp::kRead));
   return it->second;
 }
 
@@ -79,8 +80,11 @@ Disk::Handle WindowsDisk::Open(const std::string& name, OpenMode mode) {
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
   switch (mode) {
-    case OpenMode::kRead: break;
-    case OpenMode::kReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
+    case OpenMode::kRead:
+      break;
+    case OpenMode::kReadWrite:
+      access = GENERIC_READ | GENERIC_WRITE;
+      break;
     case OpenMode::kCreateMissing:
       access = GENERIC_READ | GENERIC_WRITE;
       disposition = OPEN_ALWAYS;
@@ -123,8 +127,7 @@ Disk::Handle WindowsDisk::Open(const std::string& name, OpenMode mode) {
   return h;
 }
 
-std::size_t WindowsDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
-                                std::size_t n) {
+std::size_t WindowsDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf, std::size_t n) {
   HANDLE file = Get(h);
   std::size_t done = 0;
   while (done < n) {

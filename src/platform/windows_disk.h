@@ -40,10 +40,8 @@ class WindowsDisk : public Disk {
 
   void LockDirectory(const std::string& name) override;
   Handle Open(const std::string& name, OpenMode mode) override;
-  std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
-                     std::size_t n) override;
-  void WriteAt(Handle h, std::uint64_t offset, const unsigned char* data,
-               std::size_t n) override;
+  std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf, std::size_t n) override;
+  void WriteAt(Handle h, std::uint64_t offset, const unsigned char* data, std::size_t n) override;
   std::uint64_t Length(Handle h) override;
   void Remove(const std::string& name) override;
   void Close(Handle h) override;

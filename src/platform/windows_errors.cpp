@@ -77,7 +77,7 @@ int RunErrorForWindowsError(unsigned long system_error, DiskOp op) {
       return err::kBadRecordNumber;
     default:
       return (op == DiskOp::kWrite || op == DiskOp::kClose) ? err::kDeviceFailure
-                                                              : err::kPathFileAccess;
+                                                            : err::kPathFileAccess;
   }
 }
 

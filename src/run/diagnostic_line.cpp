@@ -6,23 +6,40 @@ namespace tamor {
 
 std::string_view ErrorMeaning(int number) {
   switch (number) {
-    case err::kIllegalFunctionCall: return "illegal function call";
-    case err::kOverflow: return "overflow";
-    case err::kOutOfMemory: return "out of memory";
-    case err::kTypeMismatch: return "type mismatch";
-    case err::kFileNotFound: return "file not found";
-    case err::kDeviceFailure: return "device failure";
-    case err::kDiskFull: return "disk full";
-    case err::kBadRecordNumber: return "bad record number";
-    case err::kBadFileName: return "bad file name";
-    case err::kTooManyFiles: return "too many files";
-    case err::kDeviceUnavailable: return "device unavailable";
-    case err::kPermissionDenied: return "permission denied";
-    case err::kDiskNotReady: return "disk not ready";
-    case err::kDiskMediaError: return "disk-media error";
-    case err::kPathFileAccess: return "path/file access error";
-    case err::kPathNotFound: return "path not found";
-    default: return "unknown error";
+    case err::kIllegalFunctionCall:
+      return "illegal function call";
+    case err::kOverflow:
+      return "overflow";
+    case err::kOutOfMemory:
+      return "out of memory";
+    case err::kTypeMismatch:
+      return "type mismatch";
+    case err::kFileNotFound:
+      return "file not found";
+    case err::kDeviceFailure:
+      return "device failure";
+    case err::kDiskFull:
+      return "disk full";
+    case err::kBadRecordNumber:
+      return "bad record number";
+    case err::kBadFileName:
+      return "bad file name";
+    case err::kTooManyFiles:
+      return "too many files";
+    case err::kDeviceUnavailable:
+      return "device unavailable";
+    case err::kPermissionDenied:
+      return "permission denied";
+    case err::kDiskNotReady:
+      return "disk not ready";
+    case err::kDiskMediaError:
+      return "disk-media error";
+    case err::kPathFileAccess:
+      return "path/file access error";
+    case err::kPathNotFound:
+      return "path not found";
+    default:
+      return "unknown error";
   }
 }
 

@@ -23,8 +23,8 @@ void RunLog::Write(std::string_view bytes) {
 void RunLog::Flush() {
   if (buffer_.empty() || failed_) return;
   try {
-    disk_.WriteAt(handle_, written_,
-                  reinterpret_cast<const unsigned char*>(buffer_.data()), buffer_.size());
+    disk_.WriteAt(handle_, written_, reinterpret_cast<const unsigned char*>(buffer_.data()),
+                  buffer_.size());
   } catch (const RunError&) {
     failed_ = true;
     buffer_.clear();

@@ -15,14 +15,12 @@ class Text {
   Text() = default;
   // Raises run error 5 when the bytes exceed the text limit.
   Text(std::string_view bytes);  // NOLINT: texts are written as literals throughout
-  Text(const char* bytes) : Text(std::string_view(bytes)) {}  // NOLINT
+  Text(const char* bytes) : Text(std::string_view(bytes)) {}         // NOLINT
   Text(const std::string& bytes) : Text(std::string_view(bytes)) {}  // NOLINT
 
   std::size_t size() const { return bytes_.size(); }
   bool empty() const { return bytes_.empty(); }
-  unsigned char operator[](std::size_t i) const {
-    return static_cast<unsigned char>(bytes_[i]);
-  }
+  unsigned char operator[](std::size_t i) const { return static_cast<unsigned char>(bytes_[i]); }
   std::string_view view() const { return bytes_; }
   const std::string& bytes() const { return bytes_; }
   // The text of the characters from `pos`, `count` of them (clipped at the end).

@@ -27,8 +27,8 @@ void PresetAncientSightings(GateTable& gates) {
   }
 }
 
-void CheckSighting(GateTable& gates, const ShipTable& ships, std::int16_t sight_range,
-                   int ship_id, int gate_id) {
+void CheckSighting(GateTable& gates, const ShipTable& ships, std::int16_t sight_range, int ship_id,
+                   int gate_id) {
   const ShipEntry& ship = ships[ship_id];
   // SeenBy has columns for races 1 to 11 only; other owners sight nothing.
   if (ship.owner < 1 || ship.owner > kRaces) return;

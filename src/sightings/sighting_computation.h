@@ -13,8 +13,8 @@ void PresetAncientSightings(GateTable& gates);
 // writes SeenBy only.
 void ComputeSightings(GateTable& gates, const ShipTable& ships, std::int16_t sight_range);
 // Records the ship for its race at the gate when it lies in the gate's box.
-void CheckSighting(GateTable& gates, const ShipTable& ships, std::int16_t sight_range,
-                   int ship_id, int gate_id);
+void CheckSighting(GateTable& gates, const ShipTable& ships, std::int16_t sight_range, int ship_id,
+                   int gate_id);
 
 // The box around a gate at (x, y) in which a ship sights it, bounds
 // included: each bound the gate's coordinate less or plus the range, in

@@ -12,10 +12,14 @@ namespace {
 // The blanks before a cell: right-aligned in five columns up to 9999.
 std::size_t CellPadding(std::size_t number_length) {
   switch (number_length) {
-    case 2: return 3;
-    case 3: return 2;
-    case 4: return 1;
-    default: return 0;
+    case 2:
+      return 3;
+    case 3:
+      return 2;
+    case 4:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -45,8 +49,7 @@ void LogSightingTable(Report& r, const GateTable& gates) {
   // ReportLine holds the blank that every EmitLine leaves.
   r.log_only = true;
   EmitLine(r);
-  EmitText(r,
-           Text(" JG Owner  1    2    3    4    5    6    7") + "    8    9    A    B" + CRLF,
+  EmitText(r, Text(" JG Owner  1    2    3    4    5    6    7") + "    8    9    A    B" + CRLF,
            kLogOnly);
   for (int gate_id = 1; gate_id <= kGateIds; ++gate_id) {
     if (gates[gate_id].owner != 0) EmitText(r, SightingRow(gates, gate_id), kLogOnly);

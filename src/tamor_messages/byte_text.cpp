@@ -23,12 +23,23 @@ std::string XmlEscaped(std::string_view bytes) {
   for (const char c : bytes) {
     const auto code = static_cast<unsigned char>(c);
     switch (c) {
-      case '&': xml += "&amp;"; continue;
-      case '<': xml += "&lt;"; continue;
-      case '>': xml += "&gt;"; continue;
-      case '"': xml += "&quot;"; continue;
-      case '\'': xml += "&apos;"; continue;
-      default: break;
+      case '&':
+        xml += "&amp;";
+        continue;
+      case '<':
+        xml += "&lt;";
+        continue;
+      case '>':
+        xml += "&gt;";
+        continue;
+      case '"':
+        xml += "&quot;";
+        continue;
+      case '\'':
+        xml += "&apos;";
+        continue;
+      default:
+        break;
     }
     if (code == 9 || code == 10 || code == 13 || code >= 127) {
       xml += "&#" + std::to_string(code) + ";";

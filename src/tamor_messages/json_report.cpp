@@ -57,10 +57,9 @@ class ObjectWriter {
 };
 
 Json FilesJson(const Queue& queue) {
-  return Json::array({FileJson(queue.pointer_file.name, queue.pointer_file.present,
-                               queue.pointer_file.length),
-                      FileJson(queue.text_file.name, queue.text_file.present,
-                               queue.text_file.length)});
+  return Json::array(
+      {FileJson(queue.pointer_file.name, queue.pointer_file.present, queue.pointer_file.length),
+       FileJson(queue.text_file.name, queue.text_file.present, queue.text_file.length)});
 }
 
 // The entries from index `first`, or those of them for `race`.
@@ -68,12 +67,11 @@ std::optional<ReadFailure> WriteEntries(ObjectWriter& w, std::string_view key,
                                         const std::vector<QueueEntry>& entries, std::size_t first,
                                         MessageTexts& texts, std::optional<std::int16_t> race) {
   w.BeginArray(key);
-  auto failure = ForEachEntryText(texts, entries, first, race,
-                                  [&](const QueueEntry& e, std::string_view stored) {
-                                    w.Element(EntryJson(e.number, e.recipient, e.position,
-                                                        e.length, stored));
-                                    return true;
-                                  });
+  auto failure = ForEachEntryText(
+      texts, entries, first, race, [&](const QueueEntry& e, std::string_view stored) {
+        w.Element(EntryJson(e.number, e.recipient, e.position, e.length, stored));
+        return true;
+      });
   if (failure) return failure;
   w.EndArray();
   return texts.Finish();
@@ -83,19 +81,32 @@ std::optional<ReadFailure> WriteEntries(ObjectWriter& w, std::string_view key,
 
 std::string_view FindingKindName(FindingKind kind) {
   switch (kind) {
-    case FindingKind::kTextFileMissing: return "text-file-missing";
-    case FindingKind::kPointerFileMissing: return "pointer-file-missing";
-    case FindingKind::kCountUnreadable: return "count-unreadable";
-    case FindingKind::kCountNegative: return "count-negative";
-    case FindingKind::kCountMismatch: return "count-mismatch";
-    case FindingKind::kNoSuchRace: return "no-such-race";
-    case FindingKind::kNoText: return "no-text";
-    case FindingKind::kBeforeStart: return "before-start";
-    case FindingKind::kBeyondEnd: return "beyond-end";
-    case FindingKind::kPastEnd: return "past-end";
-    case FindingKind::kOverlap: return "overlap";
-    case FindingKind::kQueuedTwice: return "queued-twice";
-    case FindingKind::kUnreferenced: return "unreferenced";
+    case FindingKind::kTextFileMissing:
+      return "text-file-missing";
+    case FindingKind::kPointerFileMissing:
+      return "pointer-file-missing";
+    case FindingKind::kCountUnreadable:
+      return "count-unreadable";
+    case FindingKind::kCountNegative:
+      return "count-negative";
+    case FindingKind::kCountMismatch:
+      return "count-mismatch";
+    case FindingKind::kNoSuchRace:
+      return "no-such-race";
+    case FindingKind::kNoText:
+      return "no-text";
+    case FindingKind::kBeforeStart:
+      return "before-start";
+    case FindingKind::kBeyondEnd:
+      return "beyond-end";
+    case FindingKind::kPastEnd:
+      return "past-end";
+    case FindingKind::kOverlap:
+      return "overlap";
+    case FindingKind::kQueuedTwice:
+      return "queued-twice";
+    case FindingKind::kUnreferenced:
+      return "unreferenced";
   }
   return "unknown";
 }
@@ -123,8 +134,8 @@ std::optional<ReadFailure> WriteListingJson(Output& out, std::string_view game_d
 }
 
 std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& p,
-                                            MessageTexts& texts,
-                                            std::optional<std::int16_t> race, int status) {
+                                            MessageTexts& texts, std::optional<std::int16_t> race,
+                                            int status) {
   ObjectWriter w(out);
   w.Member("game_dir", Latin1ToUtf8(p.game_dir));
   w.BeginObject("preview");
@@ -137,8 +148,12 @@ std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& p,
   if (race) w.Member("race", *race);
   if (auto failure = WriteEntries(w, "messages", entries, first, texts, race)) return failure;
   switch (p.ending) {
-    case PreviewEnding::kComplete: w.Member("ending", "complete"); break;
-    case PreviewEnding::kMissingConfig: w.Member("ending", "missing configuration"); break;
+    case PreviewEnding::kComplete:
+      w.Member("ending", "complete");
+      break;
+    case PreviewEnding::kMissingConfig:
+      w.Member("ending", "missing configuration");
+      break;
     case PreviewEnding::kFatal:
       w.Member("ending", "fatal");
       w.Member("fatal_line", Latin1ToUtf8(p.fatal_line));
@@ -175,15 +190,16 @@ std::vector<std::string> DecodedLines(std::string_view stored) {
 
 Json EntryJson(int number, std::int16_t race, std::int32_t position, std::int16_t length,
                std::string_view stored) {
-  return Json{{"number", number},   {"race", race},
-              {"position", position}, {"length", length},
+  return Json{{"number", number},
+              {"race", race},
+              {"position", position},
+              {"length", length},
               {"lines", DecodedLines(stored)}};
 }
 
-Json FindingJson(std::string_view kind, const std::vector<int>& entries,
-                 std::string_view message) {
-  return Json{{"kind", Latin1ToUtf8(kind)}, {"entries", entries},
-              {"message", Latin1ToUtf8(message)}};
+Json FindingJson(std::string_view kind, const std::vector<int>& entries, std::string_view message) {
+  return Json{
+      {"kind", Latin1ToUtf8(kind)}, {"entries", entries}, {"message", Latin1ToUtf8(message)}};
 }
 
 Json SightingTableJson(const GateTable& gates) {

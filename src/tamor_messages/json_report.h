@@ -4,12 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "hostdata/tables.h"
 #include "tamor_messages/output.h"
@@ -35,8 +34,7 @@ std::vector<std::string> DecodedLines(std::string_view stored);
 
 // {"kind", "entries", "message"}: a finding of the check, the entries it
 // concerns by number, and its line of the text listing.
-Json FindingJson(std::string_view kind, const std::vector<int>& entries,
-                 std::string_view message);
+Json FindingJson(std::string_view kind, const std::vector<int>& entries, std::string_view message);
 
 // One row per gate whose Owner is not 0, as in the run log's table:
 // {"gate", "owner", "seen_by": [race 1 ... race 11]}.
@@ -69,7 +67,7 @@ struct PreviewResult;
 // "ending" ("complete", "missing configuration" or "fatal"), "fatal_line"
 // (when fatal), "run_status" (tamor's exit status)}, then "exit_status".
 std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& preview,
-                                            MessageTexts& texts,
-                                            std::optional<std::int16_t> race, int status);
+                                            MessageTexts& texts, std::optional<std::int16_t> race,
+                                            int status);
 
 }  // namespace tamor::tamor_messages

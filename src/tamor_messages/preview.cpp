@@ -111,12 +111,12 @@ std::variant<PreviewResult, ReadFailure> RunPreview(PreviewDisk& view, Disk& und
   auto after = ReadQueue(view, game_dir);
   if (auto* failure = std::get_if<ReadFailure>(&after)) return *failure;
   result.queue_after = std::move(std::get<Queue>(after));
-  result.first_new_entry =
-      view.Changed(game_dir.bytes() + "MESSPNT.EXT") ? FirstNewEntry(std::get<Queue>(before))
-                                                     : result.queue_after.index.entries.size();
+  result.first_new_entry = view.Changed(game_dir.bytes() + "MESSPNT.EXT")
+                               ? FirstNewEntry(std::get<Queue>(before))
+                               : result.queue_after.index.entries.size();
   if (result.ending == PreviewEnding::kComplete && run.sightings_computed) {
-    result.tables = PreviewTables{run.sight_range, run.gates, run.ships, run.gates_found,
-                                  run.ships_found};
+    result.tables =
+        PreviewTables{run.sight_range, run.gates, run.ships, run.gates_found, run.ships_found};
   }
   return result;
 }

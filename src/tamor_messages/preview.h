@@ -33,14 +33,14 @@ struct PreviewResult {
   std::vector<std::string> screen_lines;    // every line the run would show
   std::vector<std::string> sighting_table;  // the table's lines of the run log
   PreviewEnding ending = PreviewEnding::kComplete;
-  std::string fatal_line;                   // the fatal ending's screen line
+  std::string fatal_line;                     // the fatal ending's screen line
   std::vector<std::string> diagnostic_lines;  // what the run would say of it on standard error
-  int run_status = 0;                       // the exit status tamor would give
+  int run_status = 0;                         // the exit status tamor would give
   // The queue as it would be after the run; the run's own messages are its
   // entries from index first_new_entry on.
   Queue queue_after;
   std::size_t first_new_entry = 0;
-  std::optional<PreviewTables> tables;      // present when the run completes
+  std::optional<PreviewTables> tables;  // present when the run completes
 };
 
 // Runs tamor with `command_line` on `view`. A failure to read the queue

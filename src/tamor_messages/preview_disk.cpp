@@ -70,8 +70,7 @@ PreviewDisk::Changes& PreviewDisk::ChangesOf(OpenFile& file) {
   return files_.emplace(file.name, std::move(c)).first->second;
 }
 
-std::size_t PreviewDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
-                                std::size_t n) {
+std::size_t PreviewDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf, std::size_t n) {
   OpenFile& file = Get(h);
   auto it = files_.find(file.name);
   if (it == files_.end()) return file.under ? under_.ReadAt(*file.under, offset, buf, n) : 0;

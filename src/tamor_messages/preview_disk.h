@@ -26,10 +26,8 @@ class PreviewDisk : public Disk {
   // and a run for the preview, so neither sees the other half done.
   void LockDirectory(const std::string& name) override { under_.LockDirectory(name); }
   Handle Open(const std::string& name, OpenMode mode) override;
-  std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
-                     std::size_t n) override;
-  void WriteAt(Handle h, std::uint64_t offset, const unsigned char* data,
-               std::size_t n) override;
+  std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf, std::size_t n) override;
+  void WriteAt(Handle h, std::uint64_t offset, const unsigned char* data, std::size_t n) override;
   std::uint64_t Length(Handle h) override;
   void Remove(const std::string& name) override;
   void Close(Handle h) override;

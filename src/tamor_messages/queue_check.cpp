@@ -198,7 +198,8 @@ void CheckCoverage(std::vector<Span> spans, std::uint64_t text_length, Findings&
   auto gap = [&](std::int64_t first, std::int64_t last) {
     findings.Add(FindingKind::kUnreferenced, {},
                  "MESS.EXT positions " + to_string(first) + " to " + to_string(last) + " (" +
-                     BytesText(static_cast<std::uint64_t>(last - first + 1)) + ") belong to no entry");
+                     BytesText(static_cast<std::uint64_t>(last - first + 1)) +
+                     ") belong to no entry");
   };
   for (const Span& s : spans) {
     if (s.first > end) break;

@@ -16,15 +16,15 @@ enum class FindingKind {
   kPointerFileMissing,  // MESS.EXT holds texts, MESSPNT.EXT is missing
   kCountUnreadable,     // the pointer file is too short to hold Count
   kCountNegative,
-  kCountMismatch,       // Count against the pointer file's length
-  kNoSuchRace,          // a recipient that is not a race 1 to 11
-  kNoText,              // a length of 0 or less
-  kBeforeStart,         // a position before the first byte of MESS.EXT
-  kBeyondEnd,           // a text that begins after the end of MESS.EXT
-  kPastEnd,             // a text that runs past the end of MESS.EXT
-  kOverlap,             // two entries share bytes
-  kQueuedTwice,         // a block of entries repeats an earlier block
-  kUnreferenced,        // bytes of MESS.EXT that no entry references
+  kCountMismatch,  // Count against the pointer file's length
+  kNoSuchRace,     // a recipient that is not a race 1 to 11
+  kNoText,         // a length of 0 or less
+  kBeforeStart,    // a position before the first byte of MESS.EXT
+  kBeyondEnd,      // a text that begins after the end of MESS.EXT
+  kPastEnd,        // a text that runs past the end of MESS.EXT
+  kOverlap,        // two entries share bytes
+  kQueuedTwice,    // a block of entries repeats an earlier block
+  kUnreferenced,   // bytes of MESS.EXT that no entry references
 };
 
 struct Finding {

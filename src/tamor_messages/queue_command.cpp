@@ -109,8 +109,8 @@ int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
   if (options.json) {
     const std::vector<Finding> findings = CheckQueue(queue);
     const int status = findings.empty() ? kConsistent : kInconsistent;
-    if (auto failure = WriteListingJson(out, FormGameDir(options.game_dir).bytes(), queue,
-                                        texts, options.race, findings, status)) {
+    if (auto failure = WriteListingJson(out, FormGameDir(options.game_dir).bytes(), queue, texts,
+                                        options.race, findings, status)) {
       out.Finish();
       err << ReadFailureText(*failure);
       return kUnreadable;
@@ -237,8 +237,8 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
   return options;
 }
 
-int RunTamorMessages(Disk& disk, Clock& clock, const std::vector<std::string>& args,
-                     Output& out, std::ostream& err) {
+int RunTamorMessages(Disk& disk, Clock& clock, const std::vector<std::string>& args, Output& out,
+                     std::ostream& err) {
   auto parsed = ParseOptions(args);
   if (auto* problem = std::get_if<std::string>(&parsed)) {
     err << "tamor-messages: " << *problem << '\n' << kUsage << '\n';

@@ -29,10 +29,10 @@ enum class Action { kList, kPreview, kHelp, kVersion };
 struct Options {
   Action action = Action::kList;
   std::optional<std::int16_t> race;
-  std::string game_dir;  // the one argument that is no option
-  bool json = false;     // one JSON document in place of the text
+  std::string game_dir;                 // the one argument that is no option
+  bool json = false;                    // one JSON document in place of the text
   std::optional<std::string> map_file;  // the preview's SVG map, a path of this system
-  bool force = false;    // the map may replace an existing file
+  bool force = false;                   // the map may replace an existing file
 };
 
 // The options, or what is wrong with the command line.
@@ -41,7 +41,7 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
 // The arguments after the program's name. The report goes to `out`, every
 // write checked; a failure to read, to write or a wrong command line to
 // `err`. The clock serves the preview's run. Gives the exit status.
-int RunTamorMessages(Disk& disk, Clock& clock, const std::vector<std::string>& args,
-                     Output& out, std::ostream& err);
+int RunTamorMessages(Disk& disk, Clock& clock, const std::vector<std::string>& args, Output& out,
+                     std::ostream& err);
 
 }  // namespace tamor::tamor_messages

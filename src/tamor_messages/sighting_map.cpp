@@ -19,8 +19,8 @@ constexpr int kMax16 = std::numeric_limits<std::int16_t>::max();
 
 // Races 1 to 11; index 0 for an owner outside them.
 constexpr std::array<std::string_view, kRaces + 1> kRaceColours = {
-    "#808080", "#e6194b", "#3cb44b", "#4363d8", "#f58231", "#911eb4", "#0fb5c8",
-    "#f032e6", "#8fb300", "#9a6324", "#469990", "#800000"};
+    "#808080", "#e6194b", "#3cb44b", "#4363d8", "#f58231", "#911eb4",
+    "#0fb5c8", "#f032e6", "#8fb300", "#9a6324", "#469990", "#800000"};
 constexpr std::string_view kAncientColour = "#d4a017";
 
 std::string_view RaceColour(int race) {
@@ -96,10 +96,22 @@ std::string GateShape(double x, double y, double size, bool ancient) {
     points += Num(px) + "," + Num(py);
   };
   if (ancient) {
-    constexpr std::array<std::pair<double, double>, 16> kStar = {{
-        {0, -1},      {0.38, -0.92}, {0.71, -0.71}, {0.92, -0.38}, {1, 0},       {0.92, 0.38},
-        {0.71, 0.71}, {0.38, 0.92},  {0, 1},        {-0.38, 0.92}, {-0.71, 0.71}, {-0.92, 0.38},
-        {-1, 0},      {-0.92, -0.38}, {-0.71, -0.71}, {-0.38, -0.92}}};
+    constexpr std::array<std::pair<double, double>, 16> kStar = {{{0, -1},
+                                                                  {0.38, -0.92},
+                                                                  {0.71, -0.71},
+                                                                  {0.92, -0.38},
+                                                                  {1, 0},
+                                                                  {0.92, 0.38},
+                                                                  {0.71, 0.71},
+                                                                  {0.38, 0.92},
+                                                                  {0, 1},
+                                                                  {-0.38, 0.92},
+                                                                  {-0.71, 0.71},
+                                                                  {-0.92, 0.38},
+                                                                  {-1, 0},
+                                                                  {-0.92, -0.38},
+                                                                  {-0.71, -0.71},
+                                                                  {-0.38, -0.92}}};
     for (std::size_t k = 0; k < kStar.size(); ++k) {
       const double scale = k % 2 == 0 ? 1.4 : 0.6;
       point(x + kStar[k].first * size * scale, y + kStar[k].second * size * scale);
@@ -206,8 +218,8 @@ std::string SightingMapSvg(const RunTables& run) {
                "\" id=\"box-" + id + "\"><title>" + XmlEscaped(title) + "</title>";
       for (const AxisSpan& sx : box.x) {
         for (const AxisSpan& sy : box.y) {
-          boxes += "<rect class=\"piece\" x=\"" + Num(static_cast<long long>(sx.low)) +
-                   "\" y=\"" + Num(Down(sy.high)) + "\" width=\"" +
+          boxes += "<rect class=\"piece\" x=\"" + Num(static_cast<long long>(sx.low)) + "\" y=\"" +
+                   Num(Down(sy.high)) + "\" width=\"" +
                    Num(static_cast<long long>(sx.high) - sx.low) + "\" height=\"" +
                    Num(static_cast<long long>(sy.high) - sy.low) + "\"";
           if (box.admits_ships) {
@@ -223,8 +235,8 @@ std::string SightingMapSvg(const RunTables& run) {
     }
 
     const double size = 1.2 * u;
-    gate_marks += "<g class=\"" + std::string(ancient ? "gate ancient" : "gate") +
-                  "\" id=\"gate-" + id + "\"><title>gate " + id +
+    gate_marks += "<g class=\"" + std::string(ancient ? "gate ancient" : "gate") + "\" id=\"gate-" +
+                  id + "\"><title>gate " + id +
                   (ancient ? ", the ancient gate" : ", owner " + std::to_string(gate.owner)) +
                   ", at " + Position(gate.x, gate.y) + "</title><polygon points=\"" +
                   GateShape(x, y, size, ancient) + "\" fill=\"" + colour +
@@ -336,20 +348,20 @@ std::string SightingMapSvg(const RunTables& run) {
   std::string svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
-      Num(std::max(1.0, view_w * pixels)) + "\" height=\"" +
-      Num(std::max(1.0, view_h * pixels)) + "\" viewBox=\"" + Num(view_x) + " " + Num(view_y) +
-      " " + Num(view_w) + " " + Num(view_h) + "\" font-family=\"sans-serif\">\n";
+      Num(std::max(1.0, view_w * pixels)) + "\" height=\"" + Num(std::max(1.0, view_h * pixels)) +
+      "\" viewBox=\"" + Num(view_x) + " " + Num(view_y) + " " + Num(view_w) + " " + Num(view_h) +
+      "\" font-family=\"sans-serif\">\n";
   svg += "<title>" + heading + "</title>\n";
   svg += "<desc>" + XmlEscaped(counts) + "</desc>\n";
-  svg += "<rect class=\"background\" x=\"" + Num(view_x) + "\" y=\"" + Num(view_y) +
-         "\" width=\"" + Num(view_w) + "\" height=\"" + Num(view_h) + "\" fill=\"#ffffff\"/>\n";
+  svg += "<rect class=\"background\" x=\"" + Num(view_x) + "\" y=\"" + Num(view_y) + "\" width=\"" +
+         Num(view_w) + "\" height=\"" + Num(view_h) + "\" fill=\"#ffffff\"/>\n";
   svg += "<g class=\"boxes\">\n" + boxes + "</g>\n";
   svg += "<g class=\"sightings\">\n" + lines + "</g>\n";
   svg += "<g class=\"gates\">\n" + gate_marks + "</g>\n";
   svg += "<g class=\"ships\">\n" + ship_marks + "</g>\n";
   svg += "<g class=\"heading\"><text x=\"" + Num(left) + "\" y=\"" + Num(heading_y) +
-         "\" font-size=\"" + Num(title_font) + "\" font-weight=\"bold\">" +
-         heading + "</text><text x=\"" + Num(left) + "\" y=\"" + Num(counts_y) + "\" font-size=\"" +
+         "\" font-size=\"" + Num(title_font) + "\" font-weight=\"bold\">" + heading +
+         "</text><text x=\"" + Num(left) + "\" y=\"" + Num(counts_y) + "\" font-size=\"" +
          Num(counts_font) + "\">" + XmlEscaped(counts) + "</text></g>\n";
   svg += "<g class=\"legend\">" + legend + "</g>\n";
   svg += "</svg>\n";

@@ -1,7 +1,8 @@
 // Standard output of tamor-messages: held back in a buffer, written whole.
+#include "platform/standard_output.h"
+
 #include <string>
 
-#include "platform/standard_output.h"
 #include "tamor_messages/output.h"
 
 namespace tamor::tamor_messages {

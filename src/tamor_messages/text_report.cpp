@@ -40,8 +40,7 @@ std::optional<ReadFailure> PrintEntries(Output& out, const std::vector<QueueEntr
   return texts.Finish();
 }
 
-std::string RaceLine(const std::vector<QueueEntry>& entries, std::size_t first,
-                     std::int16_t race) {
+std::string RaceLine(const std::vector<QueueEntry>& entries, std::size_t first, std::int16_t race) {
   const auto listed =
       std::count_if(entries.begin() + static_cast<std::ptrdiff_t>(first), entries.end(),
                     [&](const QueueEntry& e) { return e.recipient == race; });
@@ -51,9 +50,12 @@ std::string RaceLine(const std::vector<QueueEntry>& entries, std::size_t first,
 
 std::string EndingText(const PreviewResult& p) {
   switch (p.ending) {
-    case PreviewEnding::kComplete: return "complete";
-    case PreviewEnding::kMissingConfig: return "missing configuration";
-    case PreviewEnding::kFatal: break;
+    case PreviewEnding::kComplete:
+      return "complete";
+    case PreviewEnding::kMissingConfig:
+      return "missing configuration";
+    case PreviewEnding::kFatal:
+      break;
   }
   return "fatal: " + p.fatal_line;
 }

@@ -91,8 +91,7 @@ Disk::Handle FakeDisk::Open(const std::string& name, OpenMode mode) {
   return h;
 }
 
-std::size_t FakeDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
-                             std::size_t n) {
+std::size_t FakeDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf, std::size_t n) {
   OpenFile& file = Get(h);
   Enter(DiskOp::kRead, file.name);
   if (!file.readable) throw RunError(err::kPathFileAccess);
@@ -103,15 +102,15 @@ std::size_t FakeDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
   return k;
 }
 
-void FakeDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* data,
-                       std::size_t n) {
+void FakeDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* data, std::size_t n) {
   OpenFile& file = Get(h);
   std::size_t kept = n;
   auto store = [&](std::size_t count) {
     if (count == 0) return;  // as on a real disk, writing nothing grows nothing
     std::string& bytes = files[file.name].bytes;
     if (bytes.size() < offset + count) bytes.resize(offset + count, '\0');
-    std::copy_n(reinterpret_cast<const char*>(data), count, bytes.begin() + static_cast<long>(offset));
+    std::copy_n(reinterpret_cast<const char*>(data), count,
+                bytes.begin() + static_cast<long>(offset));
   };
   try {
     Enter(DiskOp::kWrite, file.name, &kept);

@@ -82,7 +82,8 @@ std::string MessagePointer(std::int16_t recipient, std::int32_t position, std::i
   std::string bytes(8, '\0');
   Put16(bytes, 0, recipient);
   const auto bits = static_cast<std::uint32_t>(position);
-  for (int i = 0; i < 4; ++i) bytes[2 + static_cast<std::size_t>(i)] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    bytes[2 + static_cast<std::size_t>(i)] = static_cast<char>((bits >> (8 * i)) & 0xFF);
   Put16(bytes, 6, length);
   return bytes;
 }

@@ -13,8 +13,7 @@ std::string ConfigRecord(std::int16_t sight_range);
 
 // A 78-byte UFO.HST record: name at 2 and info at 42 (each padded with blanks
 // to 20 characters, or given whole), X at 62, Y at 64.
-std::string UfoRecord(std::string_view name, std::string_view info, std::int16_t x,
-                      std::int16_t y);
+std::string UfoRecord(std::string_view name, std::string_view info, std::int16_t x, std::int16_t y);
 
 // The info text of an ordinary gate: the id text at characters 8 and 9, the
 // owner text eight characters after the id text's last character.

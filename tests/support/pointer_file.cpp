@@ -33,12 +33,14 @@ PointerFile ReadPointerFile(std::string_view bytes) {
 
 std::string EntryBytes(const std::string& mess, const PointerEntry& entry) {
   if (entry.position < 1 || entry.length < 0 ||
-      static_cast<std::size_t>(entry.position) - 1 + static_cast<std::size_t>(entry.length) > mess.size()) {
+      static_cast<std::size_t>(entry.position) - 1 + static_cast<std::size_t>(entry.length) >
+          mess.size()) {
     throw std::out_of_range("entry at " + std::to_string(entry.position) + " of length " +
                             std::to_string(entry.length) + " beyond MESS.EXT's " +
                             std::to_string(mess.size()) + " bytes");
   }
-  return mess.substr(static_cast<std::size_t>(entry.position) - 1, static_cast<std::size_t>(entry.length));
+  return mess.substr(static_cast<std::size_t>(entry.position) - 1,
+                     static_cast<std::size_t>(entry.length));
 }
 
 std::string Decoded(std::string_view stored) {

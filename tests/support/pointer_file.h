@@ -17,8 +17,8 @@ struct PointerEntry {
 };
 
 struct PointerFile {
-  std::int16_t count = 0;              // 0 when the file is shorter than its Count
-  std::vector<PointerEntry> entries;   // every whole entry present, counted or not
+  std::int16_t count = 0;             // 0 when the file is shorter than its Count
+  std::vector<PointerEntry> entries;  // every whole entry present, counted or not
 };
 
 PointerFile ReadPointerFile(std::string_view bytes);

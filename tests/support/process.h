@@ -12,7 +12,7 @@ namespace tamor::testing {
 struct ProcessResult {
   std::string out;
   std::string err;
-  int status = -1;  // the exit status; -1 when the child did not exit normally
+  int status = -1;         // the exit status; -1 when the child did not exit normally
   bool timed_out = false;  // killed when its time was up
 };
 

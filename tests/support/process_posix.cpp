@@ -1,5 +1,3 @@
-#include "support/process.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,6 +6,8 @@
 
 #include <chrono>
 #include <stdexcept>
+
+#include "support/process.h"
 
 namespace tamor::testing {
 
@@ -39,7 +39,8 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   close(out_pipe[1]);
   close(err_pipe[1]);
   ProcessResult result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_count = 2;

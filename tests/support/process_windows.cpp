@@ -67,8 +67,8 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   }
   SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-  HANDLE null_in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               &inherit, OPEN_EXISTING, 0, nullptr);
+  HANDLE null_in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr);
 
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -77,8 +77,8 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   startup.hStdOutput = out_write;
   startup.hStdError = err_write;
   PROCESS_INFORMATION child{};
-  const bool started = CreateProcessA(exe.string().c_str(), command.data(), nullptr, nullptr,
-                                      TRUE, 0, nullptr, directory.c_str(), &startup, &child);
+  const bool started = CreateProcessA(exe.string().c_str(), command.data(), nullptr, nullptr, TRUE,
+                                      0, nullptr, directory.c_str(), &startup, &child);
   const DWORD start_error = started ? 0 : GetLastError();
   CloseHandle(out_write);
   CloseHandle(err_write);
@@ -90,8 +90,8 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
     throw std::runtime_error("cannot start " + exe.string() + " (system error " +
                              std::to_string(start_error) + ")");
   }
-  const DWORD limit = options.timeout_seconds > 0
-                          ? static_cast<DWORD>(options.timeout_seconds) * 1000u : INFINITE;
+  const DWORD limit =
+      options.timeout_seconds > 0 ? static_cast<DWORD>(options.timeout_seconds) * 1000u : INFINITE;
   std::thread err_reader(Drain, err_read, &result.err);
   std::thread out_reader(Drain, out_read, &result.out);
   if (WaitForSingleObject(child.hProcess, limit) == WAIT_TIMEOUT) {

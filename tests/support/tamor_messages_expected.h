@@ -195,8 +195,8 @@ inline std::string ExpectedListing(const std::string& dir, const std::vector<Mes
                     " bytes, Count " + std::to_string(messages.size()) + "\n" + dir +
                     "MESS.EXT: " + std::to_string(TotalLength(messages)) + " bytes\n";
   if (race) {
-    out += "Entries for race " + std::to_string(*race) + ": " + std::to_string(for_race) +
-           " of " + std::to_string(messages.size()) + "\n";
+    out += "Entries for race " + std::to_string(*race) + ": " + std::to_string(for_race) + " of " +
+           std::to_string(messages.size()) + "\n";
   }
   return out + ExpectedEntries(messages, 0, race) + "\nCheck: consistent\n";
 }
@@ -208,12 +208,11 @@ inline std::string ExpectedPreview(const std::string& dir, const std::vector<Mes
   std::string out = "Preview of a run of tamor in " + dir + " (nothing is changed)\n\nScreen:\n";
   for (const std::string& line :
        {std::string(), "--------------------  TAMOR 2.1b  ------------------------"s, " "s,
-        "   Give Jump Gate Visibility to your DOS VGAP Clients"s,
-        std::string(9, ' ') + kCreditText, " "s, dashes, " "s,
-        " Digesting " + dir + "UFO.HST", " Digesting " + dir + "SHIPXY.HST",
+        "   Give Jump Gate Visibility to your DOS VGAP Clients"s, std::string(9, ' ') + kCreditText,
+        " "s, dashes, " "s, " Digesting " + dir + "UFO.HST", " Digesting " + dir + "SHIPXY.HST",
         " Figuring out visibility; range considered 81LY"s,
-        " Logging table in " + dir + "TAMOR.LOG", " Processing messages in MESS/MESSPNT.EXT"s,
-        " "s, dashes}) {
+        " Logging table in " + dir + "TAMOR.LOG", " Processing messages in MESS/MESSPNT.EXT"s, " "s,
+        dashes}) {
     out += (line.empty() ? "" : "    " + line) + "\n";
   }
   out +=

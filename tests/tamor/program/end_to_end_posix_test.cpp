@@ -103,8 +103,9 @@ TEST_F(EndToEnd, BannerBytesOfScreenAndLog) {
 }
 
 TEST_F(EndToEnd, MissingDirectoryGivesOnlyTheFatalLine76) {
-  const ProcessResult run = Run({"nosuchdir"}, "tamor: nosuchdir: open the game directory to lock it: "
-                                               "No such file or directory (error 76)\n");
+  const ProcessResult run = Run({"nosuchdir"},
+                                "tamor: nosuchdir: open the game directory to lock it: "
+                                "No such file or directory (error 76)\n");
   EXPECT_EQ(run.out, FatalScreen(76));
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(Entries(work.path()).empty());
@@ -113,7 +114,8 @@ TEST_F(EndToEnd, MissingDirectoryGivesOnlyTheFatalLine76) {
 TEST_F(EndToEnd, DirectoryNamedTamorLogGives75) {
   MakeDir(At("game"));
   MakeDir(At("game/TAMOR.LOG"));
-  const ProcessResult run = Run({"game"}, "tamor: game/TAMOR.LOG: create: Is a directory (error 75)\n");
+  const ProcessResult run =
+      Run({"game"}, "tamor: game/TAMOR.LOG: create: Is a directory (error 75)\n");
   EXPECT_EQ(run.out, FatalScreen(75));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(Entries(At("game")), (std::set<std::string>{"TAMOR.LOG"}));
@@ -125,10 +127,10 @@ TEST_F(EndToEnd, DriveLetterGives68) {
     const char* arg;
     const char* game_dir;  // as the diagnostic names it
   };
-  for (const auto& [arg, game_dir] : {Case{"C:\\VGAP\\GAME1", "C:\\VGAP\\GAME1\\"}, Case{"c:", "C:\\"},
-                                      Case{"C:GAME", "C:GAME\\"}}) {
-    const ProcessResult run =
-        Run({arg}, "tamor: " + std::string(game_dir) + ": a drive letter names no drive here (error 68)\n");
+  for (const auto& [arg, game_dir] : {Case{"C:\\VGAP\\GAME1", "C:\\VGAP\\GAME1\\"},
+                                      Case{"c:", "C:\\"}, Case{"C:GAME", "C:GAME\\"}}) {
+    const ProcessResult run = Run({arg}, "tamor: " + std::string(game_dir) +
+                                             ": a drive letter names no drive here (error 68)\n");
     EXPECT_EQ(run.out, FatalScreen(68)) << arg;
     EXPECT_EQ(run.status, 1) << arg;
   }
@@ -163,9 +165,8 @@ TEST_F(EndToEnd, LowerCaseDirectoryAndHostFilesFoundThroughCapitals) {
             " \n Digesting GAME7\\UFO.HST\n Digesting GAME7\\SHIPXY.HST\n"
             " Figuring out visibility; range considered 81LY\n");
   EXPECT_NE(run.out.find(" Logging table in GAME7\\TAMOR.LOG\n"), std::string::npos);
-  EXPECT_EQ(Entries(At("game7")),
-            (std::set<std::string>{"jgconfig.hst", "ufo.hst", "shipxy.hst", "tamor.log",
-                                   "mess.ext", "messpnt.ext"}));
+  EXPECT_EQ(Entries(At("game7")), (std::set<std::string>{"jgconfig.hst", "ufo.hst", "shipxy.hst",
+                                                         "tamor.log", "mess.ext", "messpnt.ext"}));
   for (const auto& [name, bytes] : SampleGameFiles()) {
     EXPECT_EQ(ReadFile(At("game7/" + name)), bytes) << name << " is only read";
   }
@@ -186,9 +187,8 @@ TEST_F(EndToEnd, ArgumentsJoinedBySingleBlanks) {
   const ProcessResult whole = Run({"game 7"});
   EXPECT_EQ(whole.status, 0);
   EXPECT_EQ(whole.out, split.out);
-  EXPECT_EQ(Entries(At("game 7")),
-            (std::set<std::string>{"jgconfig.hst", "ufo.hst", "shipxy.hst", "tamor.log",
-                                   "mess.ext", "messpnt.ext"}));
+  EXPECT_EQ(Entries(At("game 7")), (std::set<std::string>{"jgconfig.hst", "ufo.hst", "shipxy.hst",
+                                                          "tamor.log", "mess.ext", "messpnt.ext"}));
   EXPECT_EQ(Entries(work.path()), (std::set<std::string>{"game 7"}));
   EXPECT_EQ(first_log.size(), ReadFile(At("game 7/tamor.log")).size());
 }

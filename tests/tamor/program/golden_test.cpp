@@ -30,27 +30,27 @@ std::string Encode(const std::string& text) {
 
 std::map<std::string, std::string> GoldenInputs() {
   std::string ufo;
-  ufo += UfoRecord("Colony wreck", "", 10, 10);                     // not a gate
+  ufo += UfoRecord("Colony wreck", "", 10, 10);  // not a gate
   ufo += GateUfo(5, 7, 1234, 2345);
   ufo += AncientGateUfo(1500, 2000);
   ufo += GateUfo(12, 3, 2600, 1400);
   ufo += UfoRecord("Jump Gate", GateInfo("20", "2"), -20, 300);
-  ufo += UfoRecord("Jump Gate", GateInfo("33", "-3"), 500, 500);    // negative owner
-  ufo += UfoRecord("JUMP GATE", GateInfo("40", "4"), 500, 500);     // capitals: no gate
-  ufo += GateUfo(12, 3, 2610, 1410);                                // gate 12 again: this one stands
-  ufo += std::string(40, 'x');                                      // a partial record
+  ufo += UfoRecord("Jump Gate", GateInfo("33", "-3"), 500, 500);  // negative owner
+  ufo += UfoRecord("JUMP GATE", GateInfo("40", "4"), 500, 500);   // capitals: no gate
+  ufo += GateUfo(12, 3, 2610, 1410);                              // gate 12 again: this one stands
+  ufo += std::string(40, 'x');                                    // a partial record
 
   std::map<int, Ship> ships;
-  ships[2] = {1500, 2100, 2};    // race 2, on the edge of the ancient gate's box
-  ships[17] = {1250, 2300, 3};   // race 3 at gate 5
-  ships[123] = {1200, 2380, 3};  // race 3 at gate 5, the higher id
-  ships[150] = {1234, 2345, 12}; // owner 12: sights nothing
-  ships[200] = {2710, 1510, 7};  // race 7 at the corner of gate 12's box
-  ships[201] = {2711, 1410, 7};  // one beyond the box
-  ships[310] = {2550, 1460, 9};  // race 9 at gate 12
-  ships[400] = {100, 100, 11};   // race 11, far from every gate
-  ships[450] = {-40, 280, 2};    // race 2 at its own gate 20
-  ships[451] = {500, 500, 5};    // race 5 at gate 33, whose owner is negative
+  ships[2] = {1500, 2100, 2};     // race 2, on the edge of the ancient gate's box
+  ships[17] = {1250, 2300, 3};    // race 3 at gate 5
+  ships[123] = {1200, 2380, 3};   // race 3 at gate 5, the higher id
+  ships[150] = {1234, 2345, 12};  // owner 12: sights nothing
+  ships[200] = {2710, 1510, 7};   // race 7 at the corner of gate 12's box
+  ships[201] = {2711, 1410, 7};   // one beyond the box
+  ships[310] = {2550, 1460, 9};   // race 9 at gate 12
+  ships[400] = {100, 100, 11};    // race 11, far from every gate
+  ships[450] = {-40, 280, 2};     // race 2 at its own gate 20
+  ships[451] = {500, 500, 5};     // race 5 at gate 33, whose owner is negative
 
   const std::string old_text = Encode("Host message\rfor race 4") + Encode("and race 6");
   std::string pointers = Int16Bytes(2);
@@ -83,8 +83,9 @@ std::string Listing(const std::string& mess, const std::string& pointers) {
   std::string out = "Count " + std::to_string(file.count) + "\n";
   for (int k = 1; k <= file.count; ++k) {
     const PointerEntry& entry = file.entries.at(static_cast<std::size_t>(k - 1));
-    out += "entry " + std::to_string(k) + ": race " + std::to_string(entry.recipient) + ", position " +
-           std::to_string(entry.position) + ", length " + std::to_string(entry.length) + "\n    ";
+    out += "entry " + std::to_string(k) + ": race " + std::to_string(entry.recipient) +
+           ", position " + std::to_string(entry.position) + ", length " +
+           std::to_string(entry.length) + "\n    ";
     for (char plain : Decoded(EntryBytes(mess, entry))) {
       out += plain == '\r' ? std::string("\n    ") : std::string(1, plain);
     }
@@ -125,8 +126,8 @@ TEST(GoldenRun, EveryByteOfScreenLogAndMessageFiles) {
 #ifdef _WIN32
     // The copies come from the POSIX build; tamor.exe ends each screen line
     // in CR LF where they have LF, and every other byte is the same.
-    const std::string expected = name == "screen.txt" ? CrLf(ReadFile(kGolden + name))
-                                                      : ReadFile(kGolden + name);
+    const std::string expected =
+        name == "screen.txt" ? CrLf(ReadFile(kGolden + name)) : ReadFile(kGolden + name);
 #else
     const char* update = std::getenv("TAMOR_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") WriteFile(kGolden + name, bytes);

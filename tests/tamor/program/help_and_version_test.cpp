@@ -81,7 +81,8 @@ TEST_F(HelpAndVersion, HelpShowsTheUsageAndTouchesNoFile) {
   const ProcessResult run = Run({"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(run.out.starts_with(Screen("Usage: tamor GAMEDIR\n       tamor --help | --version\n")))
+  EXPECT_TRUE(
+      run.out.starts_with(Screen("Usage: tamor GAMEDIR\n       tamor --help | --version\n")))
       << run.out;
   for (const char* named : {"  --help ", "  --version ", "Exit status: 0 "}) {
     EXPECT_NE(run.out.find(named), std::string::npos) << named;
@@ -115,7 +116,10 @@ TEST_F(HelpAndVersion, AnyOtherCommandLineIsTheGameDirectory) {
   const std::string path = "./--help";
 #endif
   const std::vector<std::vector<std::string>> reaching = {
-      {"--HELP"}, {" --help"}, {"--help "}, {path},
+      {"--HELP"},
+      {" --help"},
+      {"--help "},
+      {path},
   };
   for (const auto& args : reaching) {
     SCOPED_TRACE("[" + args[0] + "]");

@@ -6,6 +6,7 @@
 // ending). Every run is compared with a clean run of the same game directory.
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -13,8 +14,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <climits>
@@ -46,8 +45,9 @@ constexpr uid_t kNobody = 65534;
 // relative to the run's directory), whose system error was `system_error`.
 std::string Diagnostic(const std::string& file, const std::string& operation, int system_error,
                        int number) {
-  return "tamor: " + file + ": " + operation + ": " + std::generic_category().message(system_error) +
-         " (error " + std::to_string(number) + ")\n";
+  return "tamor: " + file + ": " + operation + ": " +
+         std::generic_category().message(system_error) + " (error " + std::to_string(number) +
+         ")\n";
 }
 
 // The same for a refusal of the run's own rules, `why` in its words.
@@ -98,7 +98,8 @@ std::vector<std::string> Through(const std::vector<std::string>& lines, const st
   return out;
 }
 
-std::vector<std::string> Plus(std::vector<std::string> lines, std::initializer_list<std::string> more) {
+std::vector<std::string> Plus(std::vector<std::string> lines,
+                              std::initializer_list<std::string> more) {
   lines.insert(lines.end(), more);
   return lines;
 }
@@ -116,9 +117,10 @@ class ScratchDir {
     for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
     std::error_code ignored;
     // Undo the modes of the permission cases so everything can be removed.
-    for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
-         it.increment(ignored)) {
-      if (it->is_directory(ignored) && !it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::all, ignored);
+    for (auto it = fs::recursive_directory_iterator(path_, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+      if (it->is_directory(ignored) && !it->is_symlink(ignored))
+        fs::permissions(it->path(), fs::perms::all, ignored);
     }
     fs::remove_all(path_, ignored);
   }
@@ -135,7 +137,8 @@ class ScratchDir {
 std::string PrivateMounts() {
   static const std::string why = [] {
     if (::geteuid() != 0) return std::string("not root: no private tmpfs can be mounted");
-    if (::unshare(CLONE_NEWNS) != 0) return "unshare(CLONE_NEWNS): " + std::string(std::strerror(errno));
+    if (::unshare(CLONE_NEWNS) != 0)
+      return "unshare(CLONE_NEWNS): " + std::string(std::strerror(errno));
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
       return "making mounts private: " + std::string(std::strerror(errno));
     }
@@ -297,14 +300,17 @@ Files RichGame() {
   ships[450] = {2990, 3010, 2};
   std::string mess(150, 'm');
   std::string pointers = Int16Bytes(2) + MessagePointer(4, 1, 100) + MessagePointer(9, 101, 50);
-  return {{"jgconfig.hst", ConfigRecord(81)}, {"ufo.hst", ufo},         {"shipxy.hst", ShipXyFile(ships)},
-          {"mess.ext", mess},                 {"messpnt.ext", pointers}, {"tamor.log", "old log\r\n"}};
+  return {{"jgconfig.hst", ConfigRecord(81)}, {"ufo.hst", ufo},
+          {"shipxy.hst", ShipXyFile(ships)},  {"mess.ext", mess},
+          {"messpnt.ext", pointers},          {"tamor.log", "old log\r\n"}};
 }
 
 std::int16_t CountOf(const std::string& pointers) { return ReadPointerFile(pointers).count; }
 
 // The k-th entry (from 1) of a pointer file.
-PointerEntry Entry(const std::string& pointers, std::size_t k) { return ReadPointerFile(pointers).entries.at(k - 1); }
+PointerEntry Entry(const std::string& pointers, std::size_t k) {
+  return ReadPointerFile(pointers).entries.at(k - 1);
+}
 
 // The game written into <parent>/game; the run is given "game" and shows "GAME\".
 struct GameRun {
@@ -317,8 +323,9 @@ void Populate(const fs::path& dir, const Files& files) {
   fs::permissions(dir, fs::perms::all);
   for (const auto& [name, bytes] : files) {
     WriteFile(dir / name, bytes);
-    fs::permissions(dir / name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                     fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    fs::permissions(dir / name, fs::perms::owner_read | fs::perms::owner_write |
+                                    fs::perms::group_read | fs::perms::group_write |
+                                    fs::perms::others_read | fs::perms::others_write);
   }
 }
 
@@ -350,14 +357,16 @@ void ExpectFatalInPosts(const Child& run, const Files& after, const Clean& clean
                         const std::string& diagnostic) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, diagnostic);
-  EXPECT_EQ(Split(run.screen, "\n"), Plus(Through(clean.screen, kProcessing), {FatalLine(number), " ", kDashes}));
+  EXPECT_EQ(Split(run.screen, "\n"),
+            Plus(Through(clean.screen, kProcessing), {FatalLine(number), " ", kDashes}));
   EXPECT_EQ(LogLines(after.at("tamor.log")), Through(clean.log, kProcessing));
 }
 
 // MESS.EXT and MESSPNT.EXT: their old bytes, every post completed (at least
 // `completed`), at most a part of the post in hand, a Count that claims only
 // entries present.
-void ExpectPostsKept(const Files& before, const Files& after, const Clean& clean, std::size_t completed) {
+void ExpectPostsKept(const Files& before, const Files& after, const Clean& clean,
+                     std::size_t completed) {
   const std::string& old_mess = before.at("mess.ext");
   const std::string& old_pointers = before.at("messpnt.ext");
   const std::string& mess = after.at("mess.ext");
@@ -368,14 +377,18 @@ void ExpectPostsKept(const Files& before, const Files& after, const Clean& clean
   const std::size_t count = static_cast<std::size_t>(CountOf(pointers));
 
   EXPECT_EQ(mess.compare(0, old_mess.size(), old_mess), 0) << "old texts lost";
-  EXPECT_EQ(clean_mess.compare(0, mess.size(), mess), 0) << "MESS.EXT is no prefix of a clean run's";
+  EXPECT_EQ(clean_mess.compare(0, mess.size(), mess), 0)
+      << "MESS.EXT is no prefix of a clean run's";
   EXPECT_GE(count, old_count + completed);
   ASSERT_GE(pointers.size(), 2 + 8 * count) << "Count claims entries that are not there";
-  EXPECT_EQ(pointers.compare(2, old_pointers.size() - 2, old_pointers, 2), 0) << "old entries changed";
-  EXPECT_EQ(clean_pointers.compare(2, pointers.size() - 2, pointers, 2), 0) << "entries differ from a clean run's";
+  EXPECT_EQ(pointers.compare(2, old_pointers.size() - 2, old_pointers, 2), 0)
+      << "old entries changed";
+  EXPECT_EQ(clean_pointers.compare(2, pointers.size() - 2, pointers, 2), 0)
+      << "entries differ from a clean run's";
   for (std::size_t k = old_count + 1; k <= count; ++k) {
     const PointerEntry entry = Entry(pointers, k);
-    EXPECT_LE(entry.position - 1 + entry.length, static_cast<std::int64_t>(mess.size())) << "entry " << k << " points past MESS.EXT";
+    EXPECT_LE(entry.position - 1 + entry.length, static_cast<std::int64_t>(mess.size()))
+        << "entry " << k << " points past MESS.EXT";
   }
 }
 
@@ -402,7 +415,8 @@ TEST(RealFaults, ConsoleThatTakesNoMoreOutput) {
   }
 }
 
-void ExpectUnchanged(const Files& before, const Files& after, std::initializer_list<std::string> names) {
+void ExpectUnchanged(const Files& before, const Files& after,
+                     std::initializer_list<std::string> names) {
   for (const std::string& name : names) EXPECT_EQ(after.at(name), before.at(name)) << name;
 }
 
@@ -418,7 +432,8 @@ TEST(RealFaults, MessageFileLinkedToAFullDevice) {
 
   const Child run = RunTamor(scratch.path(), "game");
   const Files after = ReadDir(scratch.path() / "game");
-  ExpectFatalInPosts(run, after, clean, 75, Refusal("game/mess.ext", "open for reading", "not a regular file"));
+  ExpectFatalInPosts(run, after, clean, 75,
+                     Refusal("game/mess.ext", "open for reading", "not a regular file"));
   EXPECT_EQ(after.at("mess.ext"), "<link>");
   EXPECT_EQ(fs::read_symlink(scratch.path() / "game" / "mess.ext"), "/dev/full");
   ExpectUnchanged(game, after, {"jgconfig.hst", "ufo.hst", "shipxy.hst", "messpnt.ext"});
@@ -427,7 +442,9 @@ TEST(RealFaults, MessageFileLinkedToAFullDevice) {
 // The announcement's encoded length, from a clean run.
 std::size_t AnnouncementLength(const Clean& clean, const Files& game) {
   return static_cast<std::size_t>(
-      Entry(clean.files.at("messpnt.ext"), static_cast<std::size_t>(CountOf(game.at("messpnt.ext"))) + 1).length);
+      Entry(clean.files.at("messpnt.ext"),
+            static_cast<std::size_t>(CountOf(game.at("messpnt.ext"))) + 1)
+          .length);
 }
 
 TEST(RealFaults, FileSystemFullWhileTheRunLogIsWritten) {
@@ -437,16 +454,19 @@ TEST(RealFaults, FileSystemFullWhileTheRunLogIsWritten) {
   const Clean clean = CleanRun(game);
   ScratchDir scratch;
   const fs::path dir = scratch.path() / "game";
-  if (std::string why = MountTmpfs(scratch, dir, "size=20k,mode=0777"); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = MountTmpfs(scratch, dir, "size=20k,mode=0777"); !why.empty())
+    GTEST_SKIP() << why;
   Populate(dir, game);
 
   const Child run = RunTamor(scratch.path(), "game");
   const Files after = ReadDir(dir);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, Diagnostic("game/tamor.log", "write", ENOSPC, 61));
-  EXPECT_EQ(Split(run.screen, "\n"), Plus(Through(clean.screen, kProcessing), {FatalLine(61), " ", kDashes}));
+  EXPECT_EQ(Split(run.screen, "\n"),
+            Plus(Through(clean.screen, kProcessing), {FatalLine(61), " ", kDashes}));
   EXPECT_EQ(after.at("tamor.log"), "");
-  ExpectUnchanged(game, after, {"jgconfig.hst", "ufo.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
+  ExpectUnchanged(game, after,
+                  {"jgconfig.hst", "ufo.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
 }
 
 TEST(RealFaults, FileSystemFullDuringThePosts) {
@@ -459,7 +479,8 @@ TEST(RealFaults, FileSystemFullDuringThePosts) {
   const Clean clean = CleanRun(game);
   ScratchDir scratch;
   const fs::path dir = scratch.path() / "game";
-  if (std::string why = MountTmpfs(scratch, dir, "size=24k,mode=0777"); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = MountTmpfs(scratch, dir, "size=24k,mode=0777"); !why.empty())
+    GTEST_SKIP() << why;
   Populate(dir, game);
 
   const Child run = RunTamor(scratch.path(), "game");
@@ -478,7 +499,8 @@ TEST(RealFaults, DirectoryWithoutRoomForAHostFileToBeCreated) {
   ScratchDir scratch;
   const fs::path dir = scratch.path() / "game";
   // The root directory and the game's five files, the new log included.
-  if (std::string why = MountTmpfs(scratch, dir, "size=64k,nr_inodes=6,mode=0777"); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = MountTmpfs(scratch, dir, "size=64k,nr_inodes=6,mode=0777"); !why.empty())
+    GTEST_SKIP() << why;
   Populate(dir, game);
 
   const Child run = RunTamor(scratch.path(), "game");
@@ -510,8 +532,8 @@ TEST(RealFaults, TooFewFileHandles) {
   EXPECT_EQ(run.errors, "");
   ASSERT_GE(clean.screen.size(), 8u) << clean.run.screen;
   const std::vector<std::string> banner(clean.screen.begin(), clean.screen.begin() + 8);
-  EXPECT_EQ(Split(run.screen, "\n"),
-            Plus(banner, {" Jump Gate configuration does not exist,", " no reasons to run TAMOR", " ", kDashes}));
+  EXPECT_EQ(Split(run.screen, "\n"), Plus(banner, {" Jump Gate configuration does not exist,",
+                                                   " no reasons to run TAMOR", " ", kDashes}));
   ExpectUnchanged(game, after, {"ufo.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
 }
 
@@ -538,7 +560,8 @@ TEST(RealFaults, RunLogCannotBeCompletedAtTheEnd) {
   // the posts, so the last log line meets it when EndRun closes the log.
   Files game;
   std::string ufo;
-  for (int id = 2; id <= 99; ++id) ufo += GateUfo(id, 1 + id % 11, static_cast<std::int16_t>(id * 10), 100);
+  for (int id = 2; id <= 99; ++id)
+    ufo += GateUfo(id, 1 + id % 11, static_cast<std::int16_t>(id * 10), 100);
   game["jgconfig.hst"] = ConfigRecord(50);
   game["ufo.hst"] = ufo;
   game["shipxy.hst"] = ShipXyFile({{1, {3000, 3000, 4}}});
@@ -555,7 +578,8 @@ TEST(RealFaults, RunLogCannotBeCompletedAtTheEnd) {
   const Files after = ReadDir(scratch.path() / "game");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, Diagnostic("game/tamor.log", "write", EFBIG, 61));
-  EXPECT_EQ(Split(run.screen, "\n"), Plus(clean.screen, {FatalLine(61)})) << "the fatal line after the closing";
+  EXPECT_EQ(Split(run.screen, "\n"), Plus(clean.screen, {FatalLine(61)}))
+      << "the fatal line after the closing";
   EXPECT_EQ(LogLines(after.at("tamor.log")), Through(clean.log, kProcessing));
   EXPECT_EQ(after.at("mess.ext"), clean.files.at("mess.ext"));
   EXPECT_EQ(after.at("messpnt.ext"), clean.files.at("messpnt.ext"));
@@ -564,9 +588,9 @@ TEST(RealFaults, RunLogCannotBeCompletedAtTheEnd) {
 // A directory where the run expects a file.
 struct DirectoryCase {
   const char* file;
-  const char* last_line;  // of the screen before the ending; "" none
-  int error;              // 0: the missing-configuration ending
-  const char* diagnostic; // the line on stderr; "" none
+  const char* last_line;   // of the screen before the ending; "" none
+  int error;               // 0: the missing-configuration ending
+  const char* diagnostic;  // the line on stderr; "" none
 };
 
 void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.file; }
@@ -590,8 +614,9 @@ TEST_P(DirectoryInPlace, EndsAsThatFilesFailure) {
   std::vector<std::string> want;
   if (c.error == 0) {
     ASSERT_GE(clean.screen.size(), 8u) << clean.run.screen;
-    want = Plus({clean.screen.begin(), clean.screen.begin() + 8},
-                {" Jump Gate configuration does not exist,", " no reasons to run TAMOR", " ", kDashes});
+    want = Plus(
+        {clean.screen.begin(), clean.screen.begin() + 8},
+        {" Jump Gate configuration does not exist,", " no reasons to run TAMOR", " ", kDashes});
     EXPECT_EQ(run.status, 0);
   } else {
     if (*c.last_line) want = Through(clean.screen, c.last_line);
@@ -618,7 +643,8 @@ TEST_P(DirectoryInPlace, EndsAsThatFilesFailure) {
 INSTANTIATE_TEST_SUITE_P(
     EachFileOfTheRun, DirectoryInPlace,
     ::testing::Values(
-        DirectoryCase{"tamor.log", "", 75, "tamor: game/tamor.log: create: Is a directory (error 75)\n"},
+        DirectoryCase{"tamor.log", "", 75,
+                      "tamor: game/tamor.log: create: Is a directory (error 75)\n"},
         DirectoryCase{"jgconfig.hst", "", 0, ""},
         DirectoryCase{"ufo.hst", " Digesting GAME\\UFO.HST", 75,
                       "tamor: game/ufo.hst: open for reading: a directory (error 75)\n"},
@@ -638,10 +664,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Runs a permission case as an unprivileged user: the test itself when it is
 // not root, else a child that gives up root for nobody. Skips where neither works.
-#define RUN_UNPRIVILEGED(run, ...)                                                     \
-  const Child run = RunTamor(__VA_ARGS__, Unprivileged());                     \
-  if (run.status == kCannotDropRoot) GTEST_SKIP() << "running as root and cannot give it up: " \
-                                                     "permissions do not apply to root"
+#define RUN_UNPRIVILEGED(run, ...)                          \
+  const Child run = RunTamor(__VA_ARGS__, Unprivileged());  \
+  if (run.status == kCannotDropRoot)                        \
+  GTEST_SKIP() << "running as root and cannot give it up: " \
+                  "permissions do not apply to root"
 
 TEST(RealFaults, ReadOnlyMessageFile) {
   // The open falls back to reading only, and the write is refused.
@@ -650,11 +677,13 @@ TEST(RealFaults, ReadOnlyMessageFile) {
   ScratchDir scratch;
   const fs::path dir = scratch.path() / "game";
   Populate(dir, game);
-  fs::permissions(dir / "mess.ext", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir / "mess.ext",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
   RUN_UNPRIVILEGED(run, scratch.path(), "game");
   const Files after = ReadDir(dir);
-  ExpectFatalInPosts(run, after, clean, 75, Diagnostic("game/mess.ext", "open for writing", EACCES, 75));
+  ExpectFatalInPosts(run, after, clean, 75,
+                     Diagnostic("game/mess.ext", "open for writing", EACCES, 75));
   ExpectUnchanged(game, after, {"mess.ext", "messpnt.ext", "ufo.hst", "shipxy.hst"});
 }
 
@@ -663,9 +692,11 @@ TEST(RealFaults, ReadOnlyOldLogInAReadOnlyDirectory) {
   ScratchDir scratch;
   const fs::path dir = scratch.path() / "game";
   Populate(dir, game);
-  const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const fs::perms read_only =
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
   fs::permissions(dir / "tamor.log", read_only);
-  fs::permissions(dir, read_only | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(
+      dir, read_only | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
 
   RUN_UNPRIVILEGED(run, scratch.path(), "game");
   fs::permissions(dir, fs::perms::all);

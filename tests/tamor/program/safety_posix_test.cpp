@@ -3,11 +3,10 @@
 // standard streams, links, spellings, read-only files. Every run has a time
 // limit: a run that would wait forever fails its test instead of hanging it.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -132,7 +131,8 @@ const std::string kProcessing = " Processing messages in MESS/MESSPNT.EXT";
 // The game directory locked as a run locks it, by this process.
 class HeldLock {
  public:
-  explicit HeldLock(const std::string& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  explicit HeldLock(const std::string& dir)
+      : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     EXPECT_GE(fd_, 0);
     EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
   }
@@ -197,7 +197,8 @@ TEST(OneRunAtATime, EightRunsStartedTogetherEachPostAWholeContiguousBlock) {
     std::vector<std::thread> threads;
     const auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < kRuns; ++r) {
-      threads.emplace_back([&, r] { runs[static_cast<std::size_t>(r)] = Tamor(work.path(), "game"); });
+      threads.emplace_back(
+          [&, r] { runs[static_cast<std::size_t>(r)] = Tamor(work.path(), "game"); });
     }
     for (std::thread& t : threads) t.join();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -241,7 +242,7 @@ TEST(OneRunAtATime, EightRunsStartedTogetherEachPostAWholeContiguousBlock) {
 struct SpecialCase {
   const char* label;
   const char* file;
-  const char* link_to;  // a symbolic link to this; nullptr: a FIFO
+  const char* link_to;    // a symbolic link to this; nullptr: a FIFO
   const char* last_line;  // the screen line before the ending
   int error;              // 0: the missing-configuration ending
   const char* diagnostic;
@@ -272,7 +273,8 @@ TEST_P(SpecialFile, EndsWithoutWaitingOrReading) {
     const std::vector<std::string> clean = Lines(single.run.out, "\n");
     std::string want;
     for (std::size_t i = 0; i < 8; ++i) want += clean.at(i) + "\n";
-    want += " Jump Gate configuration does not exist,\n no reasons to run TAMOR\n \n" + kDashes + "\n";
+    want +=
+        " Jump Gate configuration does not exist,\n no reasons to run TAMOR\n \n" + kDashes + "\n";
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, want);
   } else {
@@ -306,9 +308,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "tamor: game/ufo.hst: open for reading: not a regular file (error 75)\n"},
         SpecialCase{"ships_zero", "shipxy.hst", "/dev/zero", " Digesting GAME\\SHIPXY.HST", 75,
                     "tamor: game/shipxy.hst: open for reading: not a regular file (error 75)\n"},
-        SpecialCase{"pointers_fifo", "messpnt.ext", nullptr, " Processing messages in MESS/MESSPNT.EXT", 75,
+        SpecialCase{"pointers_fifo", "messpnt.ext", nullptr,
+                    " Processing messages in MESS/MESSPNT.EXT", 75,
                     "tamor: game/messpnt.ext: open for reading: not a regular file (error 75)\n"}),
-    [](const ::testing::TestParamInfo<SpecialCase>& param) { return std::string(param.param.label); });
+    [](const ::testing::TestParamInfo<SpecialCase>& param) {
+      return std::string(param.param.label);
+    });
 
 TEST(ClosedStandardStreams, TheLogAndThePostsAreThoseOfANormalRun) {
   const Files game = QueuedGame();
@@ -387,10 +392,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LinkCase{"texts", "mess.ext", false, false, " Processing messages in MESS/MESSPNT.EXT", 75,
                  "tamor: game/mess.ext: open for writing: a symbolic link (error 75)\n"},
-        LinkCase{"pointers", "messpnt.ext", false, false, " Processing messages in MESS/MESSPNT.EXT", 75,
+        LinkCase{"pointers", "messpnt.ext", false, false,
+                 " Processing messages in MESS/MESSPNT.EXT", 75,
                  "tamor: game/messpnt.ext: open for writing: a symbolic link (error 75)\n"},
-        LinkCase{"stale_pointers", "messpnt.ext", false, true, " Processing messages in MESS/MESSPNT.EXT",
-                 75, "tamor: game/messpnt.ext: open for writing: a symbolic link (error 75)\n"},
+        LinkCase{"stale_pointers", "messpnt.ext", false, true,
+                 " Processing messages in MESS/MESSPNT.EXT", 75,
+                 "tamor: game/messpnt.ext: open for writing: a symbolic link (error 75)\n"},
         LinkCase{"host_file_read", "ufo.hst", false, false, "", 0, ""},
         LinkCase{"host_file_dangling", "ufo.hst", true, false, " Digesting GAME\\UFO.HST", 75,
                  "tamor: game/ufo.hst: open for writing: a symbolic link (error 75)\n"},
@@ -413,8 +420,9 @@ TEST(MessagePair, AGameKeptInCapitalsKeepsBothNamesInCapitals) {
   Populate(work.path() + "/GAME", game);
   const ProcessResult run = Tamor(work.path(), "game");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(Names(work.path() + "/GAME"), (std::set<std::string>{"JGCONFIG.HST", "UFO.HST", "SHIPXY.HST",
-                                                                  "MESS.EXT", "MESSPNT.EXT", "TAMOR.LOG"}));
+  EXPECT_EQ(Names(work.path() + "/GAME"),
+            (std::set<std::string>{"JGCONFIG.HST", "UFO.HST", "SHIPXY.HST", "MESS.EXT",
+                                   "MESSPNT.EXT", "TAMOR.LOG"}));
   const std::string pointers = ReadFile(work.path() + "/GAME/MESSPNT.EXT");
   const PointerFile index = ReadPointerFile(pointers);
   ASSERT_FALSE(index.entries.empty());
@@ -424,16 +432,19 @@ TEST(MessagePair, AGameKeptInCapitalsKeepsBothNamesInCapitals) {
 
 TEST(GameDirectory, TheSpellingTypedComesFirst) {
   TempDir work;
-  for (const char* spelling : {"game7", "GAME7", "Game7"}) Populate(work.path() + "/" + spelling, SampleGameFiles());
+  for (const char* spelling : {"game7", "GAME7", "Game7"})
+    Populate(work.path() + "/" + spelling, SampleGameFiles());
   for (const char* typed : {"game7", "GAME7", "Game7"}) {
     const ProcessResult run = Tamor(work.path(), work.path() + "/" + typed);
     EXPECT_EQ(run.status, 0) << typed;
     EXPECT_NE(run.out.find(" Digesting "), std::string::npos);
     for (const char* spelling : {"game7", "GAME7", "Game7"}) {
-      EXPECT_EQ(fs::exists(work.path() + "/" + spelling + "/tamor.log"), std::string(spelling) == typed)
+      EXPECT_EQ(fs::exists(work.path() + "/" + spelling + "/tamor.log"),
+                std::string(spelling) == typed)
           << "typed " << typed << ", " << spelling;
     }
-    for (const char* spelling : {"game7", "GAME7", "Game7"}) fs::remove(work.path() + "/" + spelling + "/tamor.log");
+    for (const char* spelling : {"game7", "GAME7", "Game7"})
+      fs::remove(work.path() + "/" + spelling + "/tamor.log");
   }
 }
 
@@ -459,7 +470,8 @@ TEST_P(ReadOnlyFile, IsNeitherDeletedNorEmptiedNorWritten) {
   TempDir work;
   const std::string dir = work.path() + "/game";
   Populate(dir, game);
-  fs::permissions(dir + "/" + c.file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir + "/" + c.file,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
   const ProcessResult run = Tamor(work.path(), "game");
   EXPECT_EQ(run.status, 1);
@@ -479,9 +491,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "tamor: game/tamor.log: create: a read-only file (error 75)\n"},
         ReadOnlyCase{"texts", "mess.ext", false, " Processing messages in MESS/MESSPNT.EXT",
                      "tamor: game/mess.ext: open for writing: a read-only file (error 75)\n"},
-        ReadOnlyCase{"stale_pointers", "messpnt.ext", true, " Processing messages in MESS/MESSPNT.EXT",
+        ReadOnlyCase{"stale_pointers", "messpnt.ext", true,
+                     " Processing messages in MESS/MESSPNT.EXT",
                      "tamor: game/messpnt.ext: open for writing: a read-only file (error 75)\n"}),
-    [](const ::testing::TestParamInfo<ReadOnlyCase>& param) { return std::string(param.param.label); });
+    [](const ::testing::TestParamInfo<ReadOnlyCase>& param) {
+      return std::string(param.param.label);
+    });
 
 }  // namespace
 }  // namespace tamor::testing

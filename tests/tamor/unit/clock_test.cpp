@@ -1,11 +1,10 @@
 // The date and time texts of the run log's date line.
-#include "run/date_time_text.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "run/date_time_text.h"
 #include "run/driver.h"
 #include "support/run_harness.h"
 
@@ -18,11 +17,8 @@ TEST(DateText, MonthDayYearWithLeadingZeros) {
     std::string text;
   };
   const Case cases[] = {
-      {{7, 4, 1997}, "07-04-1997"},
-      {{3, 21, 1997}, "03-21-1997"},
-      {{12, 31, 2026}, "12-31-2026"},
-      {{1, 1, 2000}, "01-01-2000"},
-      {{10, 9, 987}, "10-09-0987"},
+      {{7, 4, 1997}, "07-04-1997"}, {{3, 21, 1997}, "03-21-1997"}, {{12, 31, 2026}, "12-31-2026"},
+      {{1, 1, 2000}, "01-01-2000"}, {{10, 9, 987}, "10-09-0987"},
   };
   for (const Case& c : cases) EXPECT_EQ(DateText(c.date).bytes(), c.text) << c.text;
 }
@@ -33,15 +29,12 @@ TEST(TimeText, SecondsRoundedByTheHundredthsWithoutWrapping) {
     std::string text;
   };
   const Case cases[] = {
-      {{10, 15, 30, 49}, "10:15:30"},
-      {{10, 15, 30, 50}, "10:15:31"},
+      {{10, 15, 30, 49}, "10:15:30"}, {{10, 15, 30, 50}, "10:15:31"},
       {{10, 14, 59, 50}, "10:15:00"},  // the minute counts up
       {{10, 59, 59, 50}, "11:00:00"},  // and the hour
-      {{10, 59, 59, 49}, "10:59:59"},
-      {{23, 59, 59, 49}, "23:59:59"},
+      {{10, 59, 59, 49}, "10:59:59"}, {{23, 59, 59, 49}, "23:59:59"},
       {{23, 59, 59, 50}, "24:00:00"},  // the hour is not wrapped
-      {{23, 59, 59, 99}, "24:00:00"},
-      {{0, 0, 0, 0}, "00:00:00"},
+      {{23, 59, 59, 99}, "24:00:00"}, {{0, 0, 0, 0}, "00:00:00"},
       {{9, 5, 7, 0}, "09:05:07"},
   };
   for (const Case& c : cases) EXPECT_EQ(TimeText(c.time).bytes(), c.text) << c.text;

@@ -10,8 +10,8 @@
 #include "run/diagnostic_line.h"
 #include "run/run_error.h"
 #include "support/host_records.h"
-#include "support/run_harness.h"
 #include "support/run_error_of.h"
+#include "support/run_harness.h"
 
 namespace tamor::testing {
 namespace {
@@ -68,7 +68,8 @@ TEST(Diagnostics, OneLineNamingTheFileAndRecordOfABadGate) {
   disk.files["G\\UFO.HST"].bytes = ufo;
   const RunResult run = RunOn(disk, "g");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.diagnostics, "tamor: G\\UFO.HST record 17: type mark in the gate's info text (error 13)\n");
+  EXPECT_EQ(run.diagnostics,
+            "tamor: G\\UFO.HST record 17: type mark in the gate's info text (error 13)\n");
   EXPECT_NE(run.screen.find("*** Unrecoverable Error:  13  0 \n"), std::string::npos);
 }
 
@@ -79,7 +80,8 @@ TEST(Diagnostics, ExactlyOneLineWhenTheLogAlsoCannotBeCompleted) {
   disk.faults.push_back(FaultOn(DiskOp::kClose, "TAMOR.LOG", err::kDeviceFailure));
   const RunResult run = RunOn(disk, "g");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.diagnostics, "tamor: G\\UFO.HST record 1: type mark in the gate's info text (error 13)\n");
+  EXPECT_EQ(run.diagnostics,
+            "tamor: G\\UFO.HST record 1: type mark in the gate's info text (error 13)\n");
 }
 
 TEST(DiagnosticLine, JoinsWhatIsKnown) {
@@ -123,7 +125,8 @@ TEST(IdTable, AnIdOutOfRangeIsRunError5) {
   const GateTable& read_only = gates;
   for (int id : {-1, 100, 32767, -32768}) {
     EXPECT_EQ(RunErrorOf([&] { gates[id].owner = 1; }), err::kIllegalFunctionCall) << id;
-    EXPECT_EQ(RunErrorOf([&] { static_cast<void>(read_only[id]); }), err::kIllegalFunctionCall) << id;
+    EXPECT_EQ(RunErrorOf([&] { static_cast<void>(read_only[id]); }), err::kIllegalFunctionCall)
+        << id;
   }
   EXPECT_EQ(RunErrorOf([&] { gates[99].owner = 1; }), 0);
   EXPECT_EQ(RunErrorOf([&] { gates[0].owner = 1; }), 0);

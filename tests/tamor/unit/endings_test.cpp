@@ -40,8 +40,9 @@ TEST(MissingConfigEnding, ExactScreenAndLogAndNothingElseTouched) {
 
   const RunResult run = RunOn(disk, "g");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.screen, kScreenBanner + ScreenLines({" ", " Jump Gate configuration does not exist,",
-                                                     " no reasons to run TAMOR", " ", kDashes}));
+  EXPECT_EQ(run.screen,
+            kScreenBanner + ScreenLines({" ", " Jump Gate configuration does not exist,",
+                                         " no reasons to run TAMOR", " ", kDashes}));
   EXPECT_EQ(disk.Bytes(kLog),
             kLogBanner + LogLines({kDateLine, " ", " Jump Gate configuration does not exist,",
                                    " no reasons to run TAMOR"}));
@@ -54,8 +55,8 @@ TEST(MissingConfigEnding, ExactScreenAndLogAndNothingElseTouched) {
 }
 
 TEST(MissingConfigEnding, AnyFailureOfTheProbe) {
-  for (int error : {err::kFileNotFound, err::kPathFileAccess, err::kPermissionDenied,
-                    err::kDiskNotReady}) {
+  for (int error :
+       {err::kFileNotFound, err::kPathFileAccess, err::kPermissionDenied, err::kDiskNotReady}) {
     FakeDisk disk;
     disk.files[kConfig].bytes = ConfigRecord(90);
     disk.faults.push_back(FaultOn(DiskOp::kOpen, "JGCONFIG.HST", error));
@@ -74,9 +75,9 @@ TEST(FatalEnding, LogCannotBeCreated) {
     int error;
     bool missing_directory;
   };
-  const Case cases[] = {{err::kPathNotFound, true},       {err::kPathFileAccess, false},
-                        {err::kBadFileName, false},        {err::kDeviceUnavailable, false},
-                        {err::kTooManyFiles, false},       {err::kPermissionDenied, false},
+  const Case cases[] = {{err::kPathNotFound, true},  {err::kPathFileAccess, false},
+                        {err::kBadFileName, false},  {err::kDeviceUnavailable, false},
+                        {err::kTooManyFiles, false}, {err::kPermissionDenied, false},
                         {err::kDiskNotReady, false}};
   for (const Case& c : cases) {
     FakeDisk disk;
@@ -105,7 +106,8 @@ TEST(FatalEnding, ReadOnlyOldLogStaysAsItWas) {
 
 TEST(FatalEnding, LaterFailureLogKeepsEarlierLinesOnly) {
   const std::string before_scan = kScreenBanner + ScreenLines({" ", " Digesting G\\UFO.HST"});
-  const std::string log_before_scan = kLogBanner + LogLines({kDateLine, " ", " Digesting G\\UFO.HST"});
+  const std::string log_before_scan =
+      kLogBanner + LogLines({kDateLine, " ", " Digesting G\\UFO.HST"});
   const std::string through_ships =
       LogLines({" Digesting G\\SHIPXY.HST", " Total jump gate evaluated: 0",
                 " Total ships evaluated: 0", " Figuring out visibility; range considered 90LY", " ",
@@ -116,17 +118,16 @@ TEST(FatalEnding, LaterFailureLogKeepsEarlierLinesOnly) {
     std::string screen, log;
   };
   const Case cases[] = {
-      {FaultOn(DiskOp::kRead, "UFO.HST", err::kDeviceFailure),
-       before_scan + FatalScreen(57),
+      {FaultOn(DiskOp::kRead, "UFO.HST", err::kDeviceFailure), before_scan + FatalScreen(57),
        log_before_scan},
       {FaultOn(DiskOp::kOpen, "SHIPXY.HST", err::kTooManyFiles),
        before_scan + ScreenLines({" Digesting G\\SHIPXY.HST"}) + FatalScreen(67),
        log_before_scan + LogLines({" Digesting G\\SHIPXY.HST"})},
       {FaultOn(DiskOp::kWrite, "MESS.EXT", err::kDiskFull),
        before_scan +
-           ScreenLines({" Digesting G\\SHIPXY.HST", " Figuring out visibility; range considered 90LY",
-                        " Logging table in G\\TAMOR.LOG",
-                        " Processing messages in MESS/MESSPNT.EXT"}) +
+           ScreenLines(
+               {" Digesting G\\SHIPXY.HST", " Figuring out visibility; range considered 90LY",
+                " Logging table in G\\TAMOR.LOG", " Processing messages in MESS/MESSPNT.EXT"}) +
            FatalScreen(61),
        log_before_scan + through_ships},
   };
@@ -174,11 +175,12 @@ TEST(CompleteEnding, NoHostFilesGivesTheAnnouncementsOnly) {
   disk.files[kConfig].bytes = ConfigRecord(90);
   const RunResult run = RunOn(disk, "G");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.screen,
-            kScreenBanner + ScreenLines({" ", " Digesting G\\UFO.HST", " Digesting G\\SHIPXY.HST",
-                                         " Figuring out visibility; range considered 90LY",
-                                         " Logging table in G\\TAMOR.LOG",
-                                         " Processing messages in MESS/MESSPNT.EXT", " ", kDashes}));
+  EXPECT_EQ(
+      run.screen,
+      kScreenBanner + ScreenLines({" ", " Digesting G\\UFO.HST", " Digesting G\\SHIPXY.HST",
+                                   " Figuring out visibility; range considered 90LY",
+                                   " Logging table in G\\TAMOR.LOG",
+                                   " Processing messages in MESS/MESSPNT.EXT", " ", kDashes}));
   EXPECT_EQ(disk.Bytes(kLog),
             kLogBanner +
                 LogLines({kDateLine, " ", " Digesting G\\UFO.HST", " Digesting G\\SHIPXY.HST",

@@ -58,13 +58,11 @@ class TracingDisk : public Disk {
     names_[h] = name;
     return h;
   }
-  std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf,
-                     std::size_t n) override {
+  std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf, std::size_t n) override {
     trace.push_back({DiskOp::kRead, names_[h]});
     return disk_.ReadAt(h, offset, buf, n);
   }
-  void WriteAt(Handle h, std::uint64_t offset, const unsigned char* data,
-               std::size_t n) override {
+  void WriteAt(Handle h, std::uint64_t offset, const unsigned char* data, std::size_t n) override {
     trace.push_back({DiskOp::kWrite, names_[h], OpenMode::kRead, offset, n});
     disk_.WriteAt(h, offset, data, n);
   }
@@ -161,23 +159,34 @@ std::vector<int> ErrorsFor(const TracedCall& call) {
       if (existing_only) errors.insert(errors.begin(), 53);
       return errors;
     }
-    case DiskOp::kRead: return {57, 70, 71, 72, 75};
-    case DiskOp::kWrite: return {57, 61, 70, 71, 72, 75};
-    case DiskOp::kLength: return {63};
-    case DiskOp::kRemove: return {53, 64, 68, 70, 71, 72, 75, 76};
-    case DiskOp::kClose: return {57, 61, 70, 75};
+    case DiskOp::kRead:
+      return {57, 70, 71, 72, 75};
+    case DiskOp::kWrite:
+      return {57, 61, 70, 71, 72, 75};
+    case DiskOp::kLength:
+      return {63};
+    case DiskOp::kRemove:
+      return {53, 64, 68, 70, 71, 72, 75, 76};
+    case DiskOp::kClose:
+      return {57, 61, 70, 75};
   }
   return {};
 }
 
 const char* OpName(DiskOp op) {
   switch (op) {
-    case DiskOp::kOpen: return "open";
-    case DiskOp::kRead: return "read";
-    case DiskOp::kWrite: return "write";
-    case DiskOp::kLength: return "length";
-    case DiskOp::kRemove: return "remove";
-    case DiskOp::kClose: return "close";
+    case DiskOp::kOpen:
+      return "open";
+    case DiskOp::kRead:
+      return "read";
+    case DiskOp::kWrite:
+      return "write";
+    case DiskOp::kLength:
+      return "length";
+    case DiskOp::kRemove:
+      return "remove";
+    case DiskOp::kClose:
+      return "close";
   }
   return "?";
 }
@@ -246,7 +255,8 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   // The end of the p-th text of this run in the clean MESS.EXT.
   std::size_t TextEnd(std::size_t p) const {
     if (p == 0) return GetParam().files.at(kMess).size();
-    const std::size_t first = GetParam().pointers_restart ? 0 : CountOf(GetParam().files.at(kPointers));
+    const std::size_t first =
+        GetParam().pointers_restart ? 0 : CountOf(GetParam().files.at(kPointers));
     const PointerEntry entry = ReadPointerFile(Bytes(clean_, kPointers)).entries.at(first + p - 1);
     return static_cast<std::size_t>(entry.position) - 1 + static_cast<std::size_t>(entry.length);
   }
@@ -263,16 +273,20 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     const std::size_t posts = PostsBefore(i);
 
     // MESS.EXT: the old bytes, every completed text, at most the text in hand.
-    if (clean_mess.compare(0, mess.size(), mess) != 0) why << "MESS.EXT is no prefix of the clean one; ";
-    if (mess.size() < TextEnd(posts)) why << "MESS.EXT lost bytes (" << mess.size() << " < " << TextEnd(posts) << "); ";
+    if (clean_mess.compare(0, mess.size(), mess) != 0)
+      why << "MESS.EXT is no prefix of the clean one; ";
+    if (mess.size() < TextEnd(posts))
+      why << "MESS.EXT lost bytes (" << mess.size() << " < " << TextEnd(posts) << "); ";
     const std::size_t all_posts = PostsBefore(trace_.size());
-    if (mess.size() > TextEnd(std::min(posts + 1, all_posts))) why << "MESS.EXT holds more than the post in hand; ";
+    if (mess.size() > TextEnd(std::min(posts + 1, all_posts)))
+      why << "MESS.EXT holds more than the post in hand; ";
 
     // MESSPNT.EXT.
     const bool before_any_post = std::none_of(trace_.begin(), trace_.begin() + static_cast<long>(i),
                                               [](const TracedCall& c) { return c.name == kMess; });
     if (before_any_post) {
-      if (!Exists(o, kPointers) || Bytes(o, kPointers) != old_pointers) why << "MESSPNT.EXT changed before any post; ";
+      if (!Exists(o, kPointers) || Bytes(o, kPointers) != old_pointers)
+        why << "MESSPNT.EXT changed before any post; ";
       if (mess != old_mess) why << "MESS.EXT changed before any post; ";
       return why.str();
     }
@@ -298,7 +312,8 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     if (clean_pointers.compare(2, entries.size(), entries) != 0) {
       why << "MESSPNT.EXT entries differ from the clean run; ";
     }
-    if (!scenario.pointers_restart && pointers.compare(2, old_pointers.size() - 2, old_pointers, 2) != 0) {
+    if (!scenario.pointers_restart &&
+        pointers.compare(2, old_pointers.size() - 2, old_pointers, 2) != 0) {
       why << "old MESSPNT.EXT entries changed; ";
     }
     // Each entry counted points at a text that is there.
@@ -337,7 +352,8 @@ TEST_P(FaultInjection, EveryFailureReachesItsEndingAndKeepsWhatWasWritten) {
   for (std::size_t i = 0; i < trace_.size(); ++i) {
     if (trace_[i].op == DiskOp::kWrite && trace_[i].name == kLog) last_log_write = i;
   }
-  const bool probe_is_first_config_open = trace_[2].name == kConfig && trace_[2].mode == OpenMode::kRead;
+  const bool probe_is_first_config_open =
+      trace_[2].name == kConfig && trace_[2].mode == OpenMode::kRead;
   ASSERT_TRUE(probe_is_first_config_open);
 
   std::size_t cases = 0;
@@ -402,17 +418,23 @@ TEST_P(FaultInjection, EveryFailureReachesItsEndingAndKeepsWhatWasWritten) {
             pointers.compare(0, clean_pointers.size(), clean_pointers) != 0) {
           why += "MESSPNT.EXT differs; ";
         }
-        if (call.op == DiskOp::kRemove) ++by_ending["ignored"]; else ++by_ending["recovered"];
+        if (call.op == DiskOp::kRemove)
+          ++by_ending["ignored"];
+        else
+          ++by_ending["recovered"];
       } else if (expect == Expect::kMissingConfig) {
         ++by_ending["missing configuration"];
-        const std::string want_screen = ScreenPrefix(clean_screen_, 8,
+        const std::string want_screen = ScreenPrefix(
+            clean_screen_, 8,
             {" Jump Gate configuration does not exist,", " no reasons to run TAMOR", " ", kDashes});
-        const std::string want_log = JoinLines(clean_log_, 9, "\r\n") +
+        const std::string want_log =
+            JoinLines(clean_log_, 9, "\r\n") +
             " Jump Gate configuration does not exist,\r\n no reasons to run TAMOR\r\n";
         if (o.result.status != 0) why += "status; ";
         if (screen != want_screen) why += "screen is not the missing-configuration ending; ";
         if (log != want_log) why += "log is not the missing-configuration log; ";
-        if (Bytes(o, kMess) != scenario.files.at(kMess) || Bytes(o, kPointers) != scenario.files.at(kPointers)) {
+        if (Bytes(o, kMess) != scenario.files.at(kMess) ||
+            Bytes(o, kPointers) != scenario.files.at(kPointers)) {
           why += "message files touched; ";
         }
       } else {
@@ -427,9 +449,10 @@ TEST_P(FaultInjection, EveryFailureReachesItsEndingAndKeepsWhatWasWritten) {
         } else if (call.name == kLog && (call.op == DiskOp::kClose || i == last_log_write)) {
           // EndRun completing the log: the closing lines come first.
           want_screen = clean_.result.screen + fatal + "\n";
-          want_log = call.op == DiskOp::kClose
-                         ? clean_log_bytes
-                         : clean_log_bytes.substr(0, call.offset + std::min(fault.bytes_kept, call.size));
+          want_log =
+              call.op == DiskOp::kClose
+                  ? clean_log_bytes
+                  : clean_log_bytes.substr(0, call.offset + std::min(fault.bytes_kept, call.size));
         } else if (call.name == kLog) {
           // The log's lines go to the disk before the posts.
           std::size_t screen_lines = 0, log_lines = 0;

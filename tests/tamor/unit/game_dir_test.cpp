@@ -18,13 +18,13 @@ TEST(FormGameDir, UpperCaseTrimmedAndClosedByOneBackslash) {
       {"", "\\"},
       {"     ", "\\"},
       {"C:", "C:\\"},
-      {"GAME 7", "GAME 7\\"},                  // the inner blank stays
+      {"GAME 7", "GAME 7\\"},  // the inner blank stays
       {"game  7 ", "GAME  7\\"},
-      {"\tgame\t", "\tGAME\t\\"},              // a tab is no blank: kept at both ends
+      {"\tgame\t", "\tGAME\t\\"},  // a tab is no blank: kept at both ends
       {"  \tgame \t ", "\tGAME \t\\"},
       {"game\\\\", "GAME\\\\"},
-      {"dir/sub", "DIR/SUB\\"},                // "/" is an ordinary character
-      {"`az{@AZ[", "`AZ{@AZ[\\"},              // only a to z change
+      {"dir/sub", "DIR/SUB\\"},                              // "/" is an ordinary character
+      {"`az{@AZ[", "`AZ{@AZ[\\"},                            // only a to z change
       {"\xe4\xf6\xfc\xe1-\xff", "\xe4\xf6\xfc\xe1-\xff\\"},  // codes above 127 unchanged
       {std::string("a\0b", 3), std::string("A\0B\\", 4)},
   };

@@ -130,7 +130,7 @@ TEST(JumpGateConfig, AMissingConfigurationEndsAWholeRunAndTouchesNoOtherFile) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.screen,
             ScreenBanner() + ScreenLines({" ", " Jump Gate configuration does not exist,",
-                                         " no reasons to run TAMOR", " ", std::string(57, '-')}));
+                                          " no reasons to run TAMOR", " ", std::string(57, '-')}));
   EXPECT_EQ(disk.Bytes("G\\TAMOR.LOG"),
             LogBanner() +
                 LogLines({" 03-21-1997 - 14:05:09", " ", " Jump Gate configuration does not exist,",

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "messages/message_files.h"
@@ -45,10 +45,10 @@ std::string Announcement(const std::string& range_line) {
 }
 
 // The report of the ancient gate at (1500, 2000) to a race with no ship near it.
-const std::string kAncientReport =
-    CrLines({"<<< Jump Gate Details >>>", "", "", "From: ship ID#  999", "",
-             "Your host has configured the Ancient", ">>>  ID#  1  <<<", "",
-             "It is steadly located at ( 1500, 2000)", "", "and it cannot be destroyed in any way!"});
+const std::string kAncientReport = CrLines(
+    {"<<< Jump Gate Details >>>", "", "", "From: ship ID#  999", "",
+     "Your host has configured the Ancient", ">>>  ID#  1  <<<", "",
+     "It is steadly located at ( 1500, 2000)", "", "and it cannot be destroyed in any way!"});
 
 // One post as the host reads it back: recipient and decoded text.
 struct Post {
@@ -117,11 +117,10 @@ TEST(GateReport, OrdinaryGateWorkedExampleAndItsEncodedBytes) {
   f.gates[5].y = 2345;
   f.gates[5].seen_by[3] = 123;
   const Text text = GateReportText(f.gates, 5, 3);
-  EXPECT_EQ(text.bytes(),
-            CrLines({"<<< Jump Gate Details >>>", "", "", "From: ship ID#  123", "",
-                     "We have flushed out another Jump Gate", ">>>  ID#  5  <<<", "",
-                     "It seems to be located at ( 1234, 2345)", "", "Reliable source assures us",
-                     "it was created by race:  7"}));
+  EXPECT_EQ(text.bytes(), CrLines({"<<< Jump Gate Details >>>", "", "", "From: ship ID#  123", "",
+                                   "We have flushed out another Jump Gate", ">>>  ID#  5  <<<", "",
+                                   "It seems to be located at ( 1234, 2345)", "",
+                                   "Reliable source assures us", "it was created by race:  7"}));
   EXPECT_EQ(text.size(), 199u);
 
   const std::string encoded = EncodeMessage(text).bytes();
@@ -180,7 +179,7 @@ TEST(MessagePhase, AnnouncementsThenReportsByGateThenRace) {
   gates[7].seen_by[2] = 12;
   gates[4] = {-3, 400, 400, {}};  // negative owner
   gates[4].seen_by[2] = 5;
-  gates[6] = {0, 600, 600, {}};   // no gate
+  gates[6] = {0, 600, 600, {}};  // no gate
   gates[6].seen_by[3] = 8;
   gates[99] = {1, 990, 990, {}};  // the last gate id, owned by race 1
   gates[99].seen_by[11] = 42;
@@ -199,7 +198,8 @@ TEST(MessagePhase, AnnouncementsThenReportsByGateThenRace) {
   EXPECT_NE(expected[13].text.find("From: ship ID#  12\r"), std::string::npos);
   EXPECT_NE(expected[13].text.find(">>>  ID#  7  <<<"), std::string::npos);
   EXPECT_NE(expected.back().text.find(">>>  ID#  99  <<<"), std::string::npos);
-  EXPECT_TRUE(expected.back().text.ends_with("\rit was created by race:  1")) << expected.back().text;
+  EXPECT_TRUE(expected.back().text.ends_with("\rit was created by race:  1"))
+      << expected.back().text;
   EXPECT_EQ(messages_sent, 4);
 }
 
@@ -279,7 +279,9 @@ TEST(MessageBuffer, OneBufferForEveryMessageHoldsEachExactly) {
 }
 
 TEST(MessageBuffer, EncodingInPlaceChangesNothingOfATextItCannotEncode) {
-  for (const std::string& text : {std::string("\xF3"), std::string("ab\xFF"), std::string("abc\xF3" "def")}) {
+  for (const std::string& text : {std::string("\xF3"), std::string("ab\xFF"),
+                                  std::string("abc\xF3"
+                                              "def")}) {
     std::string bytes = text;
     EXPECT_EQ(testing::RunErrorOf([&] { EncodeMessageInPlace(bytes); }), err::kIllegalFunctionCall);
     EXPECT_EQ(bytes, text);
@@ -296,7 +298,9 @@ TEST(MessageBuffer, EncodingInPlaceChangesNothingOfATextItCannotEncode) {
       ASSERT_EQ(static_cast<unsigned char>(bytes[at]), 255) << length << " " << at;
       text[at] = static_cast<char>(243);
       bytes = text;
-      ASSERT_EQ(testing::RunErrorOf([&] { EncodeMessageInPlace(bytes); }), err::kIllegalFunctionCall) << length << " " << at;
+      ASSERT_EQ(testing::RunErrorOf([&] { EncodeMessageInPlace(bytes); }),
+                err::kIllegalFunctionCall)
+          << length << " " << at;
       ASSERT_EQ(bytes, text);
     }
   }
@@ -329,7 +333,8 @@ TEST(MessagePhaseTest, ThePostsAreTheReportsComposedAndEncodedOneByOne) {
     const std::int16_t range = static_cast<std::int16_t>(static_cast<int>(random() % 200) - 20);
     for (int g = 1; g <= kGateIds; ++g) {
       if (random() % 3 == 0) continue;
-      f.gates[g].owner = static_cast<std::int16_t>(g == 1 ? 99 : static_cast<int>(random() % 13) - 1);
+      f.gates[g].owner =
+          static_cast<std::int16_t>(g == 1 ? 99 : static_cast<int>(random() % 13) - 1);
       f.gates[g].x = static_cast<std::int16_t>(static_cast<int>(random() % 65536) - 32768);
       f.gates[g].y = static_cast<std::int16_t>(static_cast<int>(random() % 20000));
       for (int race = 1; race <= kRaces; ++race) {

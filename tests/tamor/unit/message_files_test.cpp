@@ -42,7 +42,8 @@ std::string Hex(std::string_view hex) {
 // A text of n bytes that differ from one post to the next.
 Text Sample(std::size_t n, char first) {
   std::string bytes(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(first + static_cast<char>(i % 20));
+  for (std::size_t i = 0; i < n; ++i)
+    bytes[i] = static_cast<char>(first + static_cast<char>(i % 20));
   return Text(bytes);
 }
 
@@ -84,13 +85,9 @@ TEST_F(MessageFilesTest, EncodingAddsThirteenToEveryCode) {
   struct Case {
     std::string in, out;
   };
-  const Case cases[] = {{"abc", "nop"},
-                        {"", ""},
-                        {"\r", "\x1A"},
-                        {" 0A", "-=N"},
-                        {std::string(1, '\0'), "\r"},
-                        {"\xF2", "\xFF"},
-                        {"<<<", "III"}};
+  const Case cases[] = {
+      {"abc", "nop"},   {"", ""},      {"\r", "\x1A"}, {" 0A", "-=N"}, {std::string(1, '\0'), "\r"},
+      {"\xF2", "\xFF"}, {"<<<", "III"}};
   for (const Case& c : cases) {
     const Text encoded = EncodeMessage(c.in);
     EXPECT_EQ(encoded.bytes(), c.out) << c.in;
@@ -100,7 +97,9 @@ TEST_F(MessageFilesTest, EncodingAddsThirteenToEveryCode) {
 
 TEST_F(MessageFilesTest, CodeAboveTwoHundredFortyTwoIsRunErrorFiveBeforeAnyWrite) {
   const std::size_t calls = f.disk.calls.size();
-  for (const char* text : {"\xF3", "ab\xFF", "abc\xF3" "def"}) {
+  for (const char* text : {"\xF3", "ab\xFF",
+                           "abc\xF3"
+                           "def"}) {
     EXPECT_EQ(RunErrorOf([&] { EncodeMessage(text); }), err::kIllegalFunctionCall) << text;
   }
   EXPECT_EQ(f.disk.calls.size(), calls);
@@ -279,7 +278,8 @@ TEST_F(MessageFilesTest, FailedPointerWriteLeavesCountMatchingCompleteEntries) {
     const std::size_t from = fixture.disk.calls.size();
     fixture.disk.faults.push_back(
         Fault{from + c.failing_call, {}, "", err::kDiskFull, c.bytes_kept});
-    EXPECT_EQ(RunErrorOf([&] { PostMessage(fixture.disk, fixture.files, 7, "de"); }), err::kDiskFull);
+    EXPECT_EQ(RunErrorOf([&] { PostMessage(fixture.disk, fixture.files, 7, "de"); }),
+              err::kDiskFull);
     ASSERT_EQ(fixture.disk.calls.size(), from + c.failing_call + 2);  // and the close
     EXPECT_EQ(fixture.disk.calls[from + c.failing_call], (DiskCall{DiskOp::kWrite, kPnt}));
     EXPECT_EQ(fixture.disk.Bytes(kPnt), c.after);
@@ -291,15 +291,15 @@ TEST_F(MessageFilesTest, FailedPointerWriteLeavesCountMatchingCompleteEntries) {
 TEST_F(MessageFilesTest, MessagesAlreadyInBothFilesKeepEveryByte) {
   std::string old_text;
   for (int code = 0; code < 256; ++code) old_text += static_cast<char>(code);
-  const std::string old_entries = MessagePointer(4, 1, 100) + MessagePointer(6, 101, 100) +
-                                  MessagePointer(-1, 201, 56);
+  const std::string old_entries =
+      MessagePointer(4, 1, 100) + MessagePointer(6, 101, 100) + MessagePointer(-1, 201, 56);
   File(kMess) = old_text;
   File(kPnt) = Int16Bytes(3) + old_entries;
   PostMessage(f.disk, f.files, 1, "first");
   PostMessage(f.disk, f.files, 11, "second");
   EXPECT_EQ(Mess(), old_text + "firstsecond");
-  EXPECT_EQ(Pnt(), Int16Bytes(5) + old_entries + MessagePointer(1, 257, 5) +
-                       MessagePointer(11, 262, 6));
+  EXPECT_EQ(Pnt(),
+            Int16Bytes(5) + old_entries + MessagePointer(1, 257, 5) + MessagePointer(11, 262, 6));
 }
 
 TEST_F(MessageFilesTest, AnnouncementPostedToElevenRaces) {
@@ -310,8 +310,9 @@ TEST_F(MessageFilesTest, AnnouncementPostedToElevenRaces) {
   std::string text, pointers = Int16Bytes(11);
   for (int k = 1; k <= 11; ++k) {
     text += encoded.bytes();
-    pointers += MessagePointer(static_cast<std::int16_t>(k), static_cast<std::int32_t>(1 + (k - 1) * n),
-                               static_cast<std::int16_t>(n));
+    pointers +=
+        MessagePointer(static_cast<std::int16_t>(k), static_cast<std::int32_t>(1 + (k - 1) * n),
+                       static_cast<std::int16_t>(n));
   }
   EXPECT_EQ(Mess(), text);
   EXPECT_EQ(Pnt(), pointers);

@@ -1,9 +1,6 @@
 // How the run's names reach a POSIX disk, and its system errors' numbers.
-#include "platform/posix_disk.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_disk.h"
 #include "run/run_error.h"
-#include "support/temp_files.h"
 #include "support/run_error_of.h"
+#include "support/temp_files.h"
 
 namespace tamor {
 namespace {
@@ -75,8 +73,8 @@ TEST_F(PosixDiskTest, MissingFileTakesTheLowerCaseName) {
   EXPECT_EQ(Resolved("TAMOR.LOG"), "tamor.log");
   EXPECT_EQ(Resolved("MESSPNT.EXT"), "messpnt.ext");
   EXPECT_EQ(Resolved("Ufo_1-\xC4.HST"), "ufo_1-\xC4.hst");  // only A to Z fold
-  EXPECT_EQ(Resolved("ZONE.AZ"), "zone.az");                 // both ends of A to Z
-  EXPECT_EQ(Resolved("@[`{.Z"), "@[`{.z");                   // their neighbours stay
+  EXPECT_EQ(Resolved("ZONE.AZ"), "zone.az");                // both ends of A to Z
+  EXPECT_EQ(Resolved("@[`{.Z"), "@[`{.z");                  // their neighbours stay
 }
 
 TEST_F(PosixDiskTest, ExactMatchComesFirst) {
@@ -126,8 +124,7 @@ TEST_F(PosixDiskTest, DriveLetterAndWildcardsAreRefused) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RunErrorOf([&] { disk.Resolve(c.name); }), c.error) << c.name;
-    EXPECT_EQ(RunErrorOf([&] { disk.Open(c.name, OpenMode::kCreateTruncate); }), c.error)
-        << c.name;
+    EXPECT_EQ(RunErrorOf([&] { disk.Open(c.name, OpenMode::kCreateTruncate); }), c.error) << c.name;
   }
 }
 
@@ -149,8 +146,7 @@ TEST_F(PosixDiskTest, OpenAndRemoveFailuresCarryTheirNumbers) {
             err::kPathFileAccess);
   EXPECT_EQ(RunErrorOf([&] { disk.Open(base + "TAMOR.LOG", OpenMode::kRead); }),
             err::kPathFileAccess);
-  EXPECT_EQ(RunErrorOf([&] { disk.Open(base + "UFO.HST", OpenMode::kRead); }),
-            err::kFileNotFound);
+  EXPECT_EQ(RunErrorOf([&] { disk.Open(base + "UFO.HST", OpenMode::kRead); }), err::kFileNotFound);
   EXPECT_EQ(RunErrorOf([&] { disk.Open(base + too_long, OpenMode::kCreateTruncate); }),
             err::kBadFileName);
   EXPECT_EQ(RunErrorOf([&] { disk.Remove(base + "MESSPNT.EXT"); }), err::kFileNotFound);
@@ -173,7 +169,8 @@ TEST_F(PosixDiskTest, LockedGameDirectoryResolvesAsEveryLookUpDoes) {
       {"partner only", {"Messpnt.Ext"}},
       {"capitals beside lower", {"UFO.HST", "ufo.hst", "messpnt.EXT"}},
   };
-  const char* names[] = {"TAMOR.LOG", "JGCONFIG.HST", "UFO.HST", "SHIPXY.HST", "MESS.EXT", "MESSPNT.EXT", "X.Y"};
+  const char* names[] = {"TAMOR.LOG", "JGCONFIG.HST", "UFO.HST", "SHIPXY.HST",
+                         "MESS.EXT",  "MESSPNT.EXT",  "X.Y"};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -184,7 +181,8 @@ TEST_F(PosixDiskTest, LockedGameDirectoryResolvesAsEveryLookUpDoes) {
     PosixDisk locked;
     locked.LockDirectory(game_dir);
     PosixDisk plain;
-    for (const char* name : names) EXPECT_EQ(locked.Resolve(game_dir + name), plain.Resolve(game_dir + name)) << name;
+    for (const char* name : names)
+      EXPECT_EQ(locked.Resolve(game_dir + name), plain.Resolve(game_dir + name)) << name;
   }
 }
 
@@ -200,7 +198,8 @@ TEST_F(PosixDiskTest, TheListingFollowsTheRunsOwnCreatesAndDeletes) {
   EXPECT_FALSE(disk_of_run.RemoveIfExists(game_dir + "TAMOR.LOG"));
   EXPECT_FALSE(disk_of_run.OpenIfExists(game_dir + "TAMOR.LOG", OpenMode::kReadWrite));
   EXPECT_EQ(RunErrorOf([&] { disk_of_run.Remove(game_dir + "TAMOR.LOG"); }), err::kFileNotFound);
-  EXPECT_EQ(RunErrorOf([&] { disk_of_run.Open(game_dir + "TAMOR.LOG", OpenMode::kRead); }), err::kFileNotFound);
+  EXPECT_EQ(RunErrorOf([&] { disk_of_run.Open(game_dir + "TAMOR.LOG", OpenMode::kRead); }),
+            err::kFileNotFound);
   // Made by the run: there, under the spelling it was made with.
   disk_of_run.Close(disk_of_run.Open(game_dir + "TAMOR.LOG", OpenMode::kCreateTruncate));
   EXPECT_TRUE(Exists(dir.path() + "/g/tamor.log"));
@@ -235,16 +234,20 @@ TEST_F(PosixDiskTest, AFileReplacedAfterItsCheckIsRefusedBeforeAnyWrite) {
     void (*replace)(const std::string& path);
   };
   const Case cases[] = {
-      {"made read-only", [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0444), 0); }},
-      {"a FIFO", [](const std::string& path) {
+      {"made read-only",
+       [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0444), 0); }},
+      {"a FIFO",
+       [](const std::string& path) {
          ASSERT_EQ(::unlink(path.c_str()), 0);
          ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
        }},
-      {"a directory", [](const std::string& path) {
+      {"a directory",
+       [](const std::string& path) {
          ASSERT_EQ(::unlink(path.c_str()), 0);
          ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
        }},
-      {"a link", [](const std::string& path) {
+      {"a link",
+       [](const std::string& path) {
          ASSERT_EQ(::rename(path.c_str(), (path + ".old").c_str()), 0);
          ASSERT_EQ(::symlink((path + ".old").c_str(), path.c_str()), 0);
        }},
@@ -278,7 +281,8 @@ TEST_F(PosixDiskTest, AFileReplacedAfterItsCheckIsRefusedBeforeAnyWrite) {
     });
     EXPECT_EQ(error, err::kPathFileAccess);
     if (std::string(c.label) == "made read-only" || std::string(c.label) == "a link") {
-      const std::string kept = ReadFile(dir.path() + "/" + game + (c.label[2] == 'l' ? "/mess.ext.old" : "/mess.ext"));
+      const std::string kept =
+          ReadFile(dir.path() + "/" + game + (c.label[2] == 'l' ? "/mess.ext.old" : "/mess.ext"));
       EXPECT_EQ(kept, "0123");
     }
   }
@@ -305,9 +309,11 @@ TEST_F(PosixDiskTest, TheGameDirectoryAsTypedComesFirst) {
   }
   // Typed, then capitals, then case-insensitively: "gAmE7" is not there.
   PosixDisk typo(dir.path() + "/gAmE7\\");
-  EXPECT_EQ(typo.Resolve(UpperRunName(dir.path() + "/GAME7/UFO.HST")), dir.path() + "/GAME7/ufo.hst");
+  EXPECT_EQ(typo.Resolve(UpperRunName(dir.path() + "/GAME7/UFO.HST")),
+            dir.path() + "/GAME7/ufo.hst");
   PosixDisk deeper(dir.path() + "/Game7/sub");
-  EXPECT_EQ(deeper.Resolve(UpperRunName(dir.path() + "/GAME7/SUB/UFO.HST")), dir.path() + "/Game7/Sub/ufo.hst");
+  EXPECT_EQ(deeper.Resolve(UpperRunName(dir.path() + "/GAME7/SUB/UFO.HST")),
+            dir.path() + "/Game7/Sub/ufo.hst");
   // A name outside the typed directory is matched as before.
   EXPECT_EQ(typo.Resolve(UpperRunName(dir.path() + "/GAME8/UFO.HST")),
             dir.path() + "/GAME8/ufo.hst");
@@ -320,9 +326,9 @@ TEST_F(PosixDiskTest, AMissingMessageFileIsSpelledAsItsPartner) {
     const char* spelled;
   };
   const Case cases[] = {
-      {"MESSPNT.EXT", "MESS.EXT", "MESS.EXT"},     {"MESS.EXT", "MESSPNT.EXT", "MESSPNT.EXT"},
-      {"messpnt.ext", "MESS.EXT", "mess.ext"},     {"Mess.Ext", "MESSPNT.EXT", "Messpnt.Ext"},
-      {"Messpnt.Ext", "MESS.EXT", "Mess.Ext"},     {"UFO.HST", "MESS.EXT", "mess.ext"},
+      {"MESSPNT.EXT", "MESS.EXT", "MESS.EXT"}, {"MESS.EXT", "MESSPNT.EXT", "MESSPNT.EXT"},
+      {"messpnt.ext", "MESS.EXT", "mess.ext"}, {"Mess.Ext", "MESSPNT.EXT", "Messpnt.Ext"},
+      {"Messpnt.Ext", "MESS.EXT", "Mess.Ext"}, {"UFO.HST", "MESS.EXT", "mess.ext"},
   };
   for (const Case& c : cases) {
     TempDir fresh;
@@ -354,11 +360,13 @@ TEST_F(PosixDiskTest, ReadOnlyFilesAndLinksAreNeitherDeletedNorWritten) {
       EXPECT_EQ(RunErrorOf([&] { disk.Open(base + file, mode); }), err::kPathFileAccess) << file;
     }
   }
-  EXPECT_EQ(RunErrorOf([&] { disk.Open(base + "RO.EXT", OpenMode::kCreateTruncate); }), err::kPathFileAccess);
+  EXPECT_EQ(RunErrorOf([&] { disk.Open(base + "RO.EXT", OpenMode::kCreateTruncate); }),
+            err::kPathFileAccess);
   EXPECT_EQ(testing::ReadFile(dir.path() + "/ro.ext"), "x");
   // A link is read through; a dangling one is a missing file.
   disk.Close(disk.Open(base + "LINK.EXT", OpenMode::kRead));
-  EXPECT_EQ(RunErrorOf([&] { disk.Open(base + "DANGLING.EXT", OpenMode::kRead); }), err::kFileNotFound);
+  EXPECT_EQ(RunErrorOf([&] { disk.Open(base + "DANGLING.EXT", OpenMode::kRead); }),
+            err::kFileNotFound);
   // Made anew, a link is replaced by the new file; its target stays.
   disk.Close(disk.Open(base + "DANGLING.EXT", OpenMode::kCreateTruncate));
   struct stat st;
@@ -388,17 +396,28 @@ TEST(RunErrorForErrno, SystemErrorsToRunErrorNumbers) {
     int error;
   };
   const Case cases[] = {
-      {ENOENT, DiskOp::kOpen, 76},       {ENOTDIR, DiskOp::kOpen, 76},
-      {EACCES, DiskOp::kOpen, 75},       {EPERM, DiskOp::kOpen, 75},
-      {EISDIR, DiskOp::kOpen, 75},       {EACCES, DiskOp::kWrite, 75},
-      {EROFS, DiskOp::kOpen, 70},        {EBUSY, DiskOp::kOpen, 70},
-      {ETXTBSY, DiskOp::kOpen, 70},      {EROFS, DiskOp::kWrite, 70},
-      {ENAMETOOLONG, DiskOp::kOpen, 64}, {EINVAL, DiskOp::kOpen, 64},
-      {ENAMETOOLONG, DiskOp::kRemove, 64}, {EINVAL, DiskOp::kRemove, 64},
-      {EMFILE, DiskOp::kOpen, 67},       {ENFILE, DiskOp::kOpen, 67},
-      {ENOSPC, DiskOp::kOpen, 67},       {ENOSPC, DiskOp::kWrite, 61},
-      {EFBIG, DiskOp::kWrite, 61},       {EIO, DiskOp::kWrite, 57},
-      {EIO, DiskOp::kRead, 57},          {EIO, DiskOp::kOpen, 57},
+      {ENOENT, DiskOp::kOpen, 76},
+      {ENOTDIR, DiskOp::kOpen, 76},
+      {EACCES, DiskOp::kOpen, 75},
+      {EPERM, DiskOp::kOpen, 75},
+      {EISDIR, DiskOp::kOpen, 75},
+      {EACCES, DiskOp::kWrite, 75},
+      {EROFS, DiskOp::kOpen, 70},
+      {EBUSY, DiskOp::kOpen, 70},
+      {ETXTBSY, DiskOp::kOpen, 70},
+      {EROFS, DiskOp::kWrite, 70},
+      {ENAMETOOLONG, DiskOp::kOpen, 64},
+      {EINVAL, DiskOp::kOpen, 64},
+      {ENAMETOOLONG, DiskOp::kRemove, 64},
+      {EINVAL, DiskOp::kRemove, 64},
+      {EMFILE, DiskOp::kOpen, 67},
+      {ENFILE, DiskOp::kOpen, 67},
+      {ENOSPC, DiskOp::kOpen, 67},
+      {ENOSPC, DiskOp::kWrite, 61},
+      {EFBIG, DiskOp::kWrite, 61},
+      {EIO, DiskOp::kWrite, 57},
+      {EIO, DiskOp::kRead, 57},
+      {EIO, DiskOp::kOpen, 57},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RunErrorForErrno(c.system_error, c.op), c.error)

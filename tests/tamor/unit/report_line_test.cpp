@@ -71,7 +71,8 @@ TEST_F(ReportLineTest, ShowLineTouchesOnlyTheScreen) {
 TEST_F(ReportLineTest, LogLargerThanAnyBufferIsCompleteAfterClose) {
   std::string expected;
   for (int i = 0; i < 3000; ++i) {
-    const std::string line = "line" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.');
+    const std::string line =
+        "line" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.');
     EmitText(report, line, /*log_only=*/true);
     expected += line + "\r\n";
   }
@@ -136,14 +137,14 @@ TEST(StartRunLog, DeletesTheOldLogBeforeCreatingTheNewOne) {
 }
 
 TEST(StartRunLog, DeleteFailureIsIgnoredAndTheFileEmptied) {
-  for (int error : {err::kFileNotFound, err::kPathFileAccess, err::kPathNotFound,
-                    err::kBadFileName, err::kPermissionDenied, err::kDiskNotReady}) {
+  for (int error : {err::kFileNotFound, err::kPathFileAccess, err::kPathNotFound, err::kBadFileName,
+                    err::kPermissionDenied, err::kDiskNotReady}) {
     Unstarted u;
     u.disk.files[kLog].bytes = "old log\r\n";
     u.disk.faults.push_back(FaultOn(DiskOp::kRemove, "TAMOR.LOG", error));
     EXPECT_EQ(RunErrorOf([&] { u.Start(); }), 0) << error;
     EXPECT_EQ(u.disk.Bytes(kLog), "") << error;
-      EXPECT_EQ(u.screen.text, "");
+    EXPECT_EQ(u.screen.text, "");
   }
   Unstarted none;  // no old log at all
   EXPECT_EQ(RunErrorOf([&] { none.Start(); }), 0);
@@ -152,9 +153,9 @@ TEST(StartRunLog, DeleteFailureIsIgnoredAndTheFileEmptied) {
 }
 
 TEST(StartRunLog, CreationFailureRaisesItsNumber) {
-  for (int error : {err::kPathNotFound, err::kPathFileAccess, err::kBadFileName,
-                    err::kDeviceUnavailable, err::kTooManyFiles, err::kPermissionDenied,
-                    err::kDiskNotReady}) {
+  for (int error :
+       {err::kPathNotFound, err::kPathFileAccess, err::kBadFileName, err::kDeviceUnavailable,
+        err::kTooManyFiles, err::kPermissionDenied, err::kDiskNotReady}) {
     Unstarted u;
     u.disk.faults.push_back(FaultOn(DiskOp::kOpen, "TAMOR.LOG", error));
     EXPECT_EQ(RunErrorOf([&] { u.Start(); }), error);

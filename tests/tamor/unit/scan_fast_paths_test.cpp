@@ -41,9 +41,15 @@ TEST(GateNameTest, EveryStartOfTheNameAndNearMisses) {
     name.replace(at, 9, "Jump Gate");
     EXPECT_EQ(GatesFoundFor(name), 1) << name;
   }
-  const std::string misses[] = {
-      std::string(20, 'J'), "Jump Gat", "JUMP GATE", "jump gate", "Jump  Gate", "ump Gate",
-      std::string("Jump Gat\0e", 10), "           Jump Gat", "JJJJJJJJJJJJ Gate"};
+  const std::string misses[] = {std::string(20, 'J'),
+                                "Jump Gat",
+                                "JUMP GATE",
+                                "jump gate",
+                                "Jump  Gate",
+                                "ump Gate",
+                                std::string("Jump Gat\0e", 10),
+                                "           Jump Gat",
+                                "JJJJJJJJJJJJ Gate"};
   for (const std::string& name : misses) EXPECT_EQ(GatesFoundFor(name), 0) << name;
   // Cut off by the end of the field: "Jump Gate" would need characters 13 to 21.
   std::string cut(12, '.');
@@ -75,7 +81,8 @@ TEST(GateNameTest, TheFastTestAgreesWithThePlainOne) {
   std::mt19937 random(11);
   static constexpr char kLetters[] = "JumpGate Ju\xCA\0\xFF";
   const std::string_view letters(kLetters, sizeof kLetters - 1);
-  const std::string pieces[] = {"Jump Gate", "Jump Gat", "Ju", "ump Gate", "Jump Gatf", "JJump Gate"};
+  const std::string pieces[] = {"Jump Gate", "Jump Gat",  "Ju",
+                                "ump Gate",  "Jump Gatf", "JJump Gate"};
   for (int i = 0; i < 20000; ++i) {
     std::string record(kUfoRecordSize, '\xEE');
     std::string name(kUfoNameSize, ' ');
@@ -112,7 +119,8 @@ TEST(HostFileReadTest, AScanReadsEachByteOnceAndStopsAtAShortRead) {
   testing::FakeDisk disk;
   const std::size_t records = 3 * 1680 + 5;
   std::string bytes;
-  for (std::size_t r = 0; r < records; ++r) bytes += UfoRecord(r % 97 == 0 ? "Jump Gate" : "Ion storm", "", 1, 2);
+  for (std::size_t r = 0; r < records; ++r)
+    bytes += UfoRecord(r % 97 == 0 ? "Jump Gate" : "Ion storm", "", 1, 2);
   disk.files["G\\UFO.HST"].bytes = bytes;
   HostFile file = OpenHostFile(disk, "G\\UFO.HST", kUfoReadAhead);
   GateTable gates;
@@ -163,10 +171,17 @@ TEST(GateScanTest, RecordsTakenInPlaceGiveTheTableOfOneByOneReads) {
   std::string bytes;
   for (int r = 0; r < 3000; ++r) {
     switch (random() % 6) {
-      case 0: bytes += testing::GateUfo(static_cast<int>(random() % 99) + 1, static_cast<int>(random() % 11) + 1,
-                                        static_cast<std::int16_t>(random() % 3000), static_cast<std::int16_t>(random() % 3000)); break;
-      case 1: bytes += testing::AncientGateUfo(static_cast<std::int16_t>(r), 7); break;
-      default: bytes += UfoRecord(r % 2 ? "Jump Gat" : "Ion storm", "", 1, 2); break;
+      case 0:
+        bytes += testing::GateUfo(
+            static_cast<int>(random() % 99) + 1, static_cast<int>(random() % 11) + 1,
+            static_cast<std::int16_t>(random() % 3000), static_cast<std::int16_t>(random() % 3000));
+        break;
+      case 1:
+        bytes += testing::AncientGateUfo(static_cast<std::int16_t>(r), 7);
+        break;
+      default:
+        bytes += UfoRecord(r % 2 ? "Jump Gat" : "Ion storm", "", 1, 2);
+        break;
     }
   }
   bytes += std::string(40, 'J');
@@ -182,8 +197,9 @@ TEST(GateScanTest, RecordsTakenInPlaceGiveTheTableOfOneByOneReads) {
   };
   GateTable plain;
   const int plain_found = scan(0, plain);
-  for (const std::size_t read_ahead : {std::size_t{1}, std::size_t{78}, std::size_t{79}, std::size_t{156},
-                                       std::size_t{1000}, std::size_t{65536}, kUfoReadAhead}) {
+  for (const std::size_t read_ahead :
+       {std::size_t{1}, std::size_t{78}, std::size_t{79}, std::size_t{156}, std::size_t{1000},
+        std::size_t{65536}, kUfoReadAhead}) {
     SCOPED_TRACE(read_ahead);
     GateTable gates;
     EXPECT_EQ(scan(read_ahead, gates), plain_found);
@@ -203,11 +219,12 @@ TEST(HostFileReadTest, RecordsAreTheSameForEveryReadAhead) {
   for (int i = 0; i < 1013; ++i) bytes += static_cast<char>(i * 7 + i / 256);
   disk.files["G\\F.HST"].bytes = bytes;
   for (const bool in_place : {false, true}) {
-    for (std::size_t read_ahead : {std::size_t{0}, std::size_t{1}, std::size_t{77}, std::size_t{78},
-                                   std::size_t{79}, std::size_t{100}, std::size_t{155}, std::size_t{156},
-                                   std::size_t{1012}, std::size_t{1013}, std::size_t{1014},
-                                   std::size_t{65536}, kUfoReadAhead}) {
-      SCOPED_TRACE(::testing::Message() << "read-ahead " << read_ahead << ", in place " << in_place);
+    for (std::size_t read_ahead :
+         {std::size_t{0}, std::size_t{1}, std::size_t{77}, std::size_t{78}, std::size_t{79},
+          std::size_t{100}, std::size_t{155}, std::size_t{156}, std::size_t{1012},
+          std::size_t{1013}, std::size_t{1014}, std::size_t{65536}, kUfoReadAhead}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "read-ahead " << read_ahead << ", in place " << in_place);
       HostFile file = OpenHostFile(disk, "G\\F.HST", read_ahead);
       for (std::size_t record = 0; record < 14; ++record) {
         unsigned char buf[78];

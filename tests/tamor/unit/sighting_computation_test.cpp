@@ -15,7 +15,6 @@
 namespace tamor {
 namespace {
 
-
 // Every field of every gate, SeenBy column 0 included: a write outside the
 // races' cells shows up here.
 std::vector<std::int16_t> GateFields(const GateTable& gates) {
@@ -80,25 +79,22 @@ TEST(SightingBox, InclusiveSquareOfSideTwoRangePlusOne) {
   };
   // Gate 5 at (1000, 2000).
   const Case cases[] = {
-      {10, 1000, 2000, true},   // on the gate
-      {10, 1010, 1990, true},   // GX + R, GY - R
-      {10, 990, 2010, true},    // GX - R, GY + R
-      {10, 1010, 2010, true},   // corners
-      {10, 990, 1990, true},
-      {10, 1011, 2000, false},  // GX + R + 1
-      {10, 989, 2000, false},   // GX - R - 1
-      {10, 1000, 2011, false},  // GY + R + 1
-      {10, 1000, 1989, false},  // GY - R - 1
-      {10, 1011, 2011, false},
-      {0, 1000, 2000, true},    // range 0: only the gate's own position
-      {0, 1001, 2000, false},
-      {0, 1000, 1999, false},
+      {10, 1000, 2000, true},                            // on the gate
+      {10, 1010, 1990, true},                            // GX + R, GY - R
+      {10, 990, 2010, true},                             // GX - R, GY + R
+      {10, 1010, 2010, true},                            // corners
+      {10, 990, 1990, true},   {10, 1011, 2000, false},  // GX + R + 1
+      {10, 989, 2000, false},                            // GX - R - 1
+      {10, 1000, 2011, false},                           // GY + R + 1
+      {10, 1000, 1989, false},                           // GY - R - 1
+      {10, 1011, 2011, false}, {0, 1000, 2000, true},    // range 0: only the gate's own position
+      {0, 1001, 2000, false},  {0, 1000, 1999, false},
       {-5, 1000, 2000, false},  // a negative range: low bounds above high bounds
       {-5, 997, 2003, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("range " + std::to_string(c.range) + " ship at " + std::to_string(c.ship_x) +
-                 "," + std::to_string(c.ship_y));
+    SCOPED_TRACE("range " + std::to_string(c.range) + " ship at " + std::to_string(c.ship_x) + "," +
+                 std::to_string(c.ship_y));
     SightingInput state;
     PresetAncientSightings(state.gates);
     state.sight_range = c.range;
@@ -211,9 +207,12 @@ TEST(SightingComputation, AgreesWithEveryPairCheckedInTurn) {
   std::mt19937 random(3);
   auto coordinate = [&]() -> std::int16_t {
     switch (random() % 4) {
-      case 0: return static_cast<std::int16_t>(32767 - static_cast<int>(random() % 200));
-      case 1: return static_cast<std::int16_t>(-32768 + static_cast<int>(random() % 200));
-      default: return static_cast<std::int16_t>(1000 + static_cast<int>(random() % 300));
+      case 0:
+        return static_cast<std::int16_t>(32767 - static_cast<int>(random() % 200));
+      case 1:
+        return static_cast<std::int16_t>(-32768 + static_cast<int>(random() % 200));
+      default:
+        return static_cast<std::int16_t>(1000 + static_cast<int>(random() % 300));
     }
   };
   for (int round = 0; round < 60; ++round) {
@@ -224,20 +223,27 @@ TEST(SightingComputation, AgreesWithEveryPairCheckedInTurn) {
     in.sight_range = ranges[random() % std::size(ranges)];
     for (int g = 1; g <= kGateIds; ++g) {
       const int kind = static_cast<int>(random() % 5);
-      in.gates[g].owner = static_cast<std::int16_t>(kind == 0 ? 0 : kind == 1 ? -3 : static_cast<int>(random() % 12) + 1);
+      in.gates[g].owner =
+          static_cast<std::int16_t>(kind == 0   ? 0
+                                    : kind == 1 ? -3
+                                                : static_cast<int>(random() % 12) + 1);
       in.gates[g].x = coordinate();
       in.gates[g].y = coordinate();
     }
     for (int id = 1; id <= kShipIds; ++id) {
       const int kind = static_cast<int>(random() % 8);
-      const std::int16_t owner = static_cast<std::int16_t>(kind == 0 ? 0 : kind == 1 ? 12 + static_cast<int>(random() % 3)
-                                                                       : kind == 2 ? -1 : static_cast<int>(random() % 11) + 1);
+      const std::int16_t owner =
+          static_cast<std::int16_t>(kind == 0   ? 0
+                                    : kind == 1 ? 12 + static_cast<int>(random() % 3)
+                                    : kind == 2 ? -1
+                                                : static_cast<int>(random() % 11) + 1);
       in.ships[id] = {owner, coordinate(), coordinate()};
     }
     GateTable by_pairs = in.gates;
     for (int id = 1; id <= kShipIds; ++id) {
       for (int g = 1; g <= kGateIds; ++g) {
-        if (in.ships[id].owner > 0 && by_pairs[g].owner > 0) CheckSighting(by_pairs, in.ships, in.sight_range, id, g);
+        if (in.ships[id].owner > 0 && by_pairs[g].owner > 0)
+          CheckSighting(by_pairs, in.ships, in.sight_range, id, g);
       }
     }
     ComputeSightings(in.gates, in.ships, in.sight_range);

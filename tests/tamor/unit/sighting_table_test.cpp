@@ -114,8 +114,9 @@ TEST_F(SightingTableTest, OnlyTheBlockIsWrittenAfterWhatTheLogHeld) {
   Gate(2, 1);
   LogSightingTable(f.report, f.gates);
   EXPECT_EQ(f.screen.text, " Figuring out visibility; range considered 81LY\n");
-  EXPECT_EQ(f.Log(), " Figuring out visibility; range considered 81LY\r\n" +
-                         Block("  2    1    0    0    0    0    0    0    0    0    0    0    0\r\n"));
+  EXPECT_EQ(f.Log(),
+            " Figuring out visibility; range considered 81LY\r\n" +
+                Block("  2    1    0    0    0    0    0    0    0    0    0    0    0\r\n"));
 }
 
 // A whole run: the screen-only line, then the block in the log only, between
@@ -127,10 +128,10 @@ TEST(SightingTableRun, LoggedBetweenRangeLineAndMessagePhase) {
                                    testing::AncientGateUfo(1500, 2000) +
                                    testing::GateUfo(12, 5, -200, 300);
   disk.files["G\\SHIPXY.HST"].bytes = testing::ShipXyFile({{12, Ship{100, 181, 2}},
-                                                          {17, Ship{1500, 2000, 5}},
-                                                          {345, Ship{150, 150, 3}},
-                                                          {346, Ship{-200, 381, 3}},
-                                                          {347, Ship{-200, 382, 4}}});
+                                                           {17, Ship{1500, 2000, 5}},
+                                                           {345, Ship{150, 150, 3}},
+                                                           {346, Ship{-200, 381, 3}},
+                                                           {347, Ship{-200, 382, 4}}});
   const testing::RunResult result = RunOn(disk, "G");
   EXPECT_EQ(result.status, 0);
 
@@ -141,8 +142,7 @@ TEST(SightingTableRun, LoggedBetweenRangeLineAndMessagePhase) {
   });
   const std::string log = disk.Bytes("G\\TAMOR.LOG");
   const std::string expected_part = " Figuring out visibility; range considered 81LY\r\n" +
-                                    Block(rows) +
-                                    " Processing messages in MESS/MESSPNT.EXT\r\n";
+                                    Block(rows) + " Processing messages in MESS/MESSPNT.EXT\r\n";
   EXPECT_NE(log.find(expected_part), std::string::npos) << log;
   EXPECT_EQ(log.find("Logging table"), std::string::npos);
 

@@ -65,8 +65,7 @@ struct Expected {
 
 TEST(SightingMapRender, MapsHoldTheirMarksAndRender) {
   Scratch scratch;
-  fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game",
-           scratch.work() / "sample_game");
+  fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", scratch.work() / "sample_game");
   MakeWrapGame(scratch.work() / "wrap_game");
   const Expected cases[] = {
       {"sample_game", 4, 4, 0, 4, 7, 5},
@@ -79,8 +78,9 @@ TEST(SightingMapRender, MapsHoldTheirMarksAndRender) {
     const Result r = scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map", svg_name, c.game});
     ASSERT_EQ(r.status, 0) << c.game << ": " << r.err;
     const std::string svg = ReadFile((scratch.work() / svg_name).string());
-    EXPECT_EQ(Count(svg, "<g class=\"gate[^\"]*\" id=\"gate-\\d+\"><title>[^<]*</title><polygon "
-                         "[^>]*/><text [^>]*>\\d+: (race \\d+|ancient)</text></g>"),
+    EXPECT_EQ(Count(svg,
+                    "<g class=\"gate[^\"]*\" id=\"gate-\\d+\"><title>[^<]*</title><polygon "
+                    "[^>]*/><text [^>]*>\\d+: (race \\d+|ancient)</text></g>"),
               c.gates)
         << c.game;
     EXPECT_EQ(Count(svg, "<g class=\"box\" id="), c.boxes) << c.game;
@@ -114,9 +114,8 @@ TEST(SightingMapRender, MapsHoldTheirMarksAndRender) {
   // The renderer does reject a malformed file.
   WriteFile((scratch.work() / "broken.svg").string(),
             "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"><g></svg>");
-  EXPECT_NE(RunProgram(renderer, {"-o", "broken.png", "broken.svg"}, scratch.work().string())
-                .status,
-            0);
+  EXPECT_NE(
+      RunProgram(renderer, {"-o", "broken.png", "broken.svg"}, scratch.work().string()).status, 0);
 }
 
 }  // namespace

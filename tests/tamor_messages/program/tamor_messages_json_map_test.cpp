@@ -15,9 +15,9 @@
 #include "support/host_records.h"
 #include "support/run_harness.h"
 #include "support/sample_game.h"
+#include "support/tamor_messages_expected.h"
 #include "tamor_messages/output.h"
 #include "tamor_messages/queue_command.h"
-#include "support/tamor_messages_expected.h"
 
 namespace tamor::tamor_messages {
 namespace {

@@ -37,7 +37,7 @@ TEST(JsonReport, EntryTextsDecodeAsTheListingDoesAndAnyByteParsesBack) {
   for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
   const Json odd = RoundTrip(EntryJson(1, -4, -70000, -1, every));
   const auto lines = odd["lines"].get<std::vector<std::string>>();
-  ASSERT_EQ(lines.size(), 2U);  // split at the one stored CR, byte 26
+  ASSERT_EQ(lines.size(), 2U);                   // split at the one stored CR, byte 26
   EXPECT_EQ(lines[0].substr(0, 2), "\xc3\xb3");  // stored 0: 243, "ó"
   EXPECT_EQ(lines[1].substr(0, 1), std::string_view("\x0e", 1));  // stored 27: 14
   EXPECT_EQ(odd["race"], -4);

@@ -1,14 +1,12 @@
 // A file named on the command line: created exclusively, replaced only when
 // asked, never through a symbolic link, never anything but a regular file.
-#include "platform/new_file.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
+#include "platform/new_file.h"
 #include "support/process.h"
 
 namespace tamor {

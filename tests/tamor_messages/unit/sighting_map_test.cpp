@@ -43,19 +43,34 @@ TEST(SightBox, DrawnPiecesAreWhatTheRunTests) {
       {"an ordinary box", 1234, 2345, 81, {{1153, 1315}}, {{2264, 2426}}, true},
       {"range 0", 10, -10, 0, {{10, 10}}, {{-10, -10}}, true},
       {"at the upper edge", 32667, 0, 100, {{32567, 32767}}, {{-100, 100}}, true},
-      {"across the upper edge in X", 32700, 0, 100, {{32600, 32767}, {-32768, -32736}},
-       {{-100, 100}}, false},
-      {"across the lower edge in Y", 0, -32700, 100, {{-100, 100}},
-       {{32736, 32767}, {-32768, -32600}}, false},
-      {"across both edges", 32700, -32700, 100, {{32600, 32767}, {-32768, -32736}},
-       {{32736, 32767}, {-32768, -32600}}, false},
+      {"across the upper edge in X",
+       32700,
+       0,
+       100,
+       {{32600, 32767}, {-32768, -32736}},
+       {{-100, 100}},
+       false},
+      {"across the lower edge in Y",
+       0,
+       -32700,
+       100,
+       {{-100, 100}},
+       {{32736, 32767}, {-32768, -32600}},
+       false},
+      {"across both edges",
+       32700,
+       -32700,
+       100,
+       {{32600, 32767}, {-32768, -32736}},
+       {{32736, 32767}, {-32768, -32600}},
+       false},
       {"a negative range", 100, 100, -5, {}, {}, false},
       {"a negative range that wraps", 32700, 0, -100, {{-32736, 32600}}, {}, false},
       {"the whole axis", 0, 0, 32767, {{-32767, 32767}}, {{-32767, 32767}}, true},
   };
-  const std::int16_t probes[] = {-32768, -32767, -32736, -32735, -32600, -101, -100, -10, 0,
-                                 10, 100, 101, 1153, 1152, 1315, 1316, 2264, 2426, 2427,
-                                 32566, 32567, 32600, 32736, 32767};
+  const std::int16_t probes[] = {-32768, -32767, -32736, -32735, -32600, -101,  -100,  -10,
+                                 0,      10,     100,    101,    1153,   1152,  1315,  1316,
+                                 2264,   2426,   2427,   32566,  32567,  32600, 32736, 32767};
   for (const Case& c : cases) {
     const SightBox box = SightBoxOf(c.x, c.y, c.range);
     EXPECT_EQ(box.x, c.pieces_x) << c.what;
@@ -145,8 +160,8 @@ void ExpectSelfContained(const std::string& svg) {
   EXPECT_TRUE(svg.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\""));
   EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\""),
             std::string::npos);
-  for (const char* banned : {"<script", "href", "url(", "<image", "<!DOCTYPE", "<foreignObject",
-                             "onload", "@import"}) {
+  for (const char* banned :
+       {"<script", "href", "url(", "<image", "<!DOCTYPE", "<foreignObject", "onload", "@import"}) {
     EXPECT_EQ(svg.find(banned), std::string::npos) << banned;
   }
 }
@@ -226,14 +241,14 @@ TEST(SightingMap, BoxesAcrossTheEdgeAreDrawnInPiecesAndSightNothing) {
   GateTable gates;
   ShipTable ships;
   PresetAncientSightings(gates);
-  gates[3] = {4, 32700, 0, {}};        // crosses the edge in X
-  gates[8] = {6, 32700, -32700, {}};   // in X and in Y
-  gates[9] = {1, -32000, 32000, {}};   // near the corner but inside
-  gates[10] = {-3, 500, 500, {}};      // a negative owner: drawn, never tested
-  ships[2] = {4, 32710, 5};            // inside gate 3's nominal box
-  ships[3] = {5, -32740, -32740};      // in gate 8's corner piece
-  ships[4] = {1, -32050, 32050};       // sights gate 9
-  ships[5] = {30, 0, 0};               // an owner beyond race 11
+  gates[3] = {4, 32700, 0, {}};       // crosses the edge in X
+  gates[8] = {6, 32700, -32700, {}};  // in X and in Y
+  gates[9] = {1, -32000, 32000, {}};  // near the corner but inside
+  gates[10] = {-3, 500, 500, {}};     // a negative owner: drawn, never tested
+  ships[2] = {4, 32710, 5};           // inside gate 3's nominal box
+  ships[3] = {5, -32740, -32740};     // in gate 8's corner piece
+  ships[4] = {1, -32050, 32050};      // sights gate 9
+  ships[5] = {30, 0, 0};              // an owner beyond race 11
   ComputeSightings(gates, ships, 100);
   const std::string svg = SightingMapSvg({"WRAP\\", 100, 4, 4, gates, ships});
   ExpectSelfContained(svg);

@@ -19,11 +19,11 @@
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/sample_game.h"
+#include "support/tamor_messages_expected.h"
 #include "tamor_messages/preview.h"
 #include "tamor_messages/preview_disk.h"
 #include "tamor_messages/queue_check.h"
 #include "tamor_messages/queue_command.h"
-#include "support/tamor_messages_expected.h"
 
 namespace tamor::tamor_messages {
 namespace {
@@ -95,8 +95,8 @@ TEST(TamorMessages, ListsDamagedEntriesAsFarAsTheFilesHoldThem) {
   // empty line and a text cut off by the end of MESS.EXT; entry 3 no text;
   // entry 4 is claimed by Count but absent.
   const std::string text = Stored("A\tB\r\r") + std::string("\xe0\x05", 2) + Stored("Hi\r\rthere");
-  disk.files["G\\MESSPNT.EXT"].bytes = Int16Bytes(4) + MessagePointer(1, 1, 7) +
-                                       MessagePointer(2, 8, 20) + MessagePointer(3, 5, 0);
+  disk.files["G\\MESSPNT.EXT"].bytes =
+      Int16Bytes(4) + MessagePointer(1, 1, 7) + MessagePointer(2, 8, 20) + MessagePointer(3, 5, 0);
   disk.files["G\\MESS.EXT"].bytes = text;
   const Result r = Inspect(disk, {"g"});
   EXPECT_EQ(r.out,
@@ -128,9 +128,9 @@ TEST(TamorMessages, ShowsEachCodeAsItWouldBeDelivered) {
     std::string shown;   // the text line beneath the entry
   };
   const Case cases[] = {
-      {Stored(" ~"), "     ~"},             // 32 and 126 stand as themselves
-      {Stored("\x1f"), "    <31>"},         // below the blank
-      {Stored("\x7f"), "    <127>"},        // DEL, above the tilde
+      {Stored(" ~"), "     ~"},              // 32 and 126 stand as themselves
+      {Stored("\x1f"), "    <31>"},          // below the blank
+      {Stored("\x7f"), "    <127>"},         // DEL, above the tilde
       {std::string("\x0c", 1), "    <-1>"},  // a byte no message encodes
   };
   for (const Case& c : cases) {
@@ -143,8 +143,7 @@ TEST(TamorMessages, ShowsEachCodeAsItWouldBeDelivered) {
         "Entry 1: race 1, position 1, length " + std::to_string(c.stored.size()) + "\n";
     const std::size_t at = r.out.find(entry_line);
     ASSERT_NE(at, std::string::npos) << r.out;
-    EXPECT_EQ(r.out.substr(at + entry_line.size()), c.shown + "\n\nCheck: consistent\n")
-        << c.shown;
+    EXPECT_EQ(r.out.substr(at + entry_line.size()), c.shown + "\n\nCheck: consistent\n") << c.shown;
   }
 }
 
@@ -167,8 +166,8 @@ TEST(TamorMessages, CountsBytesInWordsThatFit) {
 std::string Entries(const std::vector<int>& races, int from, int length) {
   std::string bytes;
   for (int race : races) {
-    bytes += MessagePointer(static_cast<std::int16_t>(race), from,
-                            static_cast<std::int16_t>(length));
+    bytes +=
+        MessagePointer(static_cast<std::int16_t>(race), from, static_cast<std::int16_t>(length));
     from += length;
   }
   return bytes;
@@ -194,19 +193,24 @@ TEST(TamorMessages, FindsEachKindOfInconsistency) {
        ten,
        {"MESSPNT.EXT is 18 bytes long, Count 1 needs 10: 8 bytes lie beyond entry 1",
         "MESS.EXT positions 6 to 10 (5 bytes) belong to no entry"}},
-      {"a part of an entry", Int16Bytes(1) + MessagePointer(1, 1, 10) + "\x01", ten,
+      {"a part of an entry",
+       Int16Bytes(1) + MessagePointer(1, 1, 10) + "\x01",
+       ten,
        {"MESSPNT.EXT is 11 bytes long, Count 1 needs 10: 1 byte lies beyond entry 1"}},
-      {"a negative Count", Int16Bytes(-2) + MessagePointer(1, 1, 10), ten,
+      {"a negative Count",
+       Int16Bytes(-2) + MessagePointer(1, 1, 10),
+       ten,
        {"MESSPNT.EXT has Count -2, below 0",
         "MESS.EXT positions 1 to 10 (10 bytes) belong to no entry"}},
-      {"no room for Count", "\x01", "",
-       {"MESSPNT.EXT is 1 byte long, too short to hold Count"}},
+      {"no room for Count", "\x01", "", {"MESSPNT.EXT is 1 byte long, too short to hold Count"}},
       {"an empty pointer file", "", "", {"MESSPNT.EXT is 0 bytes long, too short to hold Count"}},
       {"position 0",
        Int16Bytes(2) + MessagePointer(1, 0, 4) + MessagePointer(2, 1, 10),
        ten,
        {"entry 1: position 0 lies before the first byte of MESS.EXT"}},
-      {"a negative position", Int16Bytes(1) + MessagePointer(1, -70000, 10), ten,
+      {"a negative position",
+       Int16Bytes(1) + MessagePointer(1, -70000, 10),
+       ten,
        {"entry 1: position -70000 lies before the first byte of MESS.EXT",
         "MESS.EXT positions 1 to 10 (10 bytes) belong to no entry"}},
       {"a negative length and a zero length",
@@ -222,7 +226,9 @@ TEST(TamorMessages, FindsEachKindOfInconsistency) {
        Int16Bytes(2) + MessagePointer(1, 1, 9) + MessagePointer(2, 10, 1),
        ten,
        {}},
-      {"a text across the end", Int16Bytes(1) + MessagePointer(1, 1, 12), ten,
+      {"a text across the end",
+       Int16Bytes(1) + MessagePointer(1, 1, 12),
+       ten,
        {"entry 1: positions 1 to 12 run past the end of MESS.EXT (10 bytes)"}},
       {"the largest position",
        Int16Bytes(2) + MessagePointer(1, 1, 10) + MessagePointer(2, 2147483647, 32767),
@@ -233,13 +239,11 @@ TEST(TamorMessages, FindsEachKindOfInconsistency) {
        ten,
        {"entries 1 and 2 overlap at positions 6 to 6"}},
       {"one text posted for two races",
-       Int16Bytes(3) + MessagePointer(1, 6, 5) + MessagePointer(2, 1, 5) +
-           MessagePointer(3, 6, 5),
+       Int16Bytes(3) + MessagePointer(1, 6, 5) + MessagePointer(2, 1, 5) + MessagePointer(3, 6, 5),
        ten,
        {"entries 1 and 3 overlap at positions 6 to 10"}},
       {"one long text over two short ones",
-       Int16Bytes(3) + MessagePointer(1, 6, 2) + MessagePointer(2, 1, 10) +
-           MessagePointer(3, 3, 2),
+       Int16Bytes(3) + MessagePointer(1, 6, 2) + MessagePointer(2, 1, 10) + MessagePointer(3, 3, 2),
        ten,
        {"entries 1 and 2 overlap at positions 6 to 7",
         "entries 2 and 3 overlap at positions 3 to 4"}},
@@ -253,12 +257,15 @@ TEST(TamorMessages, FindsEachKindOfInconsistency) {
        {"MESS.EXT positions 1 to 2 (2 bytes) belong to no entry",
         "MESS.EXT positions 5 to 5 (1 byte) belong to no entry",
         "MESS.EXT positions 8 to 10 (3 bytes) belong to no entry"}},
-      {"texts without an index", Int16Bytes(0), ten,
+      {"texts without an index",
+       Int16Bytes(0),
+       ten,
        {"MESS.EXT positions 1 to 10 (10 bytes) belong to no entry"}},
-      {"a single unreferenced byte", Int16Bytes(1) + MessagePointer(1, 1, 9), ten,
+      {"a single unreferenced byte",
+       Int16Bytes(1) + MessagePointer(1, 1, 9),
+       ten,
        {"MESS.EXT positions 10 to 10 (1 byte) belong to no entry"}},
-      {"races 1 and 11, the first and the last", Int16Bytes(2) + Entries({1, 11}, 1, 5), ten,
-       {}},
+      {"races 1 and 11, the first and the last", Int16Bytes(2) + Entries({1, 11}, 1, 5), ten, {}},
       {"recipients that are no race",
        Int16Bytes(5) + Entries({0, 12, -1, 99}, 1, 2) + MessagePointer(3, 9, 2),
        ten,
@@ -266,28 +273,45 @@ TEST(TamorMessages, FindsEachKindOfInconsistency) {
         "entry 2: recipient 12 is not a race from 1 to 11",
         "entry 3: recipient -1 is not a race from 1 to 11",
         "entry 4: recipient 99 is not a race from 1 to 11"}},
-      {"a block queued twice", Int16Bytes(5) + Entries({4, 6, 4, 6, 4}, 1, 2), texts,
+      {"a block queued twice",
+       Int16Bytes(5) + Entries({4, 6, 4, 6, 4}, 1, 2),
+       texts,
        {"entries 3-4 repeat entries 1-2: the same messages queued twice (a second run in one "
         "turn?)"}},
-      {"one message queued twice", Int16Bytes(2) + Entries({4, 4}, 1, 5), "abcdeabcde",
+      {"one message queued twice",
+       Int16Bytes(2) + Entries({4, 4}, 1, 5),
+       "abcdeabcde",
        {"entry 2 repeats entry 1: the same message queued twice (a second run in one turn?)"}},
-      {"the same text for another race is no repeat", Int16Bytes(2) + Entries({4, 5}, 1, 5),
-       "abcdeabcde", {}},
-      {"the same race with another text is no repeat", Int16Bytes(2) + Entries({4, 4}, 1, 5),
-       "abcdeabcdf", {}},
+      {"the same text for another race is no repeat",
+       Int16Bytes(2) + Entries({4, 5}, 1, 5),
+       "abcdeabcde",
+       {}},
+      {"the same race with another text is no repeat",
+       Int16Bytes(2) + Entries({4, 4}, 1, 5),
+       "abcdeabcdf",
+       {}},
       {"texts of another length are no repeat",
-       Int16Bytes(2) + MessagePointer(4, 1, 4) + MessagePointer(4, 5, 6), "abcdabcdab", {}},
+       Int16Bytes(2) + MessagePointer(4, 1, 4) + MessagePointer(4, 5, 6),
+       "abcdabcdab",
+       {}},
       {"a repeat needs the whole earlier block before it",
-       Int16Bytes(4) + Entries({4, 4, 4, 4}, 1, 5), "abcdeabcdeabcdeabcde",
+       Int16Bytes(4) + Entries({4, 4, 4, 4}, 1, 5),
+       "abcdeabcdeabcdeabcde",
        {"entry 2 repeats entry 1: the same message queued twice (a second run in one turn?)",
         "entries 3-4 repeat entries 1-2: the same messages queued twice (a second run in one "
         "turn?)"}},
-      {"no pointer file beside texts", std::nullopt, ten,
+      {"no pointer file beside texts",
+       std::nullopt,
+       ten,
        {"MESSPNT.EXT is missing beside MESS.EXT of 10 bytes: no entry references its texts"}},
-      {"no text file beside entries", Int16Bytes(2) + Entries({1, 13}, 1, 5), std::nullopt,
+      {"no text file beside entries",
+       Int16Bytes(2) + Entries({1, 13}, 1, 5),
+       std::nullopt,
        {"MESS.EXT is missing beside MESSPNT.EXT of 18 bytes: no entry has its text",
         "entry 2: recipient 13 is not a race from 1 to 11"}},
-      {"no text file beside an index of none", Int16Bytes(0), std::nullopt,
+      {"no text file beside an index of none",
+       Int16Bytes(0),
+       std::nullopt,
        {"MESS.EXT is missing beside MESSPNT.EXT of 2 bytes: no entry has its text"}},
   };
   for (const Case& c : cases) {
@@ -317,19 +341,37 @@ TEST(TamorMessages, FindingsNameTheirKindAndTheirEntries) {
     std::vector<int> entries;
   };
   const Case cases[] = {
-      {"a block queued twice", Int16Bytes(5) + Entries({4, 6, 1, 4, 6}, 1, 2), "ababababab",
-       FindingKind::kQueuedTwice, {1, 2, 4, 5}},
-      {"a recipient that is no race", Int16Bytes(2) + Entries({3, 0}, 1, 5), "abcdefghij",
-       FindingKind::kNoSuchRace, {2}},
-      {"overlapping texts", Int16Bytes(2) + MessagePointer(1, 1, 6) + MessagePointer(2, 6, 5),
-       "abcdefghij", FindingKind::kOverlap, {1, 2}},
-      {"Count beyond the entries", Int16Bytes(3) + Entries({1}, 1, 10), "abcdefghij",
-       FindingKind::kCountMismatch, {2, 3}},
-      {"unreferenced bytes", Int16Bytes(1) + Entries({1}, 1, 9), "abcdefghij",
-       FindingKind::kUnreferenced, {}},
+      {"a block queued twice",
+       Int16Bytes(5) + Entries({4, 6, 1, 4, 6}, 1, 2),
+       "ababababab",
+       FindingKind::kQueuedTwice,
+       {1, 2, 4, 5}},
+      {"a recipient that is no race",
+       Int16Bytes(2) + Entries({3, 0}, 1, 5),
+       "abcdefghij",
+       FindingKind::kNoSuchRace,
+       {2}},
+      {"overlapping texts",
+       Int16Bytes(2) + MessagePointer(1, 1, 6) + MessagePointer(2, 6, 5),
+       "abcdefghij",
+       FindingKind::kOverlap,
+       {1, 2}},
+      {"Count beyond the entries",
+       Int16Bytes(3) + Entries({1}, 1, 10),
+       "abcdefghij",
+       FindingKind::kCountMismatch,
+       {2, 3}},
+      {"unreferenced bytes",
+       Int16Bytes(1) + Entries({1}, 1, 9),
+       "abcdefghij",
+       FindingKind::kUnreferenced,
+       {}},
       {"no pointer file", std::nullopt, "abc", FindingKind::kPointerFileMissing, {}},
-      {"no text file", Int16Bytes(2) + Entries({1, 2}, 1, 5), std::nullopt,
-       FindingKind::kTextFileMissing, {1, 2}},
+      {"no text file",
+       Int16Bytes(2) + Entries({1, 2}, 1, 5),
+       std::nullopt,
+       FindingKind::kTextFileMissing,
+       {1, 2}},
   };
   for (const Case& c : cases) {
     FakeDisk disk;
@@ -406,35 +448,44 @@ TEST(TamorMessages, CommandLine) {
       {{"--", "--race"}, 0, ""},  // the directory "--RACE\"
       {{"--", "-h"}, 0, ""},      // the directory "-H\"
       {{"--race"}, 2, "tamor-messages: --race needs a race number from 1 to 11\n" + usage},
-      {{"--race", "0", "game"}, 2,
+      {{"--race", "0", "game"},
+       2,
        "tamor-messages: --race needs a race number from 1 to 11, not \"0\"\n" + usage},
-      {{"--race", "12", "game"}, 2,
+      {{"--race", "12", "game"},
+       2,
        "tamor-messages: --race needs a race number from 1 to 11, not \"12\"\n" + usage},
-      {{"--race", "-1", "game"}, 2,
+      {{"--race", "-1", "game"},
+       2,
        "tamor-messages: --race needs a race number from 1 to 11, not \"-1\"\n" + usage},
-      {{"--race", "3x", "game"}, 2,
+      {{"--race", "3x", "game"},
+       2,
        "tamor-messages: --race needs a race number from 1 to 11, not \"3x\"\n" + usage},
-      {{"--race", "1/", "game"}, 2,  // no digit that would count as 9
+      {{"--race", "1/", "game"},
+       2,  // no digit that would count as 9
        "tamor-messages: --race needs a race number from 1 to 11, not \"1/\"\n" + usage},
-      {{"--race", ":", "game"}, 2,  // no digit that would count as 10
+      {{"--race", ":", "game"},
+       2,  // no digit that would count as 10
        "tamor-messages: --race needs a race number from 1 to 11, not \":\"\n" + usage},
-      {{"--race", "x3", "game"}, 2,
+      {{"--race", "x3", "game"},
+       2,
        "tamor-messages: --race needs a race number from 1 to 11, not \"x3\"\n" + usage},
-      {{"--race=", "game"}, 2,
+      {{"--race=", "game"},
+       2,
        "tamor-messages: --race needs a race number from 1 to 11, not \"\"\n" + usage},
-      {{"--race=65539", "game"}, 2,
+      {{"--race=65539", "game"},
+       2,
        "tamor-messages: --race needs a race number from 1 to 11, not \"65539\"\n" + usage},
       {{}, 2, "tamor-messages: no game directory given\n" + usage},
       {{"--race", "3"}, 2, "tamor-messages: no game directory given\n" + usage},
-      {{"game", "7"}, 2,
+      {{"game", "7"},
+       2,
        "tamor-messages: one game directory, not 2 (quote a name with blanks)\n" + usage},
       {{"-r", "3", "tm"}, 2, "tamor-messages: unknown option -r\n" + usage},
       {{"--list", "game"}, 2, "tamor-messages: unknown option --list\n" + usage},
       {{"--json", "game"}, 0, ""},
       {{"--map", "m.svg", "game"}, 2, "tamor-messages: --map goes with --preview\n" + usage},
       {{"--preview", "game", "--map"}, 2, "tamor-messages: --map needs a file name\n" + usage},
-      {{"--preview", "--map=", "game"}, 2,
-       "tamor-messages: --map needs a file name\n" + usage},
+      {{"--preview", "--map=", "game"}, 2, "tamor-messages: --map needs a file name\n" + usage},
       {{"--preview", "--force", "game"}, 2, "tamor-messages: --force goes with --map\n" + usage},
   };
   for (const Case& c : cases) {
@@ -500,9 +551,9 @@ TEST(TamorMessages, AReportCutShortEndsWithStatusTwo) {
     std::string reason;
   };
   const Case cases[] = {
-      {{"g"}, 0, false, "No space left on device"},       // the first line
-      {{"g"}, 3000, false, "No space left on device"},    // within the entries
-      {{"g"}, 1'000'000, true, "Broken pipe"},            // the end of the report
+      {{"g"}, 0, false, "No space left on device"},     // the first line
+      {{"g"}, 3000, false, "No space left on device"},  // within the entries
+      {{"g"}, 1'000'000, true, "Broken pipe"},          // the end of the report
       {{"--preview", "g"}, 0, false, "No space left on device"},
       {{"--preview", "g"}, 1'000'000, true, "Broken pipe"},
       {{"--help"}, 10, false, "No space left on device"},
@@ -678,9 +729,14 @@ TEST(TamorMessages, PreviewDiskActsAsTheDiskWouldAndChangesNothing) {
       for (char& b : data) b = static_cast<char>(random());
       both([&](Disk& d) {
         switch (kind) {
-          case 0: d.Remove(name); return;
-          case 1: d.Close(d.Open(name, OpenMode::kCreateTruncate)); return;
-          default: break;
+          case 0:
+            d.Remove(name);
+            return;
+          case 1:
+            d.Close(d.Open(name, OpenMode::kCreateTruncate));
+            return;
+          default:
+            break;
         }
         const Disk::Handle h =
             d.Open(name, kind == 2 ? OpenMode::kCreateMissing : OpenMode::kReadWrite);
@@ -692,8 +748,8 @@ TEST(TamorMessages, PreviewDiskActsAsTheDiskWouldAndChangesNothing) {
         both([&](Disk& d) {
           const Disk::Handle h = d.Open(n, OpenMode::kRead);
           std::string bytes(static_cast<std::size_t>(d.Length(h)) + 5, '\0');
-          bytes.resize(d.ReadAt(h, 0, reinterpret_cast<unsigned char*>(bytes.data()),
-                                bytes.size()));
+          bytes.resize(
+              d.ReadAt(h, 0, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()));
           d.Close(h);
           (&d == &model ? model_bytes : view_bytes) = bytes;
         });

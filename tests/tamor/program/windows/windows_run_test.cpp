@@ -1,9 +1,8 @@
 // The real tamor.exe on the Windows file system: native drive letters and a
 // case-insensitive file system, and the failures of the system mapped to
 // the run's error numbers.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <atomic>
 #include <chrono>
@@ -115,9 +114,9 @@ TEST(WindowsRun, LowerCaseDriveAndDirectoryFoundThroughCapitals) {
   const ProcessResult run = RunProgram(TAMOR_BINARY, {Lower(game)}, work.path());
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.err, "");
-  EXPECT_NE(run.out.find(CrLf("\n Digesting " + shown + "UFO.HST\n Digesting " + shown +
-                               "SHIPXY.HST\n")),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find(CrLf("\n Digesting " + shown + "UFO.HST\n Digesting " + shown + "SHIPXY.HST\n")),
+      std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find(CrLf("\n Logging table in " + shown + "TAMOR.LOG\n")), std::string::npos);
   EXPECT_TRUE(EveryLineEndsInCrLf(run.out)) << "each screen line ends in CR LF";
@@ -169,8 +168,8 @@ TEST(WindowsRun, SystemFailuresGiveTheirRunErrors) {
   if (drive == 0) GTEST_SKIP() << "every drive letter from Q to Y is in use";
   SCOPED_TRACE("a drive that does not exist");
   TempDir work;
-  const ProcessResult run = RunProgram(TAMOR_BINARY, {std::string(1, drive) + ":\\vgap"},
-                                       work.path());
+  const ProcessResult run =
+      RunProgram(TAMOR_BINARY, {std::string(1, drive) + ":\\vgap"}, work.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, CrLf(FatalScreen(68)));
 }
@@ -197,8 +196,9 @@ TEST(WindowsRun, ReadOnlyAttributeHoldsForEveryUser) {
     const char* file;
     const char* diagnostic_end;
   };
-  for (const Case& c : {Case{"TAMOR.LOG", "\\TAMOR.LOG: create: a read-only file (error 75)\n"},
-                        Case{"MESS.EXT", "\\MESS.EXT: open for writing: a read-only file (error 75)\n"}}) {
+  for (const Case& c :
+       {Case{"TAMOR.LOG", "\\TAMOR.LOG: create: a read-only file (error 75)\n"},
+        Case{"MESS.EXT", "\\MESS.EXT: open for writing: a read-only file (error 75)\n"}}) {
     SCOPED_TRACE(c.file);
     TempDir work;
     const std::string game = MakeGame(work);

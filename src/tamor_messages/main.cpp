@@ -1,6 +1,7 @@
 // tamor-messages [--race N] [--preview] GAMEDIR: lists and checks the
 // message queue, or previews a run of tamor.
 #include <iostream>
+#include <new>
 #include <string>
 #include <variant>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "tamor_messages/output.h"
 #include "tamor_messages/queue_command.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   // The game directory as typed, which the disk looks up first; a command
   // line that names none is refused by RunTamorMessages.
@@ -24,4 +27,15 @@ int main(int argc, char** argv) {
   tamor::tamor_messages::StandardOutput out;
   return tamor::tamor_messages::RunTamorMessages(system.disk(), system.clock(), args, out,
                                                  std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << tamor::tamor_messages::kOutOfMemory;
+    return tamor::tamor_messages::kUnreadable;
+  }
 }

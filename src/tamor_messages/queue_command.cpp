@@ -1,5 +1,6 @@
 #include "tamor_messages/queue_command.h"
 
+#include <new>
 #include <string_view>
 
 #include "platform/new_file.h"
@@ -259,6 +260,9 @@ int RunTamorMessages(Disk& disk, Clock& clock, const std::vector<std::string>& a
         break;
     }
     return List(disk, options, out, err);
+  } catch (const std::bad_alloc&) {
+    err << kOutOfMemory;
+    return kUnreadable;
   } catch (const RunError& e) {
     // A name too long to be a game directory.
     err << "tamor-messages: cannot read the game directory: " << ErrorMeaning(e.number())

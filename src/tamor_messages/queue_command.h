@@ -24,6 +24,9 @@ inline constexpr const char* kUsage =
     "       tamor-messages --preview [--race N] [--json]\n"
     "                      [--map FILE.svg [--force]] GAMEDIR";
 
+// What the program says when the system gives it no more memory.
+inline constexpr const char* kOutOfMemory = "tamor-messages: out of memory\n";
+
 enum class Action { kList, kPreview, kHelp, kVersion };
 
 struct Options {

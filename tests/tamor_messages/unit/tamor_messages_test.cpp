@@ -386,6 +386,108 @@ TEST(TamorMessages, FindingsNameTheirKindAndTheirEntries) {
   }
 }
 
+// `count` entries for `race`, entry k at `position(k)` with `length(k)`.
+template <typename Position, typename Length>
+std::string IndexOf(int count, int race, Position position, Length length) {
+  std::string bytes = Int16Bytes(static_cast<std::int16_t>(count));
+  for (int k = 0; k < count; ++k) {
+    bytes += MessagePointer(static_cast<std::int16_t>(race), position(k),
+                            static_cast<std::int16_t>(length(k)));
+  }
+  return bytes;
+}
+
+TEST(TamorMessages, EachKindOfFindingIsListedABoundedNumberOfTimesAndTheRestCounted) {
+  struct Case {
+    const char* what;
+    std::string pointer, text;
+    FindingKind kind;
+    std::uint64_t not_listed;  // beyond the kFindingsListedPerKind listed
+  };
+  // Messages 0 to 149 of one byte each, every one queued twice in a row.
+  std::string pairs_index = Int16Bytes(300), pairs_text;
+  for (int k = 0; k < 300; ++k) {
+    pairs_index += MessagePointer(static_cast<std::int16_t>(1 + k / 200), k + 1, 1);
+    pairs_text += static_cast<char>(k / 2 % 200);
+  }
+  const Case cases[] = {
+      // 4,096 x 4,095 / 2 pairs: found one by one, they took gigabytes.
+      {"4,096 entries on the same 11 bytes",
+       IndexOf(
+           4096, 1, [](int) { return 1; }, [](int) { return 11; }),
+       std::string(11, 'x'), FindingKind::kOverlap, 8'386'560 - kFindingsListedPerKind},
+      {"300 entries for no race",
+       IndexOf(
+           300, 0, [](int k) { return k + 1; }, [](int) { return 1; }),
+       std::string(300, 'x'), FindingKind::kNoSuchRace, 200},
+      {"32,767 entries without a text",
+       IndexOf(
+           32767, 1, [](int) { return 1; }, [](int) { return 0; }),
+       "x", FindingKind::kNoText, 32767 - kFindingsListedPerKind},
+      {"300 entries beyond the end",
+       IndexOf(
+           300, 1, [](int k) { return 10 + k; }, [](int) { return 1; }),
+       "x", FindingKind::kBeyondEnd, 200},
+      {"300 bytes between the texts",
+       IndexOf(
+           300, 1, [](int k) { return 2 * k + 2; }, [](int) { return 1; }),
+       std::string(600, 'x'), FindingKind::kUnreferenced, 200},
+      {"150 messages each queued twice", pairs_index, pairs_text, FindingKind::kQueuedTwice, 50},
+  };
+  for (const Case& c : cases) {
+    FakeDisk disk;
+    disk.files["G\\MESSPNT.EXT"].bytes = c.pointer;
+    disk.files["G\\MESS.EXT"].bytes = c.text;
+    auto read = ReadQueue(disk, "G\\");
+    ASSERT_TRUE(std::holds_alternative<Queue>(read)) << c.what;
+    const std::vector<Finding> findings = CheckQueue(std::get<Queue>(read));
+    std::size_t listed = 0;
+    const Finding* rest = nullptr;
+    for (const Finding& f : findings) {
+      if (f.kind != c.kind) continue;
+      if (f.not_listed != 0) {
+        EXPECT_EQ(rest, nullptr) << c.what << ": a second line counts the rest";
+        rest = &f;
+      } else {
+        EXPECT_EQ(rest, nullptr) << c.what << ": a finding listed after the count of the rest";
+        ++listed;
+      }
+    }
+    EXPECT_EQ(listed, kFindingsListedPerKind) << c.what;
+    ASSERT_NE(rest, nullptr) << c.what;
+    EXPECT_EQ(rest->not_listed, c.not_listed) << c.what;
+    EXPECT_EQ(rest->message,
+              "and " + std::to_string(c.not_listed) + " more findings of this kind, not listed")
+        << c.what;
+    EXPECT_TRUE(rest->entries.empty()) << c.what;
+  }
+
+  // The report: the first pairs by entry, the count of the rest, and the
+  // whole number of findings; the JSON document alike.
+  FakeDisk disk;
+  disk.files["G\\MESSPNT.EXT"].bytes = IndexOf(
+      4096, 1, [](int) { return 1; }, [](int) { return 11; });
+  disk.files["G\\MESS.EXT"].bytes = std::string(11, 'x');
+  const Result r = Inspect(disk, {"g"});
+  EXPECT_EQ(r.status, 1);
+  const std::size_t check = r.out.find("\nCheck: ");
+  ASSERT_NE(check, std::string::npos);
+  // 12 blocks queued twice: entry 2, entries 3-4, 5-8 ... 2049-4096.
+  EXPECT_TRUE(
+      r.out.substr(check).starts_with("\nCheck: 8386572 findings\n"
+                                      "entries 1 and 2 overlap at positions 1 to 11\n"
+                                      "entries 1 and 3 overlap at positions 1 to 11\n"))
+      << r.out.substr(check, 300);
+  EXPECT_NE(r.out.find("\nand 8386460 more findings of this kind, not listed\n"
+                       "entry 2 repeats entry 1: "),
+            std::string::npos);
+  const Result js = Inspect(disk, {"--json", "g"});
+  EXPECT_EQ(js.status, 1);
+  EXPECT_NE(js.out.find("{\"kind\":\"overlap\",\"entries\":[],\"message\":\"and 8386460 more "
+                        "findings of this kind, not listed\",\"not_listed\":8386460}"),
+            std::string::npos);
+}
+
 TEST(TamorMessages, NothingQueuedYetIsAConsistentEmptyQueue) {
   struct Case {
     const char* what;
@@ -570,6 +672,26 @@ TEST(TamorMessages, AReportCutShortEndsWithStatusTwo) {
     EXPECT_EQ(err.str(),
               "tamor-messages: cannot write the report to standard output: " + c.reason + "\n");
     EXPECT_LE(out.taken.size(), c.room);
+  }
+}
+
+TEST(TamorMessages, MemoryExhaustedEndsWithStatusTwoAndSaysSo) {
+  // A disk whose reads find no memory for their bytes.
+  class NoMemoryDisk : public FakeDisk {
+   public:
+    std::size_t ReadAt(Handle, std::uint64_t, unsigned char*, std::size_t) override {
+      throw std::bad_alloc();
+    }
+  };
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"g"}, {"--json", "g"}, {"--preview", "g"}}) {
+    NoMemoryDisk disk;
+    PutSampleGame(disk);
+    disk.files["G\\MESSPNT.EXT"].bytes = Int16Bytes(1) + MessagePointer(1, 1, 1);
+    disk.files["G\\MESS.EXT"].bytes = "x";
+    const Result r = Inspect(disk, args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.err, "tamor-messages: out of memory\n") << args[0];
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #endif
 
 namespace tamor {
@@ -40,21 +41,15 @@ std::string Reason(DWORD error) {
   }
 }
 
-}  // namespace
+// Creates `name` as a new file (never over an existing one or a link).
+HANDLE CreateExclusively(const std::string& name) {
+  return CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
 
-std::optional<std::string> WriteNewFile(const std::string& path, std::string_view bytes,
-                                        bool replace) {
-  if (replace) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "a link: not followed";
-      if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "a directory";
-    }
-  }
-  HANDLE file =
-      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, replace ? CREATE_ALWAYS : CREATE_NEW,
-                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Reason(GetLastError());
+// Writes all of `bytes` to the new file and closes it; the reason when any
+// of it, the flush or the close failed.
+std::optional<std::string> WriteAllAndClose(HANDLE file, std::string_view bytes) {
   std::optional<std::string> failure;
   std::size_t done = 0;
   while (done < bytes.size() && !failure) {
@@ -67,8 +62,45 @@ std::optional<std::string> WriteNewFile(const std::string& path, std::string_vie
     }
     done += put;
   }
+  if (!failure && !FlushFileBuffers(file)) failure = Reason(GetLastError());
   if (!CloseHandle(file) && !failure) failure = Reason(GetLastError());
-  if (failure) DeleteFileA(path.c_str());
+  return failure;
+}
+
+}  // namespace
+
+std::optional<std::string> WriteNewFile(const std::string& path, std::string_view bytes,
+                                        bool replace) {
+  HANDLE file = CreateExclusively(path);
+  if (file != INVALID_HANDLE_VALUE) {
+    auto failure = WriteAllAndClose(file, bytes);
+    if (failure) DeleteFileA(path.c_str());
+    return failure;
+  }
+  const DWORD error = GetLastError();
+  if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || !replace) {
+    return Reason(error);
+  }
+  // An existing file is never written: a new one is made beside it and
+  // moved over it, so that another link to the old file keeps what it
+  // holds and a failure leaves the old file as it was.
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Reason(GetLastError());
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return std::string("a link: not followed");
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return std::string("a directory");
+  std::string made;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    made = path + ".new-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
+    file = CreateExclusively(made);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (file == INVALID_HANDLE_VALUE) return Reason(GetLastError());
+  auto failure = WriteAllAndClose(file, bytes);
+  if (!failure && !MoveFileExA(made.c_str(), path.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    failure = Reason(GetLastError());
+  }
+  if (failure) DeleteFileA(made.c_str());
   return failure;
 }
 
@@ -82,33 +114,22 @@ std::string Reason(int error) {
   return std::strerror(error);
 }
 
-}  // namespace
+// Creates `name` exclusively (never through a link, never waiting on a
+// FIFO); -1 with errno set when it cannot.
+int CreateExclusively(const std::string& name) {
+  int fd = -1;
+  do {
+    fd =
+        open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
 
-std::optional<std::string> WriteNewFile(const std::string& path, std::string_view bytes,
-                                        bool replace) {
-  // O_NONBLOCK: a FIFO of that name must not hold the program up.
-  const int common = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-  auto open_retrying = [&](int flags) {
-    int fd = -1;
-    do {
-      fd = open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-  };
-  bool created = true;
-  int fd = open_retrying(common | O_CREAT | O_EXCL);
-  if (fd < 0 && errno == EEXIST && replace) {
-    created = false;
-    fd = open_retrying(common | O_TRUNC);
-  }
-  if (fd < 0) return Reason(errno);
+// Writes all of `bytes` to the new file `fd` and closes it; the reason when
+// any of it, the flush to the disk or the close failed. Every error ends the
+// writing: nothing is retried but an interrupted call.
+std::optional<std::string> WriteAllAndClose(int fd, std::string_view bytes) {
   std::optional<std::string> failure;
-  struct stat status {};
-  if (fstat(fd, &status) != 0) {
-    failure = Reason(errno);
-  } else if (!S_ISREG(status.st_mode)) {
-    failure = "not a regular file";
-  }
   std::size_t done = 0;
   while (!failure && done < bytes.size()) {
     const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
@@ -119,8 +140,49 @@ std::optional<std::string> WriteNewFile(const std::string& path, std::string_vie
       done += static_cast<std::size_t>(put);
     }
   }
-  if (close(fd) != 0 && !failure) failure = Reason(errno);
-  if (failure && created) unlink(path.c_str());
+  // A file system that allocates late reports a full disk here.
+  if (!failure && fsync(fd) != 0 && errno != EINVAL) failure = Reason(errno);
+  if (close(fd) != 0 && !failure && errno != EINTR) failure = Reason(errno);
+  return failure;
+}
+
+// A name beside `path` for the file that replaces it, made exclusively.
+int CreateBeside(const std::string& path, std::string& made) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    made = path + ".new-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    const int fd = CreateExclusively(made);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> WriteNewFile(const std::string& path, std::string_view bytes,
+                                        bool replace) {
+  int fd = CreateExclusively(path);
+  if (fd >= 0) {
+    auto failure = WriteAllAndClose(fd, bytes);
+    if (failure) unlink(path.c_str());
+    return failure;
+  }
+  if (errno != EEXIST || !replace) return Reason(errno);
+
+  // An existing file is never written: a new one is made beside it and
+  // renamed over it, so that another link to the old file keeps what it
+  // holds and a failure leaves the old file as it was.
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return Reason(errno);
+  if (S_ISLNK(status.st_mode)) return Reason(ELOOP);
+  if (S_ISDIR(status.st_mode)) return std::string("a directory");
+  if (!S_ISREG(status.st_mode)) return std::string("not a regular file");
+  std::string made;
+  fd = CreateBeside(path, made);
+  if (fd < 0) return Reason(errno);
+  auto failure = WriteAllAndClose(fd, bytes);
+  if (!failure && rename(made.c_str(), path.c_str()) != 0) failure = Reason(errno);
+  if (failure) unlink(made.c_str());
   return failure;
 }
 

@@ -11,10 +11,13 @@ namespace tamor {
 // Writes `bytes` to `path`, a path in this system's own notation. Without
 // `replace` the file must not exist yet: it is created exclusively, so an
 // existing file or a symbolic link of that name is left alone. With
-// `replace` an existing regular file is emptied and written; a symbolic
-// link is still not followed, and nothing but a regular file is written.
-// Gives the reason when the file could not be written; a file this call
-// created is removed again then.
+// `replace` an existing regular file is replaced, never written: the bytes
+// go to a new file beside it, which is then renamed over it, so that other
+// links to the old file keep their content; a symbolic link, a directory or
+// any other node that is not a regular file is refused and left as it is.
+// Gives the reason when the file could not be written; then no file of the
+// bytes is left (a file this call created is removed again) and a file it
+// was to replace is as it was.
 std::optional<std::string> WriteNewFile(const std::string& path, std::string_view bytes,
                                         bool replace);
 

@@ -3,11 +3,14 @@
 // large sparse MESS.EXT.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/host_records.h"
@@ -160,6 +163,40 @@ TEST(TamorMessagesPosix, PreviewChangesNothingAndShowsWhatTheNextRunAdds) {
       << listing.out;
   EXPECT_NE(listing.out.find(added + "\nCheck: "), std::string::npos);
   EXPECT_NE(second.out.find(added + "\nEnding: complete\n"), std::string::npos);
+}
+
+TEST(TamorMessagesPosix, PreviewWaitsForARunInProgressAndShowsTheQueueItLeaves) {
+  Scratch scratch;
+  CopySampleGame(scratch);
+  fs::copy(scratch.work() / "sample_game", scratch.work() / "done", fs::copy_options::recursive);
+  ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"done"}).status, 0);
+
+  // A run in progress holds the game directory's lock: the preview waits,
+  // and then sees the queue as the run leaves it.
+  const int lock =
+      open((scratch.work() / "sample_game").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  tamor::testing::ProcessResult preview;
+  std::thread inspector([&] {
+    tamor::testing::ProcessOptions options;
+    options.timeout_seconds = 30;
+    preview = tamor::testing::RunProgram(TAMOR_MESSAGES_BINARY, {"--preview", "sample_game"},
+                                         scratch.work().string(), options);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (const char* name : {"mess.ext", "messpnt.ext"}) {
+    fs::copy_file(scratch.work() / "done" / name, scratch.work() / "sample_game" / name,
+                  fs::copy_options::overwrite_existing);
+  }
+  close(lock);
+  inspector.join();
+  EXPECT_FALSE(preview.timed_out);
+  const std::size_t posted = preview.out.find("Messages the run would post:");
+  EXPECT_TRUE(preview.out == ExpectedPreview("SAMPLE_GAME\\", SampleGameMessages(), 1))
+      << (posted == std::string::npos ? preview.out : preview.out.substr(posted, 60));
+  EXPECT_EQ(preview.err, "");
+  EXPECT_EQ(preview.status, 0);
 }
 
 // Runs the program with its standard output on `stdout_fd`; gives the

@@ -709,6 +709,30 @@ TEST(TamorMessages, PreviewShowsTheRunWithoutChangingAnything) {
   EXPECT_TRUE(FileBytes(disk) == before);
 }
 
+TEST(TamorMessages, PreviewReadsEverythingUnderTheRunsLockTakenOnce) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--preview", "g"}, {"--preview", "--json", "g"}}) {
+    FakeDisk disk;
+    PutSampleGame(disk);
+    ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+    disk.calls.clear();
+    disk.locks.clear();
+    EXPECT_EQ(Inspect(disk, args).status, 0);
+    EXPECT_EQ(disk.locks, std::vector<std::string>{"G\\"}) << args[1];
+    EXPECT_EQ(disk.calls_before_lock, 0U) << args[1] << ": a file was read before the lock";
+  }
+  // A lock that cannot be had: the run's fatal ending.
+  FakeDisk disk;
+  PutSampleGame(disk);
+  disk.lock_error = err::kPermissionDenied;
+  const Result r = Inspect(disk, {"--preview", "g"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(
+      r.out.ends_with("Ending: fatal: *** Unrecoverable Error:  70  0 \n"
+                      "  tamor: permission denied (error 70)\n"))
+      << r.out;
+}
+
 TEST(TamorMessages, PreviewAfterARunShowsWhatASecondRunAdds) {
   FakeDisk disk;
   PutSampleGame(disk);

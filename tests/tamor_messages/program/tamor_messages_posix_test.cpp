@@ -79,6 +79,43 @@ TEST(TamorMessagesPosix, UnreadableFilesExitTwoAndNothingIsCreated) {
   }
 }
 
+TEST(TamorMessagesPosix, ADirectoryThatCannotBeListedIsNoEmptyQueue) {
+  // Write and search permission, no read: the files can be opened by a name
+  // that is known, but which spellings the directory holds is not known.
+  const bool root = geteuid() == 0;
+  if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "root, and no setpriv to drop it";
+  Scratch scratch;
+  CopySampleGame(scratch);
+  ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"sample_game"}).status, 0);
+  const fs::path game = scratch.work() / "sample_game";
+  fs::rename(game / "mess.ext", game / "Mess.Ext");
+  fs::rename(game / "messpnt.ext", game / "MessPnt.Ext");
+  fs::permissions(scratch.work(), fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(game, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::others_write |
+                            fs::perms::others_exec);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"sample_game"},
+                                               {"--json", "sample_game"},
+                                               {"--preview", "sample_game"}}) {
+    std::vector<std::string> command = args;
+    std::string program = TAMOR_MESSAGES_BINARY;
+    if (root) {
+      command.insert(command.begin(),
+                     {"--reuid=65534", "--regid=65534", "--clear-groups", TAMOR_MESSAGES_BINARY});
+      program = "/usr/bin/setpriv";
+    }
+    tamor::testing::ProcessOptions options;
+    options.timeout_seconds = 20;
+    const auto r = tamor::testing::RunProgram(program, command, scratch.work().string(), options);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.err,
+              "tamor-messages: cannot read SAMPLE_GAME\\MESSPNT.EXT: path/file access error "
+              "(error 75)\n")
+        << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+  }
+  fs::permissions(game, fs::perms::owner_all);
+}
+
 TEST(TamorMessagesPosix, OneFileWithoutTheOther) {
   struct Case {
     const char* what;

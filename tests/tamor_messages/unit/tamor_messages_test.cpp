@@ -300,6 +300,18 @@ TEST(TamorMessages, FindsEachKindOfInconsistency) {
        {"entry 2 repeats entry 1: the same message queued twice (a second run in one turn?)",
         "entries 3-4 repeat entries 1-2: the same messages queued twice (a second run in one "
         "turn?)"}},
+      {"texts beyond the end are never a repeat",
+       Int16Bytes(3) + MessagePointer(4, 1, 10) + MessagePointer(4, 11, 5) +
+           MessagePointer(4, 16, 5),
+       ten,
+       {"entry 2: position 11 lies beyond the end of MESS.EXT (10 bytes)",
+        "entry 3: position 16 lies beyond the end of MESS.EXT (10 bytes)"}},
+      {"texts cut short by the end are never a repeat",
+       Int16Bytes(3) + MessagePointer(4, 1, 7) + MessagePointer(4, 8, 5) + MessagePointer(4, 8, 5),
+       ten,
+       {"entry 2: positions 8 to 12 run past the end of MESS.EXT (10 bytes)",
+        "entry 3: positions 8 to 12 run past the end of MESS.EXT (10 bytes)",
+        "entries 2 and 3 overlap at positions 8 to 12"}},
       {"no pointer file beside texts",
        std::nullopt,
        ten,
@@ -529,6 +541,17 @@ TEST(TamorMessages, BlocksQueuedTwiceByTwoRunsOfTheSampleGame) {
       "turn?)\n"))
       << r.out;
   EXPECT_EQ(r.status, 1);
+
+  // A third run repeats the first block too, not the second.
+  ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+  const Result third = Inspect(disk, {"g"});
+  EXPECT_TRUE(third.out.ends_with(
+      "\nCheck: 2 findings\n"
+      "entries 27-52 repeat entries 1-26: the same messages queued twice (a second run in one "
+      "turn?)\n"
+      "entries 53-78 repeat entries 1-26: the same messages queued twice (a second run in one "
+      "turn?)\n"))
+      << third.out.substr(third.out.rfind("\nCheck"));
 }
 
 // ---- The command line.

@@ -133,7 +133,9 @@ bool WriteMap(const PreviewResult& preview, const Options& options, std::ostream
   const std::string& path = *options.map_file;
   if (!preview.tables) {
     err << "tamor-messages: no map written to " << path
-        << ": the run would end before it computes its sightings\n";
+        << (preview.ending == PreviewEnding::kFatal
+                ? ": the run would end fatally\n"
+                : ": the run would end before it computes its sightings\n");
     return false;
   }
   const PreviewTables& t = *preview.tables;

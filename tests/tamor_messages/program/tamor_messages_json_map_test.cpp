@@ -122,6 +122,9 @@ TEST(TamorMessagesJson, ListingAndCheckHoldWhatTheTextShows) {
         << c.what << "\n"
         << js.out;
     EXPECT_EQ(ListingText(doc), text.out) << c.what;
+    if (!doc.at("files").at(0).at("present")) {
+      EXPECT_TRUE(doc.at("count").is_null()) << c.what << ": no pointer file, no Count";
+    }
     EXPECT_EQ(doc.at("exit_status"), text.status) << c.what;
     EXPECT_EQ(doc.at("game_dir"), "G\\") << c.what;
     std::vector<std::string> kinds;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -784,6 +785,174 @@ TEST(TamorMessages, PreviewRaceLimitsTheMessagesShown) {
       << r.out;
   EXPECT_EQ(r.out.find("Entry 10:"), std::string::npos);
   EXPECT_EQ(r.status, 0);
+}
+
+// The queues a run may meet, and what the preview says the run would post:
+// in the text, and in the JSON document value for value.
+TEST(TamorMessages, PreviewOfUnusualQueues) {
+  struct Case {
+    const char* what;
+    int runs;                          // runs of tamor on the sample game first
+    void (*change)(FakeDisk& disk);    // then this
+    std::vector<std::string> options;  // given before the game directory
+    std::string posted;                // the preview's lines of what the run would post
+    std::optional<int> first_entry;    // none: null
+    std::size_t messages;              // in the document
+    std::string ending;
+    int status;
+  };
+  const auto nothing = [](FakeDisk&) {};
+  const Case cases[] = {
+      {"an empty MESS.EXT beside a stale index",
+       1,
+       [](FakeDisk& d) { d.files["G\\MESS.EXT"].bytes.clear(); },
+       {},
+       "Messages the run would post: 26, as entries 1 to 26\n",
+       1,
+       26,
+       "complete",
+       0},
+      {"no pointer file beside texts",
+       1,
+       [](FakeDisk& d) { d.files.erase("G\\MESSPNT.EXT"); },
+       {},
+       "Messages the run would post: 26, as entries 1 to 26\n",
+       1,
+       26,
+       "complete",
+       0},
+      {"after one run, for one race",
+       1,
+       nothing,
+       {"--race", "9"},
+       "Messages the run would post: 26, as entries 27 to 52\nEntries for race 9: 3 of 26\n",
+       27,
+       3,
+       "complete",
+       0},
+      {"Count 4,095: one post, then the index is full",
+       0,
+       [](FakeDisk& d) {
+         std::string index = Int16Bytes(4095);
+         for (int k = 0; k < 4095; ++k) index += MessagePointer(1, k + 1, 1);
+         d.files["G\\MESSPNT.EXT"].bytes = index;
+         d.files["G\\MESS.EXT"].bytes = std::string(4095, 'x');
+       },
+       {},
+       "Messages the run would post: 1, as entries 4096 to 4096\n",
+       4096,
+       1,
+       "fatal",
+       1},
+      {"Count 4,096: no post",
+       0,
+       [](FakeDisk& d) {
+         std::string index = Int16Bytes(4096);
+         for (int k = 0; k < 4096; ++k) index += MessagePointer(1, k + 1, 1);
+         d.files["G\\MESSPNT.EXT"].bytes = index;
+         d.files["G\\MESS.EXT"].bytes = std::string(4096, 'x');
+       },
+       {},
+       "Messages the run would post: none\n",
+       std::nullopt,
+       0,
+       "fatal",
+       1},
+      {"no configuration",
+       0,
+       [](FakeDisk& d) { d.files.erase("G\\JGCONFIG.HST"); },
+       {},
+       "Messages the run would post: none\n",
+       std::nullopt,
+       0,
+       "missing configuration",
+       0},
+  };
+  for (const Case& c : cases) {
+    FakeDisk disk;
+    PutSampleGame(disk);
+    for (int k = 0; k < c.runs; ++k) ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+    c.change(disk);
+    std::vector<std::string> args = {"--preview"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("g");
+    const Result text = Inspect(disk, args);
+    EXPECT_EQ(text.status, c.status) << c.what;
+    EXPECT_NE(text.out.find("\n\n" + c.posted + (c.messages == 0 ? "\n" : "\nEntry ")),
+              std::string::npos)
+        << c.what << "\n"
+        << text.out.substr(0, 2000);
+
+    args.insert(args.begin(), "--json");
+    const Result js = Inspect(disk, args);
+    EXPECT_EQ(js.status, c.status) << c.what;
+    ASSERT_TRUE(nlohmann::json::accept(js.out)) << c.what;
+    const nlohmann::json doc = nlohmann::json::parse(js.out);
+    ASSERT_TRUE(doc.contains("preview")) << c.what;
+    const nlohmann::json& p = doc.at("preview");
+    ASSERT_TRUE(p.contains("first_entry") && p.contains("messages")) << c.what;
+    EXPECT_EQ(p.at("first_entry"),
+              c.first_entry ? nlohmann::json(*c.first_entry) : nlohmann::json(nullptr))
+        << c.what;
+    EXPECT_EQ(p.at("messages").size(), c.messages) << c.what;
+    if (c.options.empty() && c.messages != 0 && p.at("messages").size() == c.messages) {
+      EXPECT_EQ(p.at("messages").at(0).at("number"), c.first_entry.value_or(0)) << c.what;
+    }
+    EXPECT_EQ(p.value("ending", ""), c.ending) << c.what;
+    EXPECT_EQ(p.value("run_status", -1), c.status) << c.what;
+    EXPECT_EQ(doc.value("exit_status", -1), c.status) << c.what;
+  }
+}
+
+// The map goes with a complete run only; the document's run_status is
+// tamor's, its exit_status the command's.
+TEST(TamorMessages, PreviewMapOnlyForACompleteRun) {
+  struct Case {
+    const char* what;
+    void (*change)(FakeDisk& disk);
+    bool map_exists;  // a file of the map's name is there already
+    std::string err;  // "": the map is written
+    int run_status;
+  };
+  const Case cases[] = {
+      {"a complete run", [](FakeDisk&) {}, false, "", 0},
+      {"a map that may not be replaced", [](FakeDisk&) {}, true,
+       "cannot write the map MAP: the file exists (give --force to replace it)\n", 0},
+      {"a run that ends after its sightings",
+       [](FakeDisk& d) {
+         std::string index = Int16Bytes(4095);
+         for (int k = 0; k < 4095; ++k) index += MessagePointer(1, k + 1, 1);
+         d.files["G\\MESSPNT.EXT"].bytes = index;
+         d.files["G\\MESS.EXT"].bytes = std::string(4095, 'x');
+       },
+       false, "no map written to MAP: the run would end fatally\n", 1},
+      {"a run without configuration", [](FakeDisk& d) { d.files.erase("G\\JGCONFIG.HST"); }, false,
+       "no map written to MAP: the run would end before it computes its sightings\n", 0},
+  };
+  for (const Case& c : cases) {
+    tamor::testing::TempDir dir;
+    const std::string map = dir.path() + "/run.svg";
+    if (c.map_exists) tamor::testing::WriteFile(map, "mine");
+    FakeDisk disk;
+    PutSampleGame(disk);
+    c.change(disk);
+    const Result r = Inspect(disk, {"--preview", "--json", "--map", map, "g"});
+    const int status = c.err.empty() ? c.run_status : 2;
+    EXPECT_EQ(r.status, status) << c.what;
+    std::string err = c.err;
+    if (const auto at = err.find("MAP"); at != std::string::npos) err.replace(at, 3, map);
+    EXPECT_EQ(r.err, err.empty() ? "" : "tamor-messages: " + err) << c.what;
+    ASSERT_TRUE(nlohmann::json::accept(r.out)) << c.what;
+    const nlohmann::json doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc.value("exit_status", -1), status) << c.what;
+    ASSERT_TRUE(doc.contains("preview")) << c.what;
+    EXPECT_EQ(doc.at("preview").value("run_status", -1), c.run_status) << c.what;
+    if (c.map_exists) {
+      EXPECT_EQ(tamor::testing::ReadFile(map), "mine") << c.what;
+    } else {
+      EXPECT_EQ(fs::exists(map), c.err.empty()) << c.what;
+    }
+  }
 }
 
 TEST(TamorMessages, PreviewOfEachEnding) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "messages/message_files.h"
+#include "messages/message_format.h"
 #include "run/version.h"
 
 namespace tamor {

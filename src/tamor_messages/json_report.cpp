@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "messages/message_format.h"
 #include "tamor_messages/byte_text.h"
 #include "tamor_messages/preview.h"
 
@@ -9,7 +10,28 @@ namespace tamor::tamor_messages {
 
 namespace {
 
-constexpr unsigned char kStoredLineBreak = 13 + 13;  // CR as MESS.EXT holds it
+// A decoded line as a JSON string: a code from 0 up as the Latin-1
+// character of that code, a negative code (a stored byte that no text
+// encodes) as the text report shows it, its value in angle brackets.
+std::string LineJson(std::string_view stored_line) {
+  std::string latin1;
+  latin1.reserve(stored_line.size());
+  for (const char c : stored_line) {
+    const int code = DecodedCode(c);
+    if (code >= 0) {
+      latin1 += static_cast<char>(code);
+    } else {
+      latin1 += "<" + std::to_string(code) + ">";
+    }
+  }
+  return Latin1ToUtf8(latin1);
+}
+
+Json LinesJson(std::string_view stored) {
+  Json lines = Json::array();
+  ForEachDecodedLine(stored, [&](std::string_view line) { lines.push_back(LineJson(line)); });
+  return lines;
+}
 
 // An object written member by member: `{` on the first line, one member per
 // line, `}` on the last.
@@ -171,30 +193,13 @@ Json FileJson(std::string_view name, bool present, std::uint64_t size) {
   return Json{{"name", Latin1ToUtf8(name)}, {"present", present}, {"size", size}};
 }
 
-std::vector<std::string> DecodedLines(std::string_view stored) {
-  std::vector<std::string> lines;
-  if (stored.empty()) return lines;
-  std::string line;
-  for (const char c : stored) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == kStoredLineBreak) {
-      lines.push_back(Latin1ToUtf8(line));
-      line.clear();
-    } else {
-      line += static_cast<char>(static_cast<unsigned char>(byte - 13));
-    }
-  }
-  lines.push_back(Latin1ToUtf8(line));
-  return lines;
-}
-
 Json EntryJson(int number, std::int16_t race, std::int32_t position, std::int16_t length,
                std::string_view stored) {
   return Json{{"number", number},
               {"race", race},
               {"position", position},
               {"length", length},
-              {"lines", DecodedLines(stored)}};
+              {"lines", LinesJson(stored)}};
 }
 
 Json FindingJson(std::string_view kind, const std::vector<int>& entries, std::string_view message) {

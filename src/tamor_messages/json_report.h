@@ -25,12 +25,12 @@ using Json = nlohmann::ordered_json;
 Json FileJson(std::string_view name, bool present, std::uint64_t size);
 
 // {"number", "race", "position", "length", "lines"}: one entry and its text
-// (`stored`, the bytes of MESS.EXT it names), decoded: each byte less 13
-// (modulo 256, so that every byte decodes) as the Latin-1 character of that
-// code, split into lines at CR. An entry without text has no lines.
+// (`stored`, the bytes of MESS.EXT it names) decoded as the text report
+// decodes it (ForEachDecodedLine): a code from 0 up as the Latin-1
+// character of that code, a negative one, which no text encodes, as "<-13>"
+// as the text report shows it. An entry without text has no lines.
 Json EntryJson(int number, std::int16_t race, std::int32_t position, std::int16_t length,
                std::string_view stored);
-std::vector<std::string> DecodedLines(std::string_view stored);
 
 // {"kind", "entries", "message"}: a finding of the check, the entries it
 // concerns by number, and its line of the text listing.

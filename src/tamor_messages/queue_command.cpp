@@ -2,13 +2,13 @@
 
 #include <string_view>
 
+#include "messages/message_format.h"
 #include "platform/new_file.h"
 #include "run/diagnostic_line.h"
 #include "run/game_dir.h"
 #include "run/run_error.h"
 #include "run/version.h"
 #include "tamor_messages/json_report.h"
-#include "tamor_messages/pointer_index.h"
 #include "tamor_messages/preview.h"
 #include "tamor_messages/preview_disk.h"
 #include "tamor_messages/queue_check.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "messages/message_files.h"
+#include "messages/message_format.h"
 #include "run/run_error.h"
 
 namespace tamor::tamor_messages {
@@ -20,7 +21,7 @@ std::uint64_t HashBytes(std::string_view bytes) {
 }
 
 // The pointer file's name, presence, length and first bytes.
-std::optional<ReadFailure> ReadPointerFile(Disk& disk, QueueFileInfo& info, PointerIndex& index) {
+std::optional<ReadFailure> ReadIndex(Disk& disk, QueueFileInfo& info, QueueIndex& index) {
   Disk::Handle handle = 0;
   try {
     const std::optional<Disk::Handle> opened = disk.OpenIfExists(info.name, OpenMode::kRead);
@@ -44,7 +45,13 @@ std::optional<ReadFailure> ReadPointerFile(Disk& disk, QueueFileInfo& info, Poin
           disk.ReadAt(handle, kCountSize, data + kCountSize, wanted - kCountSize);
       bytes.resize(kCountSize + got);  // a file that shrank meanwhile is taken as it is now
     }
-    index = ReadPointerIndex(bytes, info.length);
+    const PointerIndex read = ReadPointerIndex(bytes, info.length);
+    index.file_length = read.file_length;
+    index.count = read.count;
+    index.entries.reserve(read.entries.size());
+    for (const MessagePointer& pointer : read.entries) {
+      index.entries.push_back({pointer, static_cast<int>(index.entries.size() + 1)});
+    }
   } catch (const RunError& e) {
     try {
       disk.Close(handle);
@@ -108,7 +115,7 @@ std::variant<Queue, ReadFailure> ReadQueue(Disk& disk, const Text& game_dir) {
   const MessageFiles files = MessageFilesIn(game_dir);
   queue.pointer_file.name = files.messpnt_path.bytes();
   queue.text_file.name = files.mess_path.bytes();
-  if (auto failure = ReadPointerFile(disk, queue.pointer_file, queue.index)) return *failure;
+  if (auto failure = ReadIndex(disk, queue.pointer_file, queue.index)) return *failure;
 
   QueueFileInfo& text = queue.text_file;
   try {

@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
+#include "messages/message_format.h"
 #include "platform/disk.h"
 #include "run/text.h"
-#include "tamor_messages/pointer_index.h"
 
 namespace tamor::tamor_messages {
 
@@ -22,6 +22,22 @@ namespace tamor::tamor_messages {
 struct ReadFailure {
   std::string name;
   int error = 0;
+};
+
+// An entry of MESSPNT.EXT with what the reading learnt of its text.
+struct QueueEntry : MessagePointer {
+  int number = 0;  // 1 for the first entry after Count
+  // Filled from MESS.EXT: whether the whole text lies within the file, and
+  // then a hash of its bytes (texts are compared by length and hash).
+  bool text_whole = false;
+  std::uint64_t text_hash = 0;
+};
+
+// The pointer file as ReadPointerIndex gives it, its entries numbered.
+struct QueueIndex {
+  std::uint64_t file_length = 0;
+  std::int16_t count = 0;
+  std::vector<QueueEntry> entries;
 };
 
 struct QueueFileInfo {
@@ -34,7 +50,7 @@ struct QueueFileInfo {
 struct Queue {
   QueueFileInfo pointer_file;  // GameDir + "MESSPNT.EXT"
   QueueFileInfo text_file;     // GameDir + "MESS.EXT"
-  PointerIndex index;          // empty when the pointer file is missing
+  QueueIndex index;            // empty when the pointer file is missing
   // Nothing queued yet: both files missing, or no pointer file beside an
   // empty MESS.EXT, or an empty one beside no MESS.EXT.
   bool NothingQueued() const {

@@ -1,14 +1,47 @@
 #include "tamor_messages/text_report.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
-#include "tamor_messages/message_decoding.h"
+#include "messages/message_format.h"
 #include "tamor_messages/preview.h"
 
 namespace tamor::tamor_messages {
 
 namespace {
+
+constexpr std::string_view kTextIndent = "    ";
+
+// A code as the report shows it: a printable ASCII character as itself, any
+// other code as its decimal value in angle brackets ("<9>", "<200>", "<-13>").
+void AppendCode(std::string& out, int code) {
+  if (code >= 32 && code <= 126) {
+    out += static_cast<char>(code);
+    return;
+  }
+  char digits[8];
+  const auto end = std::to_chars(digits, digits + sizeof digits, code).ptr;
+  out += '<';
+  out.append(digits, end);
+  out += '>';
+}
+
+// A name (the game directory's bytes among it) with its control codes
+// shown as codes, so that none reaches the terminal; other bytes as they are.
+std::string NameText(std::string_view name) {
+  std::string text;
+  text.reserve(name.size());
+  for (const char c : name) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) {
+      AppendCode(text, code);
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
 
 void Line(Output& out, std::string_view line) {
   out.Write(line);
@@ -22,7 +55,29 @@ void IndentedLine(Output& out, std::string_view line) {
 }
 
 std::string FileLine(const QueueFileInfo& file) {
-  return file.name + ": " + (file.present ? BytesText(file.length) : std::string("missing"));
+  return NameText(file.name) + ": " +
+         (file.present ? BytesText(file.length) : std::string("missing"));
+}
+
+// One entry: its line, then its decoded text indented beneath it, made in
+// `buffer` and written at once.
+void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored, std::string& buffer) {
+  buffer.assign("\nEntry ");
+  buffer += std::to_string(e.number);
+  buffer += ": race ";
+  buffer += std::to_string(e.recipient);
+  buffer += ", position ";
+  buffer += std::to_string(e.position);
+  buffer += ", length ";
+  buffer += std::to_string(e.length);
+  buffer += '\n';
+  // Each line of the text indented beneath; an empty line stays empty.
+  ForEachDecodedLine(stored, [&](std::string_view line) {
+    if (!line.empty()) buffer += kTextIndent;
+    for (const char c : line) AppendCode(buffer, DecodedCode(c));
+    buffer += '\n';
+  });
+  out.Write(buffer);
 }
 
 // The entries from `first` (an index into the list), or those for `race`.
@@ -30,9 +85,10 @@ std::optional<ReadFailure> PrintEntries(Output& out, const std::vector<QueueEntr
                                         std::size_t first, MessageTexts& texts,
                                         std::optional<std::int16_t> race) {
   if (!out.failed()) {
+    std::string buffer;
     auto failure = ForEachEntryText(texts, entries, first, race,
                                     [&](const QueueEntry& e, std::string_view stored) {
-                                      PrintEntry(out, e, stored);
+                                      PrintEntry(out, e, stored, buffer);
                                       return !out.failed();
                                     });
     if (failure) return failure;
@@ -62,15 +118,6 @@ std::string EndingText(const PreviewResult& p) {
 
 }  // namespace
 
-void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored) {
-  Line(out, "");
-  Line(out, "Entry " + std::to_string(e.number) + ": race " + std::to_string(e.recipient) +
-                ", position " + std::to_string(e.position) + ", length " +
-                std::to_string(e.length));
-  if (stored.empty()) return;
-  for (const std::string& line : DecodeMessageLines(stored)) IndentedLine(out, line);
-}
-
 std::optional<ReadFailure> PrintListing(Output& out, const Queue& queue, MessageTexts& texts,
                                         std::optional<std::int16_t> race) {
   std::string pointer = FileLine(queue.pointer_file);
@@ -95,7 +142,7 @@ void PrintCheck(Output& out, const Queue& queue, const std::vector<Finding>& fin
 
 std::optional<ReadFailure> PrintPreview(Output& out, const PreviewResult& p, MessageTexts& texts,
                                         std::optional<std::int16_t> race) {
-  Line(out, "Preview of a run of tamor in " + p.game_dir + " (nothing is changed)");
+  Line(out, "Preview of a run of tamor in " + NameText(p.game_dir) + " (nothing is changed)");
   Line(out, "");
   Line(out, "Screen:");
   for (const std::string& line : p.screen_lines) IndentedLine(out, line);

@@ -16,11 +16,6 @@ namespace tamor::tamor_messages {
 
 struct PreviewResult;
 
-inline constexpr const char* kTextIndent = "    ";
-
-// One entry: its line, then its decoded text indented beneath it.
-void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored);
-
 // The two files, then every entry of the queue (or only those for `race`)
 // with its text read from `texts`.
 std::optional<ReadFailure> PrintListing(Output& out, const Queue& queue, MessageTexts& texts,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "messages/message_files.h"
+#include "messages/message_format.h"
 #include "run/version.h"
 #include "sightings/sighting_computation.h"
 #include "support/host_records.h"

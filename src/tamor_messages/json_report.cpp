@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "messages/message_format.h"
+#include "run/handlers.h"
 #include "tamor_messages/byte_text.h"
 #include "tamor_messages/preview.h"
 
@@ -162,23 +163,32 @@ std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& p,
   w.Member("game_dir", Latin1ToUtf8(p.game_dir));
   w.BeginObject("preview");
   w.Member("screen", TextsJson(p.screen_lines));
-  w.Member("sighting_table", p.tables ? SightingTableJson(p.tables->gates) : Json::array());
-  w.Member("sighting_table_lines", TextsJson(p.sighting_table));
+  if (p.run.tables) {
+    const std::vector<SightingRow>& rows = p.run.tables->sighting_rows;
+    w.Member("sighting_table", SightingTableJson(rows));
+    std::vector<std::string> lines;
+    for (const Text& line : SightingTableLines(rows)) lines.push_back(line.bytes());
+    w.Member("sighting_table_lines", TextsJson(lines));
+  } else {
+    w.Member("sighting_table", Json::array());
+    w.Member("sighting_table_lines", Json::array());
+  }
   const std::vector<QueueEntry>& entries = p.queue_after.index.entries;
   const std::size_t first = std::min(p.first_new_entry, entries.size());
   w.Member("first_entry", first < entries.size() ? Json(entries[first].number) : Json(nullptr));
   if (race) w.Member("race", *race);
   if (auto failure = WriteEntries(w, "messages", entries, first, texts, race)) return failure;
-  switch (p.ending) {
-    case PreviewEnding::kComplete:
+  switch (p.run.ending) {
+    case Ending::kComplete:
       w.Member("ending", "complete");
       break;
-    case PreviewEnding::kMissingConfig:
+    case Ending::kMissingConfig:
       w.Member("ending", "missing configuration");
       break;
-    case PreviewEnding::kFatal:
+    case Ending::kFatal:
       w.Member("ending", "fatal");
-      w.Member("fatal_line", Latin1ToUtf8(p.fatal_line));
+      w.Member("fatal_line",
+               Latin1ToUtf8(FatalLine(p.run.failure ? p.run.failure->number() : 0).view()));
       w.Member("diagnostic_lines", TextsJson(p.diagnostic_lines));
       break;
   }
@@ -207,18 +217,16 @@ Json FindingJson(std::string_view kind, const std::vector<int>& entries, std::st
       {"kind", Latin1ToUtf8(kind)}, {"entries", entries}, {"message", Latin1ToUtf8(message)}};
 }
 
-Json SightingTableJson(const GateTable& gates) {
-  Json rows = Json::array();
-  for (int g = 1; g <= kGateIds; ++g) {
-    const GateEntry& gate = gates[g];
-    if (gate.owner == 0) continue;
+Json SightingTableJson(const std::vector<SightingRow>& rows) {
+  Json table = Json::array();
+  for (const SightingRow& row : rows) {
     Json seen_by = Json::array();
     for (int race = 1; race <= kRaces; ++race) {
-      seen_by.push_back(gate.seen_by[static_cast<std::size_t>(race)]);
+      seen_by.push_back(row.seen_by[static_cast<std::size_t>(race)]);
     }
-    rows.push_back(Json{{"gate", g}, {"owner", gate.owner}, {"seen_by", seen_by}});
+    table.push_back(Json{{"gate", row.gate_id}, {"owner", row.owner}, {"seen_by", seen_by}});
   }
-  return rows;
+  return table;
 }
 
 Json TextsJson(const std::vector<std::string>& texts) {

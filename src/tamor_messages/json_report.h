@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hostdata/tables.h"
+#include "sightings/sighting_table.h"
 #include "tamor_messages/output.h"
 #include "tamor_messages/queue_check.h"
 #include "tamor_messages/queue_files.h"
@@ -36,9 +36,9 @@ Json EntryJson(int number, std::int16_t race, std::int32_t position, std::int16_
 // concerns by number, and its line of the text listing.
 Json FindingJson(std::string_view kind, const std::vector<int>& entries, std::string_view message);
 
-// One row per gate whose Owner is not 0, as in the run log's table:
+// The rows of the run log's sighting table as data:
 // {"gate", "owner", "seen_by": [race 1 ... race 11]}.
-Json SightingTableJson(const GateTable& gates);
+Json SightingTableJson(const std::vector<SightingRow>& rows);
 
 // Texts as JSON strings, one each.
 Json TextsJson(const std::vector<std::string>& texts);

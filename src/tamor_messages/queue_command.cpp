@@ -130,14 +130,12 @@ int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
 // The preview's map, to the file the command line names and nowhere else.
 bool WriteMap(const PreviewResult& preview, const Options& options, std::ostream& err) {
   const std::string& path = *options.map_file;
-  if (!preview.tables) {
+  if (!preview.run.tables) {
     err << "tamor-messages: no map written to " << path
         << ": the run would end before it computes its sightings\n";
     return false;
   }
-  const PreviewTables& t = *preview.tables;
-  const std::string svg = SightingMapSvg(
-      {preview.game_dir, t.sight_range, t.gates_found, t.ships_found, t.gates, t.ships});
+  const std::string svg = SightingMapSvg(preview.game_dir, *preview.run.tables);
   if (auto failure = WriteNewFile(path, svg, options.force)) {
     err << "tamor-messages: cannot write the map " << path << ": " << *failure << '\n';
     return false;
@@ -154,7 +152,7 @@ int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::
   }
   const PreviewResult& preview = std::get<PreviewResult>(run);
   MessageTexts texts(view, preview.queue_after.text_file);
-  int status = preview.ending == PreviewEnding::kFatal ? kInconsistent : kConsistent;
+  int status = preview.run.ending == Ending::kFatal ? kInconsistent : kConsistent;
   // The map first, so that the report, the JSON's exit status among it,
   // tells how the whole command ended.
   if (options.map_file && !WriteMap(preview, options, err)) status = kUnreadable;

@@ -157,7 +157,7 @@ SightBox SightBoxOf(std::int16_t gate_x, std::int16_t gate_y, std::int16_t sight
   return box;
 }
 
-std::string SightingMapSvg(const RunTables& run) {
+std::string SightingMapSvg(std::string_view game_dir, const RunTables& run) {
   const GateTable& gates = run.gates;
   const ShipTable& ships = run.ships;
   const std::vector<Sighting> sightings = Sightings(run);
@@ -281,7 +281,7 @@ std::string SightingMapSvg(const RunTables& run) {
   // The title above the map, the legend to its right.
   const double margin = 4 * u;
   // The game directory's bytes go into the document as character references.
-  const std::string heading = "TAMOR sightings: " + XmlEscaped(run.game_dir);
+  const std::string heading = "TAMOR sightings: " + XmlEscaped(game_dir);
   const std::string counts = "range " + std::to_string(run.sight_range) + " LY; " +
                              std::to_string(run.gates_found) + " gates, " +
                              std::to_string(run.ships_found) + " ships evaluated; " +
@@ -291,7 +291,7 @@ std::string SightingMapSvg(const RunTables& run) {
   const double heading_y = title_top + title_font, counts_y = heading_y + counts_font + u;
   const double left = content.min_x;
   Extent page = content;
-  page.AddText(left, heading_y, run.game_dir.size() + 17, title_font);
+  page.AddText(left, heading_y, game_dir.size() + 17, title_font);
   page.AddText(left, counts_y, counts.size(), counts_font);
 
   std::string legend;

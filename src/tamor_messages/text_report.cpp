@@ -5,6 +5,8 @@
 #include <string>
 
 #include "messages/message_format.h"
+#include "run/handlers.h"
+#include "sightings/sighting_table.h"
 #include "tamor_messages/preview.h"
 
 namespace tamor::tamor_messages {
@@ -104,16 +106,16 @@ std::string RaceLine(const std::vector<QueueEntry>& entries, std::size_t first, 
          std::to_string(entries.size() - first);
 }
 
-std::string EndingText(const PreviewResult& p) {
-  switch (p.ending) {
-    case PreviewEnding::kComplete:
+std::string EndingText(const RunOutcome& run) {
+  switch (run.ending) {
+    case Ending::kComplete:
       return "complete";
-    case PreviewEnding::kMissingConfig:
+    case Ending::kMissingConfig:
       return "missing configuration";
-    case PreviewEnding::kFatal:
+    case Ending::kFatal:
       break;
   }
-  return "fatal: " + p.fatal_line;
+  return "fatal: " + FatalLine(run.failure ? run.failure->number() : 0).bytes();
 }
 
 }  // namespace
@@ -147,11 +149,13 @@ std::optional<ReadFailure> PrintPreview(Output& out, const PreviewResult& p, Mes
   Line(out, "Screen:");
   for (const std::string& line : p.screen_lines) IndentedLine(out, line);
   Line(out, "");
-  if (p.sighting_table.empty()) {
+  if (!p.run.tables) {
     Line(out, "Sighting table: none (the run does not reach it)");
   } else {
     Line(out, "Sighting table:");
-    for (const std::string& line : p.sighting_table) IndentedLine(out, line);
+    for (const Text& line : SightingTableLines(p.run.tables->sighting_rows)) {
+      IndentedLine(out, line.view());
+    }
   }
   Line(out, "");
   const std::vector<QueueEntry>& entries = p.queue_after.index.entries;
@@ -167,7 +171,7 @@ std::optional<ReadFailure> PrintPreview(Output& out, const PreviewResult& p, Mes
   if (race) Line(out, RaceLine(entries, first, *race));
   if (auto failure = PrintEntries(out, entries, first, texts, race)) return failure;
   Line(out, "");
-  Line(out, "Ending: " + EndingText(p));
+  Line(out, "Ending: " + EndingText(p.run));
   for (const std::string& line : p.diagnostic_lines) Line(out, "  " + line);
   return std::nullopt;
 }

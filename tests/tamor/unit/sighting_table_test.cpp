@@ -45,7 +45,7 @@ class SightingTableTest : public ::testing::Test {
   }
   // Logs the table and gives the log, checking that the screen got nothing.
   std::string LogTable() {
-    LogSightingTable(f.report, f.gates);
+    LogSightingTable(f.report, SightingRows(f.gates));
     EXPECT_EQ(f.screen.text, "");
     EXPECT_EQ(f.report.report_line.bytes(), " ");
     EXPECT_FALSE(f.report.log_only);
@@ -102,7 +102,7 @@ TEST_F(SightingTableTest, RowsOfSixtyThreeCharactersUpToTheWideValues) {
     AfterALine(fixture.report);
     fixture.gates[4].owner = c.owner;
     fixture.gates[4].seen_by[2] = c.cell;
-    LogSightingTable(fixture.report, fixture.gates);
+    LogSightingTable(fixture.report, SightingRows(fixture.gates));
     EXPECT_EQ(fixture.Log(), Block(c.row + "\r\n"));
     const bool narrow = c.owner >= -99 && c.owner <= 99 && c.cell >= -9999 && c.cell <= 9999;
     EXPECT_EQ(c.row.size() == 63, narrow);
@@ -112,7 +112,7 @@ TEST_F(SightingTableTest, RowsOfSixtyThreeCharactersUpToTheWideValues) {
 TEST_F(SightingTableTest, OnlyTheBlockIsWrittenAfterWhatTheLogHeld) {
   EmitText(f.report, " Figuring out visibility; range considered 81LY");
   Gate(2, 1);
-  LogSightingTable(f.report, f.gates);
+  LogSightingTable(f.report, SightingRows(f.gates));
   EXPECT_EQ(f.screen.text, " Figuring out visibility; range considered 81LY\n");
   EXPECT_EQ(f.Log(),
             " Figuring out visibility; range considered 81LY\r\n" +

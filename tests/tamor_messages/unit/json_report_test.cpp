@@ -66,7 +66,7 @@ TEST(JsonReport, SightingTableHasARowPerGateWithAnOwner) {
   gates[7].seen_by[3] = 345;
   gates[9] = {-3, 0, 0, {}};
   gates[40].seen_by[1] = 5;  // no owner: no row
-  const Json table = RoundTrip(SightingTableJson(gates));
+  const Json table = RoundTrip(SightingTableJson(SightingRows(gates)));
   ASSERT_EQ(table.size(), 2U);  // gate 1 has no owner: its presets give no row
   EXPECT_EQ(table[0]["gate"], 7);
   EXPECT_EQ(table[0]["owner"], 3);
@@ -74,7 +74,7 @@ TEST(JsonReport, SightingTableHasARowPerGateWithAnOwner) {
             (std::vector<int>{0, 12, 345, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(table[1]["owner"], -3);
   gates[1].owner = kAncientGateOwner;
-  EXPECT_EQ(SightingTableJson(gates)[0]["seen_by"].get<std::vector<int>>(),
+  EXPECT_EQ(SightingTableJson(SightingRows(gates))[0]["seen_by"].get<std::vector<int>>(),
             std::vector<int>(11, 999));
 }
 

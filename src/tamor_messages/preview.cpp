@@ -40,7 +40,7 @@ std::variant<PreviewResult, ReadFailure> RunPreview(PreviewDisk& view, Disk& und
   try {
     game_dir = FormGameDir(command_line);
   } catch (const RunError& e) {
-    return ReadFailure{std::string(command_line), e.number()};
+    return ReadFailure{e};
   }
   result.game_dir = game_dir.bytes();
   auto before = ReadQueue(underneath, game_dir);

@@ -81,10 +81,11 @@ std::optional<std::int16_t> ParseRace(std::string_view text) {
   return static_cast<std::int16_t>(race);
 }
 
+constexpr std::string_view kProgram = "tamor-messages";
+
+// The one form of diagnostic that tamor's fatal ending has too.
 std::string ReadFailureText(const ReadFailure& failure) {
-  return "tamor-messages: cannot read " + failure.name + ": " +
-         std::string(ErrorMeaning(failure.error)) + " (error " + std::to_string(failure.error) +
-         ")\n";
+  return DiagnosticLine(failure.error, kProgram) + "\n";
 }
 
 std::string WriteFailureText(const Output& out) {
@@ -259,8 +260,7 @@ int RunTamorMessages(Disk& disk, Clock& clock, const std::vector<std::string>& a
     return List(disk, options, out, err);
   } catch (const RunError& e) {
     // A name too long to be a game directory.
-    err << "tamor-messages: cannot read the game directory: " << ErrorMeaning(e.number())
-        << " (error " << e.number() << ")\n";
+    err << DiagnosticLine(e, kProgram) << '\n';
     return kUnreadable;
   }
 }

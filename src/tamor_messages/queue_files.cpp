@@ -28,7 +28,7 @@ std::optional<ReadFailure> ReadIndex(Disk& disk, QueueFileInfo& info, QueueIndex
     if (!opened) return std::nullopt;
     handle = *opened;
   } catch (const RunError& e) {
-    return ReadFailure{info.name, e.number()};
+    return ReadFailureOf(e, info.name);
   }
   info.present = true;
   try {
@@ -58,12 +58,12 @@ std::optional<ReadFailure> ReadIndex(Disk& disk, QueueFileInfo& info, QueueIndex
     } catch (const RunError&) {
       // The failure of the read is the one to report.
     }
-    return ReadFailure{info.name, e.number()};
+    return ReadFailureOf(e, info.name);
   }
   try {
     disk.Close(handle);
   } catch (const RunError& e) {
-    return ReadFailure{info.name, e.number()};
+    return ReadFailureOf(e, info.name);
   }
   return std::nullopt;
 }
@@ -93,7 +93,7 @@ std::optional<ReadFailure> MessageTexts::Read(const QueueEntry& entry, std::stri
         disk_.ReadAt(*handle_, offset, reinterpret_cast<unsigned char*>(stored.data()), n));
   } catch (const RunError& e) {
     stored.clear();
-    return ReadFailure{file_.name, e.number()};
+    return ReadFailureOf(e, file_.name);
   }
   return std::nullopt;
 }
@@ -105,7 +105,7 @@ std::optional<ReadFailure> MessageTexts::Finish() {
   try {
     disk_.Close(handle);
   } catch (const RunError& e) {
-    return ReadFailure{file_.name, e.number()};
+    return ReadFailureOf(e, file_.name);
   }
   return std::nullopt;
 }
@@ -135,7 +135,7 @@ std::variant<Queue, ReadFailure> ReadQueue(Disk& disk, const Text& game_dir) {
     }
     disk.Close(handle);
   } catch (const RunError& e) {
-    return ReadFailure{text.name, e.number()};
+    return ReadFailureOf(e, text.name);
   }
 
   MessageTexts texts(disk, text);

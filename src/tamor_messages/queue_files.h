@@ -14,15 +14,20 @@
 
 #include "messages/message_format.h"
 #include "platform/disk.h"
+#include "run/run_error.h"
 #include "run/text.h"
 
 namespace tamor::tamor_messages {
 
-// A file of the pair that cannot be read: its name and the run error number.
+// A file of the pair that cannot be read: the run error, its context naming
+// the file (as the disk found it, else as the run names it), what was being
+// done and the system's reason where the disk tells them.
 struct ReadFailure {
-  std::string name;
-  int error = 0;
+  RunError error;
 };
+inline ReadFailure ReadFailureOf(const RunError& e, const std::string& name) {
+  return {RunError(e).AddFile(name)};
+}
 
 // An entry of MESSPNT.EXT with what the reading learnt of its text.
 struct QueueEntry : MessagePointer {

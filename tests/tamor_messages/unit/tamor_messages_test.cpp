@@ -664,7 +664,7 @@ TEST(TamorMessages, PreviewOfEachEnding) {
   EXPECT_EQ(lost.status, 2);
   EXPECT_EQ(lost.out, "");
   EXPECT_EQ(lost.err,
-            "tamor-messages: cannot read NOWHERE\\MESSPNT.EXT: path not found (error 76)\n");
+            "tamor-messages: NOWHERE\\MESSPNT.EXT: path not found (error 76)\n");
 }
 
 TEST(TamorMessages, PreviewGivesTheTablesOfTheRun) {

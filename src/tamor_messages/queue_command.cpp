@@ -20,10 +20,14 @@ namespace tamor::tamor_messages {
 
 namespace {
 
-constexpr std::string_view kHelp =
+// The usage, which a wrong command line gets; the help begins with it.
+constexpr std::string_view kUsage =
     "Usage: tamor-messages [--race N] [--json] GAMEDIR\n"
     "       tamor-messages --preview [--race N] [--json]\n"
-    "                      [--map FILE.svg [--force]] GAMEDIR\n"
+    "                      [--map FILE.svg [--force]] GAMEDIR\n";
+
+// The rest of the help.
+constexpr std::string_view kHelpAfterUsage =
     "       tamor-messages --help | --version\n"
     "\n"
     "Lists the messages queued for the VGAP host in the game directory GAMEDIR:\n"
@@ -169,7 +173,7 @@ int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::
 
 }  // namespace
 
-std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
+CommandLine ParseOptions(const std::vector<std::string>& args) {
   Options options;
   std::vector<std::string> operands;
   bool options_end = false;
@@ -236,18 +240,18 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
   return options;
 }
 
-int RunTamorMessages(Disk& disk, Clock& clock, const std::vector<std::string>& args, Output& out,
+int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, Output& out,
                      std::ostream& err) {
-  auto parsed = ParseOptions(args);
-  if (auto* problem = std::get_if<std::string>(&parsed)) {
-    err << "tamor-messages: " << *problem << '\n' << kUsage << '\n';
+  if (const auto* problem = std::get_if<std::string>(&command_line)) {
+    err << "tamor-messages: " << *problem << '\n' << kUsage;
     return kUnreadable;
   }
-  const Options& options = std::get<Options>(parsed);
+  const Options& options = std::get<Options>(command_line);
   try {
     switch (options.action) {
       case Action::kHelp:
-        out.Write(kHelp);
+        out.Write(kUsage);
+        out.Write(kHelpAfterUsage);
         return Finished(out, err, kConsistent);
       case Action::kVersion:
         out.Write(std::string("tamor-messages (") + kVersionText + ")\n");

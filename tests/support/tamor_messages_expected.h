@@ -35,7 +35,8 @@ inline Result Inspect(FakeDisk& disk, const std::vector<std::string>& args) {
   tamor::tamor_messages::StreamOutput output(out);
   FixedClock clock;
   Result r;
-  r.status = tamor::tamor_messages::RunTamorMessages(disk, clock, args, output, err);
+  r.status = tamor::tamor_messages::RunTamorMessages(
+      disk, clock, tamor::tamor_messages::ParseOptions(args), output, err);
   r.out = out.str();
   r.err = err.str();
   return r;

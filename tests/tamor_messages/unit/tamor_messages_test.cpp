@@ -567,7 +567,8 @@ TEST(TamorMessages, AReportCutShortEndsWithStatusTwo) {
     std::ostringstream err;
     FailingOutput out(c.room, c.fail_flush);
     FixedClock clock;
-    EXPECT_EQ(RunTamorMessages(disk, clock, c.args, out, err), 2) << c.args[0] << c.room;
+    EXPECT_EQ(RunTamorMessages(disk, clock, ParseOptions(c.args), out, err), 2)
+        << c.args[0] << c.room;
     EXPECT_EQ(err.str(),
               "tamor-messages: cannot write the report to standard output: " + c.reason + "\n");
     EXPECT_LE(out.taken.size(), c.room);
@@ -663,8 +664,7 @@ TEST(TamorMessages, PreviewOfEachEnding) {
   const Result lost = Inspect(nowhere, {"--preview", "nowhere"});
   EXPECT_EQ(lost.status, 2);
   EXPECT_EQ(lost.out, "");
-  EXPECT_EQ(lost.err,
-            "tamor-messages: NOWHERE\\MESSPNT.EXT: path not found (error 76)\n");
+  EXPECT_EQ(lost.err, "tamor-messages: NOWHERE\\MESSPNT.EXT: path not found (error 76)\n");
 }
 
 TEST(TamorMessages, PreviewGivesTheTablesOfTheRun) {

@@ -17,7 +17,7 @@ namespace tamor {
 namespace {
 
 using testing::FakeDisk;
-using testing::LogLines;
+using testing::LogText;
 using testing::PhaseFixture;
 using testing::RunOn;
 using testing::Ship;
@@ -65,8 +65,8 @@ TEST_F(SightingTableTest, WorkedRows) {
   Gate(1, 99, {999, 999, 999, 999, 17, 999, 999, 999, 999, 999, 999});
   Gate(7, 3, {0, 12, 345});
   EXPECT_EQ(LogTable(),
-            Block(LogLines({"  1   99  999  999  999  999   17  999  999  999  999  999  999",
-                            "  7    3    0   12  345    0    0    0    0    0    0    0    0"})));
+            Block(LogText({"  1   99  999  999  999  999   17  999  999  999  999  999  999",
+                           "  7    3    0   12  345    0    0    0    0    0    0    0    0"})));
 }
 
 TEST_F(SightingTableTest, NegativeOwnerGetsARowAndGateIdsRightAligned) {
@@ -74,9 +74,9 @@ TEST_F(SightingTableTest, NegativeOwnerGetsARowAndGateIdsRightAligned) {
   Gate(10, -3);
   Gate(99, 11, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 500});
   EXPECT_EQ(LogTable(),
-            Block(LogLines({"  9    5    0    7   42  345  999    0    0    0    0    0    0",
-                            " 10   -3    0    0    0    0    0    0    0    0    0    0    0",
-                            " 99   11    0    0    0    0    0    0    0    0    0    0  500"})));
+            Block(LogText({"  9    5    0    7   42  345  999    0    0    0    0    0    0",
+                           " 10   -3    0    0    0    0    0    0    0    0    0    0    0",
+                           " 99   11    0    0    0    0    0    0    0    0    0    0  500"})));
 }
 
 TEST_F(SightingTableTest, RowsOfSixtyThreeCharactersUpToTheWideValues) {
@@ -135,7 +135,7 @@ TEST(SightingTableRun, LoggedBetweenRangeLineAndMessagePhase) {
   const testing::RunResult result = RunOn(disk, "G");
   EXPECT_EQ(result.status, 0);
 
-  const std::string rows = LogLines({
+  const std::string rows = LogText({
       "  1   99  999  999  999  999   17  999  999  999  999  999  999",
       "  7    3    0   12  345    0    0    0    0    0    0    0    0",
       " 12    5    0    0  346    0    0    0    0    0    0    0    0",

@@ -1,40 +1,15 @@
-// The pending report line, the screen and the run log.
+// The pending report line, and where each line goes: the screen and the
+// run log.
 #pragma once
 
 #include <memory>
-#include <string>
-#include <string_view>
 
 #include "platform/disk.h"
 #include "platform/screen.h"
+#include "run/run_log.h"
 #include "run/text.h"
 
 namespace tamor {
-
-// TAMOR.LOG, written sequentially through a buffer; complete once closed.
-class RunLog {
- public:
-  RunLog(Disk& disk, Disk::Handle handle) : disk_(disk), handle_(handle) {}
-  RunLog(const RunLog&) = delete;
-  RunLog& operator=(const RunLog&) = delete;
-  // Releases the handle if Close never ran; nothing more is written then.
-  ~RunLog();
-
-  void Write(std::string_view bytes);
-  // Writes what is buffered; a failure raises its run error.
-  void Flush();
-  // Writes what is buffered and closes; a failure raises its run error.
-  void Close();
-
- private:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
-  Disk& disk_;
-  Disk::Handle handle_;
-  bool open_ = true;
-  bool failed_ = false;  // after a failed write nothing more is tried
-  std::uint64_t written_ = 0;
-  std::string buffer_;
-};
 
 // Where the run's lines go: the screen and, once started, the run log.
 // Every part that writes lines is handed this one object.

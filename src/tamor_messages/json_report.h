@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "sightings/sighting_table.h"
-#include "tamor_messages/output.h"
 #include "tamor_messages/queue_check.h"
 #include "tamor_messages/queue_files.h"
+#include "tamor_messages/report_output.h"
 
 namespace tamor::tamor_messages {
 

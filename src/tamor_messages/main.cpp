@@ -7,8 +7,8 @@
 
 #include "platform/system.h"
 #include "run/game_dir.h"
-#include "tamor_messages/output.h"
 #include "tamor_messages/queue_command.h"
+#include "tamor_messages/report_output.h"
 
 int main(int argc, char** argv) {
   const auto command_line =

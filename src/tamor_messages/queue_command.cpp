@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "messages/message_format.h"
-#include "platform/new_file.h"
+#include "platform/map_file.h"
 #include "run/diagnostic_line.h"
 #include "run/game_dir.h"
 #include "run/run_error.h"
@@ -141,8 +141,9 @@ bool WriteMap(const PreviewResult& preview, const Options& options, std::ostream
     return false;
   }
   const std::string svg = SightingMapSvg(preview.game_dir, *preview.run.tables);
-  if (auto failure = WriteNewFile(path, svg, options.force)) {
-    err << "tamor-messages: cannot write the map " << path << ": " << *failure << '\n';
+  if (auto failure = WriteMapFile(path, svg, options.force)) {
+    err << "tamor-messages: cannot write the map " << path << ": " << failure->reason
+        << (failure->exists ? " (give --force to replace it)" : "") << '\n';
     return false;
   }
   return true;

@@ -11,7 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/disk.h"
-#include "tamor_messages/output.h"
+#include "tamor_messages/report_output.h"
 
 namespace tamor::tamor_messages {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "tamor_messages/output.h"
 #include "tamor_messages/queue_check.h"
 #include "tamor_messages/queue_files.h"
+#include "tamor_messages/report_output.h"
 
 namespace tamor::tamor_messages {
 

@@ -15,7 +15,7 @@
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/sample_game.h"
-#include "tamor_messages/output.h"
+#include "tamor_messages/report_output.h"
 #include "tamor_messages/queue_command.h"
 
 namespace tamor::testing::tamor_messages {

@@ -29,7 +29,7 @@ std::vector<SightingRow> SightingRows(const GateTable& gates) {
   std::vector<SightingRow> rows;
   for (int gate_id = 1; gate_id <= kGateIds; ++gate_id) {
     const GateEntry& gate = gates[gate_id];
-    if (gate.owner != 0) rows.push_back({gate_id, gate.owner, gate.seen_by});
+    if (GateExists(gate)) rows.push_back({gate_id, gate.owner, gate.seen_by});
   }
   return rows;
 }

@@ -29,12 +29,12 @@ struct ShipEntry {
   std::int16_t y = 0;
 };
 
-// What an Owner tells of a gate id: 0 means that no gate has it. Any other
-// Owner, a negative one too, is a gate, which the sighting table lists; only
-// a gate whose Owner is above 0 is tested for sightings and reported.
+// What an `owner` tells of a gate id: 0 means that no gate has it. Any other
+// `owner`, a negative one too, is a gate, which the sighting table lists; only
+// a gate whose `owner` is above 0 is tested for sightings and reported.
 inline bool GateExists(const GateEntry& gate) { return gate.owner != 0; }
 inline bool GateCanBeSighted(const GateEntry& gate) { return gate.owner > 0; }
-// A ship id holds a ship when its Owner is above 0 (the ship load enters no
+// A ship id holds a ship when its `owner` is above 0 (the ship load enters no
 // other); only such a ship sights anything.
 inline bool ShipExists(const ShipEntry& ship) { return ship.owner > 0; }
 

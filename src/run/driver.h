@@ -22,9 +22,9 @@ namespace tamor {
 // written from.
 struct RunTables {
   std::int16_t sight_range = 0;
-  std::int16_t gates_found = 0;  // GatesFound and ShipsFound
+  std::int16_t gates_found = 0;  // the counts of the gate scan and the ship load
   std::int16_t ships_found = 0;
-  GateTable gates;  // Owner, X, Y, and SeenBy after ComputeSightings
+  GateTable gates;  // `owner`, `x`, `y`, and `seen_by` after ComputeSightings
   ShipTable ships;
   std::vector<SightingRow> sighting_rows;
 };

@@ -22,14 +22,14 @@ struct Report {
   std::unique_ptr<RunLog> run_log;
 };
 
-// Writes ReportLine to the screen (unless LogOnly) and the log; leaves " ".
+// Writes `report_line` to the screen (unless `log_only`) and the log; leaves " ".
 void EmitLine(Report& r);
 // Writes a text to the screen only.
 void ShowLine(Report& r, const Text& text);
 // Deletes an old run log (failures ignored) and creates a new, empty one.
 void StartRunLog(Report& r, Disk& disk, const Text& game_dir);
 
-// ReportLine := text; LogOnly on when `log_only`; EmitLine.
+// `report_line` := text; `Report::log_only` on when `log_only`; EmitLine.
 inline constexpr bool kLogOnly = true;
 void EmitText(Report& r, const Text& text, bool log_only = false);
 

@@ -30,7 +30,7 @@ void PresetAncientSightings(GateTable& gates) {
 void CheckSighting(GateTable& gates, const ShipTable& ships, std::int16_t sight_range, int ship_id,
                    int gate_id) {
   const ShipEntry& ship = ships[ship_id];
-  // SeenBy has columns for races 1 to 11 only; other owners sight nothing.
+  // `seen_by` has columns for races 1 to 11 only; other owners sight nothing.
   if (ship.owner < 1 || ship.owner > kRaces) return;
   GateEntry& gate = gates[gate_id];
   const SightBounds box = SightBoundsOf(gate.x, gate.y, sight_range);
@@ -62,7 +62,7 @@ void ComputeSightings(GateTable& gates, const ShipTable& ships, std::int16_t sig
   for (int ship_id = 1; ship_id <= kShipIds; ++ship_id) {
     const ShipEntry& ship = ships[ship_id];
     if (!ShipExists(ship)) continue;
-    // SeenBy has columns for races 1 to 11 only; other owners sight nothing.
+    // `seen_by` has columns for races 1 to 11 only; other owners sight nothing.
     if (ship.owner > kRaces) continue;
     const std::int16_t x = ship.x;
     const std::int16_t y = ship.y;

@@ -11,7 +11,7 @@
 
 namespace tamor {
 
-// One row of the table: a gate whose Owner is not 0, with its SeenBy cells.
+// One row of the table: a gate whose `owner` is not 0, with its `seen_by` cells.
 struct SightingRow {
   int gate_id = 0;
   std::int16_t owner = 0;

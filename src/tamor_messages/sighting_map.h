@@ -38,9 +38,9 @@ struct SightBox {
 SightBox SightBoxOf(std::int16_t gate_x, std::int16_t gate_y, std::int16_t sight_range);
 
 // The whole picture, headed by `game_dir` (GameDir as the run forms it, raw
-// bytes). Gates drawn: those with an Owner other than 0 (the rows
-// of the sighting table); a sight box for each with an Owner above 0 (the
-// gates the run tests); ships: those with an Owner above 0 (the ones the
+// bytes). Gates drawn: those with an `owner` other than 0 (the rows
+// of the sighting table); a sight box for each with an `owner` above 0 (the
+// gates the run tests); ships: those with an `owner` above 0 (the ones the
 // run counts). Map Y grows upwards, as on the star map.
 std::string SightingMapSvg(std::string_view game_dir, const RunTables& run);
 

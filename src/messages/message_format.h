@@ -69,10 +69,10 @@ template <typename Line>
 void ForEachDecodedLine(std::string_view stored, Line&& line) {
   if (stored.empty()) return;
   std::size_t start = 0;
-  for (std::size_t k = 0; k < stored.size(); ++k) {
-    if (static_cast<unsigned char>(stored[k]) != kStoredLineBreak) continue;
+  for (std::size_t k;
+       (k = stored.find(static_cast<char>(kStoredLineBreak), start)) != std::string_view::npos;
+       start = k + 1) {
     line(stored.substr(start, k - start));
-    start = k + 1;
   }
   line(stored.substr(start));
 }

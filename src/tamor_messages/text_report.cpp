@@ -1,7 +1,9 @@
 #include "tamor_messages/text_report.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 #include "messages/message_format.h"
@@ -27,6 +29,65 @@ void AppendCode(std::string& out, int code) {
   out += '<';
   out.append(digits, end);
   out += '>';
+}
+
+// What AppendCode writes for each stored byte, made once: at most 5
+// characters ("<-13>", "<242>").
+struct CodeText {
+  std::array<char, 5> chars{};
+  unsigned char size = 0;
+};
+constexpr std::array<CodeText, 256> CodeTexts() {
+  std::array<CodeText, 256> texts{};
+  for (int stored = 0; stored < 256; ++stored) {
+    CodeText& t = texts[static_cast<std::size_t>(stored)];
+    const int code = DecodedCode(static_cast<char>(stored));
+    auto put = [&](char c) { t.chars[t.size++] = c; };
+    if (code >= 32 && code <= 126) {
+      put(static_cast<char>(code));
+      continue;
+    }
+    put('<');
+    if (code < 0) put('-');
+    const int magnitude = code < 0 ? -code : code;
+    if (magnitude >= 100) put(static_cast<char>('0' + magnitude / 100));
+    if (magnitude >= 10) put(static_cast<char>('0' + magnitude / 10 % 10));
+    put(static_cast<char>('0' + magnitude % 10));
+    put('>');
+  }
+  return texts;
+}
+constexpr std::array<CodeText, 256> kCodeTexts = CodeTexts();
+
+// A stored line decoded onto the end of `out`, each byte as AppendCode shows
+// its code, straight into the buffer.
+void AppendDecodedLine(std::string& out, std::string_view stored_line) {
+  const std::size_t start = out.size();
+  const auto* stored = reinterpret_cast<const unsigned char*>(stored_line.data());
+  const std::size_t n = stored_line.size();
+  // A line of printable characters only (the usual one) is each byte less
+  // the shift, in one pass that the compiler vectorises.
+  unsigned outside = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    outside |= static_cast<unsigned>(static_cast<unsigned char>(stored[k] - (32 + kEncodingShift)) >
+                                     126 - 32);
+  }
+  if (outside == 0) {
+    out.resize(start + n);
+    char* at = out.data() + start;
+    for (std::size_t k = 0; k < n; ++k) {
+      at[k] = static_cast<char>(stored[k] - kEncodingShift);
+    }
+    return;
+  }
+  out.resize(start + n * 5);
+  char* at = out.data() + start;
+  for (const char c : stored_line) {
+    const CodeText& t = kCodeTexts[static_cast<unsigned char>(c)];
+    std::memcpy(at, t.chars.data(), t.chars.size());
+    at += t.size;
+  }
+  out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 // A name (the game directory's bytes among it) with its control codes
@@ -76,7 +137,7 @@ void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored, std::
   // Each line of the text indented beneath; an empty line stays empty.
   ForEachDecodedLine(stored, [&](std::string_view line) {
     if (!line.empty()) buffer += kTextIndent;
-    for (const char c : line) AppendCode(buffer, DecodedCode(c));
+    AppendDecodedLine(buffer, line);
     buffer += '\n';
   });
   out.Write(buffer);

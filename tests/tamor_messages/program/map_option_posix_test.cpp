@@ -64,7 +64,7 @@ std::map<std::string, std::string> Listing(const fs::path& dir) {
   return entries;
 }
 
-class MapFile : public ::testing::Test {
+class MapOption : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", work() / "sample_game");
@@ -88,7 +88,7 @@ class MapFile : public ::testing::Test {
   std::string svg_;
 };
 
-TEST_F(MapFile, ForceReplacesARegularFileOnlyAndNeverWritesThroughAName) {
+TEST_F(MapOption, ForceReplacesARegularFileOnlyAndNeverWritesThroughAName) {
   struct Case {
     const char* what;
     // Makes the node "maps/run.svg"; false when the system cannot.
@@ -144,7 +144,7 @@ TEST_F(MapFile, ForceReplacesARegularFileOnlyAndNeverWritesThroughAName) {
   }
 }
 
-TEST_F(MapFile, AWriteThatFailsPartwayLeavesNoPartialFile) {
+TEST_F(MapOption, AWriteThatFailsPartwayLeavesNoPartialFile) {
   ASSERT_GT(svg_.size(), 4096U);  // beyond the limit below
   for (const bool existing : {false, true}) {
     fs::remove_all(maps());

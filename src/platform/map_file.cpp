@@ -1,4 +1,4 @@
-#include "platform/new_file.h"
+#include "platform/map_file.h"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ std::string Reason(DWORD error) {
   switch (error) {
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
-      return "the file exists (give --force to replace it)";
+      return "the file exists";
     case ERROR_ACCESS_DENIED:
       return "access denied";
     case ERROR_PATH_NOT_FOUND:
@@ -41,36 +41,40 @@ std::string Reason(DWORD error) {
   }
 }
 
+MapFileFailure Failure(DWORD error) {
+  return {Reason(error), error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS};
+}
+
 // Creates `name` as a new file (never over an existing one or a link).
 HANDLE CreateExclusively(const std::string& name) {
   return CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-// Writes all of `bytes` to the new file and closes it; the reason when any
-// of it, the flush or the close failed.
-std::optional<std::string> WriteAllAndClose(HANDLE file, std::string_view bytes) {
-  std::optional<std::string> failure;
+// Writes all of `bytes` to the new file and closes it; why, when any of it,
+// the flush or the close failed.
+std::optional<MapFileFailure> WriteAllAndClose(HANDLE file, std::string_view bytes) {
+  std::optional<MapFileFailure> failure;
   std::size_t done = 0;
   while (done < bytes.size() && !failure) {
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 30));
     DWORD put = 0;
     if (!WriteFile(file, bytes.data() + done, want, &put, nullptr)) {
-      failure = Reason(GetLastError());
+      failure = Failure(GetLastError());
     } else if (put == 0) {
-      failure = Reason(ERROR_DISK_FULL);
+      failure = Failure(ERROR_DISK_FULL);
     }
     done += put;
   }
-  if (!failure && !FlushFileBuffers(file)) failure = Reason(GetLastError());
-  if (!CloseHandle(file) && !failure) failure = Reason(GetLastError());
+  if (!failure && !FlushFileBuffers(file)) failure = Failure(GetLastError());
+  if (!CloseHandle(file) && !failure) failure = Failure(GetLastError());
   return failure;
 }
 
 }  // namespace
 
-std::optional<std::string> WriteNewFile(const std::string& path, std::string_view bytes,
-                                        bool replace) {
+std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_view bytes,
+                                           bool replace) {
   HANDLE file = CreateExclusively(path);
   if (file != INVALID_HANDLE_VALUE) {
     auto failure = WriteAllAndClose(file, bytes);
@@ -79,26 +83,26 @@ std::optional<std::string> WriteNewFile(const std::string& path, std::string_vie
   }
   const DWORD error = GetLastError();
   if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || !replace) {
-    return Reason(error);
+    return Failure(error);
   }
   // An existing file is never written: a new one is made beside it and
   // moved over it, so that another link to the old file keeps what it
   // holds and a failure leaves the old file as it was.
   const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return Reason(GetLastError());
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return std::string("a link: not followed");
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return std::string("a directory");
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Failure(GetLastError());
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return MapFileFailure{"a link: not followed"};
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return MapFileFailure{"a directory"};
   std::string made;
   for (int attempt = 0; attempt < 100; ++attempt) {
     made = path + ".new-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
     file = CreateExclusively(made);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  if (file == INVALID_HANDLE_VALUE) return Reason(GetLastError());
+  if (file == INVALID_HANDLE_VALUE) return MapFileFailure{Reason(GetLastError())};
   auto failure = WriteAllAndClose(file, bytes);
   if (!failure && !MoveFileExA(made.c_str(), path.c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    failure = Reason(GetLastError());
+    failure = MapFileFailure{Reason(GetLastError())};
   }
   if (failure) DeleteFileA(made.c_str());
   return failure;
@@ -108,10 +112,10 @@ std::optional<std::string> WriteNewFile(const std::string& path, std::string_vie
 
 namespace {
 
-std::string Reason(int error) {
-  if (error == EEXIST) return "the file exists (give --force to replace it)";
-  if (error == ELOOP) return "a symbolic link: not followed";
-  return std::strerror(error);
+MapFileFailure Failure(int error) {
+  if (error == EEXIST) return {"the file exists", true};
+  if (error == ELOOP) return {"a symbolic link: not followed"};
+  return {std::strerror(error)};
 }
 
 // Creates `name` exclusively (never through a link, never waiting on a
@@ -125,28 +129,28 @@ int CreateExclusively(const std::string& name) {
   return fd;
 }
 
-// Writes all of `bytes` to the new file `fd` and closes it; the reason when
-// any of it, the flush to the disk or the close failed. Every error ends the
+// Writes all of `bytes` to the new file `fd` and closes it; why, when any
+// of it, the flush to the disk or the close failed. Every error ends the
 // writing: nothing is retried but an interrupted call.
-std::optional<std::string> WriteAllAndClose(int fd, std::string_view bytes) {
-  std::optional<std::string> failure;
+std::optional<MapFileFailure> WriteAllAndClose(int fd, std::string_view bytes) {
+  std::optional<MapFileFailure> failure;
   std::size_t done = 0;
   while (!failure && done < bytes.size()) {
     const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      failure = Reason(put < 0 ? errno : ENOSPC);
+      failure = Failure(put < 0 ? errno : ENOSPC);
     } else {
       done += static_cast<std::size_t>(put);
     }
   }
   // A file system that allocates late reports a full disk here.
-  if (!failure && fsync(fd) != 0 && errno != EINVAL) failure = Reason(errno);
-  if (close(fd) != 0 && !failure && errno != EINTR) failure = Reason(errno);
+  if (!failure && fsync(fd) != 0 && errno != EINVAL) failure = Failure(errno);
+  if (close(fd) != 0 && !failure && errno != EINTR) failure = Failure(errno);
   return failure;
 }
 
-// A name beside `path` for the file that replaces it, made exclusively.
+// A new file beside `path`, for the bytes that replace it, made exclusively.
 int CreateBeside(const std::string& path, std::string& made) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     made = path + ".new-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
@@ -159,29 +163,29 @@ int CreateBeside(const std::string& path, std::string& made) {
 
 }  // namespace
 
-std::optional<std::string> WriteNewFile(const std::string& path, std::string_view bytes,
-                                        bool replace) {
+std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_view bytes,
+                                           bool replace) {
   int fd = CreateExclusively(path);
   if (fd >= 0) {
     auto failure = WriteAllAndClose(fd, bytes);
     if (failure) unlink(path.c_str());
     return failure;
   }
-  if (errno != EEXIST || !replace) return Reason(errno);
+  if (errno != EEXIST || !replace) return Failure(errno);
 
   // An existing file is never written: a new one is made beside it and
   // renamed over it, so that another link to the old file keeps what it
   // holds and a failure leaves the old file as it was.
   struct stat status {};
-  if (lstat(path.c_str(), &status) != 0) return Reason(errno);
-  if (S_ISLNK(status.st_mode)) return Reason(ELOOP);
-  if (S_ISDIR(status.st_mode)) return std::string("a directory");
-  if (!S_ISREG(status.st_mode)) return std::string("not a regular file");
+  if (lstat(path.c_str(), &status) != 0) return Failure(errno);
+  if (S_ISLNK(status.st_mode)) return Failure(ELOOP);
+  if (S_ISDIR(status.st_mode)) return MapFileFailure{"a directory"};
+  if (!S_ISREG(status.st_mode)) return MapFileFailure{"not a regular file"};
   std::string made;
   fd = CreateBeside(path, made);
-  if (fd < 0) return Reason(errno);
+  if (fd < 0) return MapFileFailure{std::strerror(errno)};
   auto failure = WriteAllAndClose(fd, bytes);
-  if (!failure && rename(made.c_str(), path.c_str()) != 0) failure = Reason(errno);
+  if (!failure && rename(made.c_str(), path.c_str()) != 0) failure = Failure(errno);
   if (failure) unlink(made.c_str());
   return failure;
 }

@@ -649,16 +649,21 @@ TEST(TamorMessages, CommandLine) {
 
 // ---- Every write checked.
 
-// Takes `room` bytes, then refuses every write; optionally refuses the
+// Takes `room` bytes, then refuses every write (or, `once`, only the first
+// that does not fit, and takes every later one); optionally refuses the
 // final flush instead.
 class FailingOutput : public Output {
  public:
-  FailingOutput(std::size_t room, bool fail_flush) : room_(room), fail_flush_(fail_flush) {}
+  FailingOutput(std::size_t room, bool fail_flush, bool once = false)
+      : room_(room), fail_flush_(fail_flush), once_(once) {}
   std::string taken;
 
  protected:
   std::string Put(std::string_view bytes) override {
-    if (bytes.size() > room_) return "No space left on device";
+    if (bytes.size() > room_) {
+      if (once_) room_ = std::string::npos;
+      return "No space left on device";
+    }
     room_ -= bytes.size();
     taken.append(bytes);
     return {};
@@ -668,6 +673,7 @@ class FailingOutput : public Output {
  private:
   std::size_t room_;
   bool fail_flush_;
+  bool once_;
 };
 
 TEST(TamorMessages, AReportCutShortEndsWithStatusTwo) {
@@ -676,8 +682,12 @@ TEST(TamorMessages, AReportCutShortEndsWithStatusTwo) {
     std::size_t room;
     bool fail_flush;
     std::string reason;
+    bool once = false;  // the writes after the failed one succeed
   };
   const Case cases[] = {
+      {{"g"}, 3000, false, "No space left on device", true},
+      {{"--json", "g"}, 3000, false, "No space left on device", true},
+      {{"--preview", "g"}, 3000, false, "No space left on device", true},
       {{"g"}, 0, false, "No space left on device"},     // the first line
       {{"g"}, 3000, false, "No space left on device"},  // within the entries
       {{"g"}, 1'000'000, true, "Broken pipe"},          // the end of the report
@@ -691,7 +701,7 @@ TEST(TamorMessages, AReportCutShortEndsWithStatusTwo) {
     PutSampleGame(disk);
     ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
     std::ostringstream err;
-    FailingOutput out(c.room, c.fail_flush);
+    FailingOutput out(c.room, c.fail_flush, c.once);
     FixedClock clock;
     EXPECT_EQ(RunTamorMessages(disk, clock, ParseOptions(c.args), out, err), 2)
         << c.args[0] << c.room;

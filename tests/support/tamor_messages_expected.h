@@ -73,6 +73,7 @@ class Scratch {
 
   Result Run(const std::string& binary, const std::vector<std::string>& args) const {
     const ProcessResult run = RunProgram(binary, args, dir_.path());
+    if (run.timed_out) return {run.out, run.err + "[killed: it did not end within its limit]", -1};
     return {run.out, run.err, run.status};
   }
 

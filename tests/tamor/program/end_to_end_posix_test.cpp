@@ -70,6 +70,7 @@ class EndToEnd : public ::testing::Test {
   // `diagnostic`: the one line a fatal ending writes on standard error.
   ProcessResult Run(const std::vector<std::string>& args, const std::string& diagnostic = "") {
     ProcessResult result = RunProgram(TAMOR_BINARY, args, work.path());
+    EXPECT_FALSE(result.timed_out) << "the run did not end within its limit";
     EXPECT_EQ(result.err, diagnostic) << "standard error";
     return result;
   }
@@ -145,6 +146,7 @@ TEST_F(EndToEnd, OldLogIsReplaced) {
     MakeDir(game);
     WriteFile(game + "/" + old_name, "OLD LOG " + std::string(5000, '\x7f') + "\r\n");
     const ProcessResult run = RunProgram(TAMOR_BINARY, {"game"}, fresh.path());
+    EXPECT_FALSE(run.timed_out) << "the run did not end within its limit";
     EXPECT_EQ(run.status, 0) << old_name;
     EXPECT_EQ(run.err, "");
     ASSERT_EQ(Entries(game), (std::set<std::string>{old_name})) << old_name;

@@ -59,7 +59,9 @@ class HelpAndVersion : public ::testing::Test {
     before_ = Tree(work_.path());
   }
   ProcessResult Run(const std::vector<std::string>& args) {
-    return RunProgram(TAMOR_BINARY, args, work_.path());
+    ProcessResult run = RunProgram(TAMOR_BINARY, args, work_.path());
+    EXPECT_FALSE(run.timed_out) << "the program did not end within its limit";
+    return run;
   }
   bool Untouched() { return Tree(work_.path()) == before_; }
 

@@ -204,6 +204,51 @@ struct Child {
 };
 
 constexpr int kCannotDropRoot = 126;
+constexpr int kCannotReachTheRun = 125;  // the run's directory cannot be entered
+
+// The binary as an unprivileged user can reach it: the build tree may lie
+// in a folder that only its owner may enter (root's home, a mktemp -d), so
+// a copy is made once in a fresh folder of mode 0755 under /tmp. Empty, and
+// `why` set, when none can be made.
+class ReachableBinary {
+ public:
+  ReachableBinary() {
+    char folder[] = "/tmp/tamor-bin-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+      why_ = std::string("mkdtemp under /tmp: ") + std::strerror(errno);
+      return;
+    }
+    folder_ = folder;
+    std::error_code error;
+    fs::permissions(folder_,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    error);
+    if (!error) fs::copy_file(TAMOR_BINARY, folder_ / "tamor", error);
+    if (error) {
+      why_ = "a copy of " + std::string(TAMOR_BINARY) + " in " + folder_.string() + ": " +
+             error.message();
+      return;
+    }
+    path_ = (folder_ / "tamor").string();
+  }
+  ~ReachableBinary() {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  fs::path folder_;
+  std::string path_;
+  std::string why_;
+};
+
+const ReachableBinary& BinaryForAnyUser() {
+  static const ReachableBinary binary;
+  return binary;
+}
 
 // A run ends in milliseconds; one still running after this long hangs.
 constexpr int kRunSeconds = 10;
@@ -248,18 +293,30 @@ Child RunTamor(const fs::path& cwd, const std::string& command_line, const Limit
     }
   }
   if (console < 0) ADD_FAILURE() << "no console for the run: " << std::strerror(errno);
+  const bool drop_root = limits.unprivileged && ::geteuid() == 0;
+  const char* binary = TAMOR_BINARY;
+  if (drop_root) {
+    if (BinaryForAnyUser().path().empty()) {
+      child.status = kCannotDropRoot;
+      child.errors = BinaryForAnyUser().why();
+      return child;
+    }
+    binary = BinaryForAnyUser().path().c_str();
+  }
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(console, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);  // only 0, 1 and 2 are the run's
-    if (limits.unprivileged && ::geteuid() == 0) {
+    if (drop_root) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
         ::_exit(kCannotDropRoot);
       }
     }
     if (limits.fsize) {
-      ::signal(SIGXFSZ, SIG_IGN);
+      // As a shell's `ulimit -f` leaves it: the signal at its default
+      // disposition, which would end the run unless the run ignores it.
+      ::signal(SIGXFSZ, SIG_DFL);
       const rlimit r{*limits.fsize, *limits.fsize};
       ::setrlimit(RLIMIT_FSIZE, &r);
     }
@@ -267,8 +324,8 @@ Child RunTamor(const fs::path& cwd, const std::string& command_line, const Limit
       const rlimit r{*limits.nofile, *limits.nofile};
       ::setrlimit(RLIMIT_NOFILE, &r);
     }
-    if (::chdir(cwd.c_str()) != 0) ::_exit(125);
-    ::execl(TAMOR_BINARY, "tamor", command_line.c_str(), static_cast<char*>(nullptr));
+    if (::chdir(cwd.c_str()) != 0) ::_exit(kCannotReachTheRun);
+    ::execl(binary, "tamor", command_line.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   if (console != out) ::close(console);
@@ -663,12 +720,17 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Runs a permission case as an unprivileged user: the test itself when it is
-// not root, else a child that gives up root for nobody. Skips where neither works.
-#define RUN_UNPRIVILEGED(run, ...)                          \
-  const Child run = RunTamor(__VA_ARGS__, Unprivileged());  \
-  if (run.status == kCannotDropRoot)                        \
-  GTEST_SKIP() << "running as root and cannot give it up: " \
-                  "permissions do not apply to root"
+// not root, else a child that gives up root for nobody, running a copy of
+// the binary that nobody can reach. Skips, saying why, where neither works.
+#define RUN_UNPRIVILEGED(run, ...)                                                         \
+  const Child run = RunTamor(__VA_ARGS__, Unprivileged());                                 \
+  if (run.status == kCannotDropRoot)                                                       \
+    GTEST_SKIP() << "running as root and cannot give it up (permissions do not apply to "  \
+                    "root): "                                                              \
+                 << run.errors;                                                            \
+  if (run.status == kCannotReachTheRun)                                                    \
+  GTEST_SKIP() << "the unprivileged run cannot enter its directory: a folder above it is " \
+                  "closed to other users"
 
 TEST(RealFaults, ReadOnlyMessageFile) {
   // The open falls back to reading only, and the write is refused.
@@ -705,6 +767,34 @@ TEST(RealFaults, ReadOnlyOldLogInAReadOnlyDirectory) {
   EXPECT_EQ(run.errors, Diagnostic("game/tamor.log", "create", EACCES, 75));
   EXPECT_EQ(Split(run.screen, "\n"), (std::vector<std::string>{FatalLine(75), " ", kDashes}));
   EXPECT_EQ(after, game) << "the old log and every other file stay as they were";
+}
+
+TEST(RealFaults, WritableOldLogInAReadOnlyDirectory) {
+  // The old log cannot be deleted, but it can be written: it is emptied and
+  // holds exactly the new run's log, not a line of the old one after it.
+  Files game = RichGame();
+  std::string old_log;
+  while (old_log.size() < 5600) old_log += "an old line of an old run's log\r\n";
+  old_log.resize(5600);
+  game["tamor.log"] = old_log;
+  const Clean clean = CleanRun(game);
+  ASSERT_LT(clean.files.at("tamor.log").size(), old_log.size());
+  ScratchDir scratch;
+  const fs::path dir = scratch.path() / "game";
+  Populate(dir, game);
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+
+  RUN_UNPRIVILEGED(run, scratch.path(), "game");
+  fs::permissions(dir, fs::perms::all);
+  const Files after = ReadDir(dir);
+  EXPECT_EQ(run.status, 0) << run.screen;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(Split(run.screen, "\n"), clean.screen);
+  EXPECT_EQ(after.at("tamor.log").size(), clean.files.at("tamor.log").size());
+  EXPECT_EQ(LogLines(after.at("tamor.log")), clean.log);
+  EXPECT_EQ(after.at("mess.ext"), clean.files.at("mess.ext"));
+  EXPECT_EQ(after.at("messpnt.ext"), clean.files.at("messpnt.ext"));
 }
 
 TEST(RealFaults, HostFileThatMayNotBeRead) {

@@ -611,6 +611,59 @@ TEST(RealFaults, FileSizeLimitDuringThePosts) {
   EXPECT_EQ(CountOf(after.at("messpnt.ext")), CountOf(game.at("messpnt.ext")) + 2);
 }
 
+// `size` bytes of `path` from `offset`, read without reading the whole file.
+std::string ReadAt(const fs::path& path, std::uint64_t offset, std::size_t size) {
+  std::string bytes(size, '\0');
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "<cannot open>";
+  const ssize_t got = ::pread(fd, bytes.data(), size, static_cast<off_t>(offset));
+  ::close(fd);
+  bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+  return bytes;
+}
+
+TEST(RealFaults, MessageFileAtTheLimitOfItsPositions) {
+  // A text's position counts from 1 in 32 signed bits: a MESS.EXT of
+  // 2,147,483,646 bytes takes one more text (at position 2,147,483,647), and
+  // the next post ends with 6; at 2,147,483,647 bytes the first post ends so.
+  // The files are sparse: only their first texts hold bytes.
+  const Files game = RichGame();
+  const Clean clean = CleanRun(game);
+  const std::size_t n = AnnouncementLength(clean, game);
+  const std::string& old_mess = game.at("mess.ext");
+  const std::string first_text = clean.files.at("mess.ext").substr(old_mess.size(), n);
+  constexpr std::uint64_t kLast = INT32_MAX;  // the last position a text can start at
+  for (const std::uint64_t size : {kLast - 1, kLast}) {
+    SCOPED_TRACE(size);
+    ScratchDir scratch;
+    const fs::path dir = scratch.path() / "game";
+    Populate(dir, game);
+    std::error_code error;
+    fs::resize_file(dir / "mess.ext", size, error);
+    if (error) GTEST_SKIP() << "a sparse file of " << size << " bytes: " << error.message();
+
+    const Child run = RunTamor(scratch.path(), "game");
+    const Files after = {{"tamor.log", ReadFile(dir / "tamor.log")},
+                         {"messpnt.ext", ReadFile(dir / "messpnt.ext")}};
+    ExpectFatalInPosts(run, after, clean, 6,
+                       "tamor: GAME\\MESS.EXT: post: the file is 2 GiB long (error 6)\n");
+    EXPECT_EQ(ReadAt(dir / "mess.ext", 0, old_mess.size()), old_mess);
+    if (size == kLast) {
+      EXPECT_EQ(fs::file_size(dir / "mess.ext"), size) << "nothing is written";
+      EXPECT_EQ(after.at("messpnt.ext"), game.at("messpnt.ext"));
+    } else {
+      EXPECT_EQ(fs::file_size(dir / "mess.ext"), size + n) << "one text more";
+      EXPECT_EQ(ReadAt(dir / "mess.ext", size, n + 1), first_text);
+      const std::string& old_pointers = game.at("messpnt.ext");
+      EXPECT_EQ(
+          after.at("messpnt.ext"),
+          Int16Bytes(static_cast<std::int16_t>(CountOf(old_pointers) + 1)) +
+              old_pointers.substr(2) +
+              MessagePointer(1, static_cast<std::int32_t>(kLast), static_cast<std::int16_t>(n)));
+    }
+  }
+}
+
 TEST(RealFaults, RunLogCannotBeCompletedAtTheEnd) {
   // Many gates and no sightings: a long sighting table, eleven short posts.
   // The file-size limit lies exactly at the end of the lines written before

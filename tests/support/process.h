@@ -26,6 +26,9 @@ struct ProcessOptions {
   // always a limit: 0 or less means the default.
   int timeout_seconds = kDefaultTimeoutSeconds;
   bool close_stdout = false;  // the child starts with standard output closed (POSIX)
+  // The child's standard output is this descriptor instead of a pipe read
+  // into `out` (POSIX); -1: the pipe.
+  int stdout_fd = -1;
   // NAME=value entries put into the child's environment, in place of those
   // of the same names (POSIX; on Windows none may be given).
   std::vector<std::string> environment{};

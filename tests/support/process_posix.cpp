@@ -52,7 +52,7 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   if (pid == 0) {
     const int null_in = open("/dev/null", O_RDONLY);
     dup2(null_in, STDIN_FILENO);
-    dup2(out_pipe[1], STDOUT_FILENO);
+    dup2(options.stdout_fd >= 0 ? options.stdout_fd : out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
     if (options.close_stdout) close(STDOUT_FILENO);
     if (chdir(directory.c_str()) != 0) _exit(126);

@@ -54,8 +54,10 @@ void Drain(HANDLE pipe, std::string* sink) {
 
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory, const ProcessOptions& options) {
-  if (!options.environment.empty()) {
-    throw std::runtime_error("RunProgram: no environment entries can be given on Windows");
+  if (!options.environment.empty() || options.stdout_fd >= 0) {
+    throw std::runtime_error(
+        "RunProgram: environment entries and a descriptor for standard "
+        "output are for POSIX only");
   }
   std::filesystem::path exe(program);
   if (exe.is_relative()) exe = OwnDirectory() / exe;

@@ -18,8 +18,12 @@ struct ProcessResult {
 
 // A run of either program ends in well under a second; one that is still
 // running after this long hangs, and its test fails by name instead of
-// waiting for the test's own timeout.
-inline constexpr int kDefaultTimeoutSeconds = 30;
+// waiting for the test's own timeout. The build sets it (longer where every
+// child starts an emulator first).
+#ifndef TAMOR_CHILD_TIMEOUT_SECONDS
+#define TAMOR_CHILD_TIMEOUT_SECONDS 10
+#endif
+inline constexpr int kDefaultTimeoutSeconds = TAMOR_CHILD_TIMEOUT_SECONDS;
 
 struct ProcessOptions {
   // The child is killed after this long (timed_out is then set); there is

@@ -72,6 +72,7 @@ TEST(TamorMessagesPosix, UnreadableFilesExitTwoAndNothingIsCreated) {
     }
     const auto before = Snapshot(scratch.work());
     const Result r = scratch.Run(TAMOR_MESSAGES_BINARY, c.args);
+    ASSERT_FALSE(r.timed_out) << c.what << ": the program did not end within its limit";
     EXPECT_EQ(r.status, 2) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
@@ -172,7 +173,8 @@ Result RunWithStdout(const std::vector<std::string>& args, const std::string& di
   options.stdout_fd = stdout_fd;
   options.close_stdout = stdout_fd < 0;
   const ProcessResult run = RunProgram(TAMOR_MESSAGES_BINARY, args, dir, options);
-  if (run.timed_out) return {run.out, run.err + "[killed: it did not end within its limit]", -1};
+  if (run.timed_out)
+    return {run.out, run.err + "[killed: it did not end within its limit]", -1, true};
   return {run.out, run.err, run.status};
 }
 

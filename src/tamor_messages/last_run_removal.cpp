@@ -128,14 +128,12 @@ struct Refusal {
 
 using Planned = std::variant<Plan, Refusal, ReadFailure>;
 
-// The findings that a run leaves and the removal mends: blocks queued twice,
-// bytes of MESS.EXT no entry references, and one entry's bytes at most
-// beyond Count (a post whose Count was not yet written).
-bool TraceOfARun(const Finding& f, const PointerIndex& index) {
-  if (f.kind == FindingKind::kQueuedTwice || f.kind == FindingKind::kUnreferenced) return true;
+// Whether a run's trace lets Count and the pointer file's length differ:
+// bytes beyond the entries that Count claims (a post whose Count was not
+// written yet, or a removal cut short), never entries missing.
+bool BytesBeyondCount(const Finding& f, const PointerIndex& index) {
   if (f.kind != FindingKind::kCountMismatch || index.count < 0) return false;
-  const std::uint64_t needed = kCountSize + kEntrySize * static_cast<std::uint64_t>(index.count);
-  return index.file_length > needed && index.file_length - needed <= kEntrySize;
+  return index.file_length > kCountSize + kEntrySize * static_cast<std::uint64_t>(index.count);
 }
 
 std::string EntriesText(int first, int last) {
@@ -184,12 +182,84 @@ std::optional<Refusal> CheckRunOrder(const std::vector<QueueEntry>& entries, std
   return std::nullopt;
 }
 
+// Whether bytes of MESS.EXT that no entry references begin as one of
+// tamor's texts does: what a post cut short leaves.
+bool BeginsAsAPost(std::string_view stored) {
+  if (stored.empty()) return false;
+  std::string text(stored);
+  for (char& c : text) c = static_cast<char>(static_cast<unsigned char>(c) - 13);
+  for (std::string_view head : {kAnnouncementHead, kReportHead}) {
+    if (head.starts_with(text) || std::string_view(text).starts_with(head)) return true;
+  }
+  return false;
+}
+
+// The end of the last byte of MESS.EXT that an entry references.
+std::uint64_t ReferencedEnd(const Queue& queue) {
+  std::uint64_t end = 0;
+  for (const QueueEntry& e : queue.index.entries) {
+    if (e.length <= 0 || e.position < 1) continue;
+    end = std::max(
+        end, static_cast<std::uint64_t>(e.position) - 1 + static_cast<std::uint64_t>(e.length));
+  }
+  return std::min(end, queue.text_file.length);
+}
+
+// The whole entries of the pointer file beyond those Count claims.
+std::variant<std::vector<QueueEntry>, ReadFailure> EntriesBeyondCount(Disk& disk,
+                                                                      const Queue& queue) {
+  const PointerIndex& index = queue.index;
+  const std::uint64_t from = kCountSize + kEntrySize * static_cast<std::uint64_t>(index.count);
+  std::string bytes(static_cast<std::size_t>(index.file_length - from), '\0');
+  try {
+    const Disk::Handle h = disk.Open(queue.pointer_file.name, OpenMode::kRead);
+    try {
+      bytes.resize(
+          disk.ReadAt(h, from, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()));
+    } catch (const RunError&) {
+      try {
+        disk.Close(h);
+      } catch (const RunError&) {
+        // The failure of the read is the one to report.
+      }
+      throw;
+    }
+    disk.Close(h);
+  } catch (const RunError& e) {
+    return ReadFailure{queue.pointer_file.name, e.number()};
+  }
+  std::vector<QueueEntry> beyond;
+  for (std::size_t at = 0; at + kEntrySize <= bytes.size(); at += kEntrySize) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    QueueEntry e;
+    e.number = index.count + 1 + static_cast<int>(at / kEntrySize);
+    e.recipient = GetInt16(p);
+    e.position = GetInt32(p + 2);
+    e.length = GetInt16(p + 6);
+    beyond.push_back(e);
+  }
+  return beyond;
+}
+
+// The plan that removes no entry, only what lies behind the entries: the
+// bytes of MESS.EXT behind the last referenced one and the pointer file's
+// bytes beyond Count.
+Plan TracesOnly(const Queue& queue, std::uint64_t referenced_end) {
+  Plan plan;
+  plan.first = queue.index.entries.size();
+  plan.count_after = queue.index.count;
+  plan.pointer_length_after =
+      kCountSize +
+      kEntrySize * static_cast<std::uint64_t>(std::max<std::int16_t>(0, plan.count_after));
+  plan.cut_text = true;
+  plan.text_length_after = referenced_end;
+  plan.unreferenced_cut = queue.text_file.length - referenced_end;
+  return plan;
+}
+
 // The last run's block and what goes with it, or why nothing is removed.
 Planned PlanRemoval(Disk& disk, const Queue& queue) {
   const PointerIndex& index = queue.index;
-  if (queue.NothingQueued() || index.entries.empty()) {
-    return Refusal{"nothing is queued", {}};
-  }
   // One spelling of each file, or the host may read another one.
   for (const QueueFileInfo* file : {&queue.pointer_file, &queue.text_file}) {
     const std::size_t spellings = disk.SpellingCount(file->name);
@@ -199,18 +269,64 @@ Planned PlanRemoval(Disk& disk, const Queue& queue) {
                      {}};
     }
   }
+  if (queue.NothingQueued()) return Refusal{"nothing is queued", {}};
+  MessageTexts texts(disk, queue.text_file);
+  // The bytes behind the last referenced one, as far as they tell.
+  const std::uint64_t referenced_end = ReferencedEnd(queue);
+  std::string tail;
+  if (referenced_end < queue.text_file.length) {
+    QueueEntry behind;
+    behind.position = static_cast<std::int32_t>(referenced_end + 1);
+    behind.length = static_cast<std::int16_t>(
+        std::min<std::uint64_t>(queue.text_file.length - referenced_end, 64));
+    if (auto failure = texts.Read(behind, tail)) return *failure;
+  }
+  const bool post_cut_short = BeginsAsAPost(tail);
+
+  // MESS.EXT without its index: a first post cut short before it had one.
+  if (!queue.pointer_file.present) {
+    if (referenced_end == 0 && post_cut_short) return TracesOnly(queue, 0);
+    return Refusal{"the queue has findings that are not the traces of a run",
+                   {CheckQueue(queue).front().message}};
+  }
   Refusal untraced{"the queue has findings that are not the traces of a run", {}};
+  bool beyond_count = false;
   for (const Finding& f : CheckQueue(queue)) {
-    if (!TraceOfARun(f, index)) untraced.details.push_back(f.message);
+    if (f.kind == FindingKind::kQueuedTwice || f.kind == FindingKind::kUnreferenced) continue;
+    if (BytesBeyondCount(f, index)) {
+      beyond_count = true;
+      continue;
+    }
+    untraced.details.push_back(f.message);
   }
   if (!untraced.details.empty()) return untraced;
 
+  // More than one entry beyond Count: no post leaves that, but a removal
+  // cut short after its new Count does. Every one of them must lie where no
+  // counted entry's text does; then only they and their texts go.
+  const std::uint64_t needed = kCountSize + kEntrySize * static_cast<std::uint64_t>(index.count);
+  if (beyond_count && index.file_length - needed > kEntrySize) {
+    auto beyond = EntriesBeyondCount(disk, queue);
+    if (auto* failure = std::get_if<ReadFailure>(&beyond)) return *failure;
+    const auto& entries = std::get<std::vector<QueueEntry>>(beyond);
+    const bool whole = (index.file_length - needed) % kEntrySize == 0;
+    for (const QueueEntry& e : entries) {
+      if (!whole || e.position < 1 || static_cast<std::uint64_t>(e.position) - 1 < referenced_end) {
+        return Refusal{"MESSPNT.EXT holds " + BytesText(index.file_length - needed) +
+                           " beyond the entries Count claims, more than a post leaves, and "
+                           "they are not what a removal cut short leaves",
+                       {}};
+      }
+    }
+    return TracesOnly(queue, referenced_end);
+  }
+
   // From the last entry back to the last announcement to race 1.
   const std::vector<QueueEntry>& entries = index.entries;
-  MessageTexts texts(disk, queue.text_file);
   std::vector<Post> posts;
   std::vector<std::string> stored;
   std::optional<std::size_t> start;
+  std::optional<Refusal> refusal;
   std::string bytes;
   for (std::size_t k = entries.size(); k-- > 0 && posts.size() < kMostRunPosts;) {
     const QueueEntry& e = entries[k];
@@ -218,17 +334,19 @@ Planned PlanRemoval(Disk& disk, const Queue& queue) {
     const Post post = Recognise(bytes, e.recipient);
     if (post.kind == PostKind::kOther) {
       if (k + 1 == entries.size()) {
-        return Refusal{"entry " + to_string(e.number) +
-                           ", the last of the queue, is not one of tamor's messages: another "
-                           "program posted after the last run of tamor",
-                       {}};
+        refusal = Refusal{"entry " + to_string(e.number) +
+                              ", the last of the queue, is not one of tamor's messages: another "
+                              "program posted after the last run of tamor",
+                          {}};
+      } else {
+        refusal = Refusal{"entry " + to_string(e.number) +
+                              " is not one of tamor's messages, and no announcement to race 1 "
+                              "follows it: " +
+                              EntriesText(e.number + 1, entries.back().number) +
+                              " are no whole run's posts",
+                          {}};
       }
-      return Refusal{"entry " + to_string(e.number) +
-                         " is not one of tamor's messages, and no announcement to race 1 follows "
-                         "it: " +
-                         EntriesText(e.number + 1, entries.back().number) +
-                         " are no whole run's posts",
-                     {}};
+      break;
     }
     posts.push_back(post);
     stored.push_back(bytes);
@@ -238,13 +356,24 @@ Planned PlanRemoval(Disk& disk, const Queue& queue) {
     }
   }
   if (auto failure = texts.Finish()) return *failure;
-  if (!start) {
-    return Refusal{"no announcement to race 1 opens the tamor messages at the end of the queue",
-                   {}};
+  if (!start && !refusal) {
+    refusal = Refusal{entries.empty() ? std::string("no entry is queued")
+                                      : std::string("no announcement to race 1 opens the tamor "
+                                                    "messages at the end of the queue"),
+                      {}};
   }
-  std::reverse(posts.begin(), posts.end());
-  std::reverse(stored.begin(), stored.end());
-  if (auto refusal = CheckRunOrder(entries, *start, posts, stored)) return *refusal;
+  if (start) {
+    std::reverse(posts.begin(), posts.end());
+    std::reverse(stored.begin(), stored.end());
+    refusal = CheckRunOrder(entries, *start, posts, stored);
+  }
+  if (refusal) {
+    // A run cut short in its first post: only what it left behind goes.
+    if (post_cut_short || (beyond_count && referenced_end == queue.text_file.length)) {
+      return TracesOnly(queue, referenced_end);
+    }
+    return *refusal;
+  }
 
   Plan plan;
   plan.first = *start;
@@ -310,7 +439,7 @@ Disk::Handle OpenChecked(Disk& disk, const QueueFileInfo& file, bool check_names
   slot = disk.Open(file.name, OpenMode::kReadWrite);
   if (check_names && disk.LinkCount(*slot) > 1)
     Refuse(file.name, "open for writing", "a hard link");
-  if (disk.Length(*slot) != file.length) {
+  if (disk.Length(*slot) != file.length) {  // under the lock: another program's doing
     Refuse(file.name, "open for writing", "changed since it was read");
   }
   return *slot;
@@ -324,20 +453,24 @@ struct Applied {
 // The steps, each leaving a queue the host reads whole.
 Applied ApplySteps(Disk& disk, const Queue& queue, const Plan& plan, bool check_names) {
   OpenFiles files{disk, std::nullopt, std::nullopt};
-  const Disk::Handle pointer =
-      OpenChecked(disk, queue.pointer_file, check_names, files.pointer_file);
+  const bool indexed = queue.pointer_file.present;
+  if (indexed) OpenChecked(disk, queue.pointer_file, check_names, files.pointer_file);
   const Disk::Handle text = OpenChecked(disk, queue.text_file, check_names, files.text_file);
   const char* step = "write the new Count";
   try {
-    unsigned char count[kCountSize];
-    PutInt16(count, plan.count_after);
-    disk.WriteAt(pointer, 0, count, sizeof count);
+    if (indexed && plan.count_after != queue.index.count) {
+      unsigned char count[kCountSize];
+      PutInt16(count, plan.count_after);
+      disk.WriteAt(*files.pointer_file, 0, count, sizeof count);
+    }
     if (plan.cut_text) {
       step = "shorten MESS.EXT";
       disk.Truncate(text, plan.text_length_after);
     }
-    step = "shorten MESSPNT.EXT";
-    disk.Truncate(pointer, plan.pointer_length_after);
+    if (indexed) {
+      step = "shorten MESSPNT.EXT";
+      disk.Truncate(*files.pointer_file, plan.pointer_length_after);
+    }
     step = "close the files";
     files.Close();
   } catch (const RunError& e) {
@@ -380,6 +513,7 @@ std::string TextChangeLine(const Queue& before, const Plan& p) {
            "entry";
   }
   const std::uint64_t gone = before.text_file.length - p.text_length_after;
+  if (gone == 0) return "MESS.EXT: left as it is";
   std::string line = "MESS.EXT: positions " + to_string(p.text_length_after + 1) + " to " +
                      to_string(before.text_file.length) + " (" + BytesText(gone) + ") go";
   if (p.unreferenced_cut != 0) {
@@ -399,14 +533,21 @@ void PrintRemoval(Output& out, const Queue& before, const Outcome& o) {
     for (const std::string& d : o.refusal->details) Line(out, "  " + d);
   } else {
     const Plan& p = *o.plan;
-    Line(out, "The last run of tamor: " +
-                  EntriesText(p.entries.front().number, p.entries.back().number) + " (" +
-                  to_string(p.entries.size()) + (p.entries.size() == 1 ? " entry)" : " entries)"));
+    if (p.entries.empty()) {
+      Line(out, "The last run of tamor: no whole post, only what a post cut short left behind");
+    } else {
+      Line(out, "The last run of tamor: " +
+                    EntriesText(p.entries.front().number, p.entries.back().number) + " (" +
+                    to_string(p.entries.size()) +
+                    (p.entries.size() == 1 ? " entry)" : " entries)"));
+    }
     for (std::size_t k = 0; k < p.entries.size(); ++k) PrintEntry(out, p.entries[k], p.stored[k]);
     Line(out, "");
-    Line(out, (o.applied ? "Removed: " : "To be removed: ") +
-                  EntriesText(p.entries.front().number, p.entries.back().number));
-    Line(out, PointerChangeLine(before, p));
+    Line(out,
+         (o.applied ? "Removed: " : "To be removed: ") +
+             (p.entries.empty() ? std::string("no entry")
+                                : EntriesText(p.entries.front().number, p.entries.back().number)));
+    if (before.pointer_file.present) Line(out, PointerChangeLine(before, p));
     Line(out, TextChangeLine(before, p));
     if (o.failure) {
       Line(out, "The removal stopped: " + *o.failure);
@@ -433,8 +574,8 @@ void WriteRemovalJson(Output& out, const std::string& game_dir, const Queue& bef
   } else {
     const Plan& p = *o.plan;
     removal["refused"] = nullptr;
-    removal["first_entry"] = p.entries.front().number;
-    removal["last_entry"] = p.entries.back().number;
+    removal["first_entry"] = p.entries.empty() ? Json(nullptr) : Json(p.entries.front().number);
+    removal["last_entry"] = p.entries.empty() ? Json(nullptr) : Json(p.entries.back().number);
     Json entries = Json::array();
     for (std::size_t k = 0; k < p.entries.size(); ++k) {
       const QueueEntry& e = p.entries[k];
@@ -514,7 +655,9 @@ int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream&
     try {
       if (!options.apply) {
         OpenFiles probe{disk, std::nullopt, std::nullopt};
-        OpenChecked(disk, before.pointer_file, true, probe.pointer_file);
+        if (before.pointer_file.present) {
+          OpenChecked(disk, before.pointer_file, true, probe.pointer_file);
+        }
         OpenChecked(disk, before.text_file, true, probe.text_file);
         probe.Close();
       }

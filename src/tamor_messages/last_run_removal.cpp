@@ -136,6 +136,10 @@ bool BytesBeyondCount(const Finding& f, const PointerIndex& index) {
   return index.file_length > kCountSize + kEntrySize * static_cast<std::uint64_t>(index.count);
 }
 
+bool HoldsCount(const Queue& queue) {
+  return queue.pointer_file.present && queue.pointer_file.length >= kCountSize;
+}
+
 std::string EntriesText(int first, int last) {
   return first == last ? "entry " + to_string(first)
                        : "entries " + to_string(first) + " to " + to_string(last);
@@ -283,8 +287,9 @@ Planned PlanRemoval(Disk& disk, const Queue& queue) {
   }
   const bool post_cut_short = BeginsAsAPost(tail);
 
-  // MESS.EXT without its index: a first post cut short before it had one.
-  if (!queue.pointer_file.present) {
+  // MESS.EXT without its index, or with one too short to hold Count: a
+  // first post cut short before its entry was written.
+  if (!queue.pointer_file.present || index.file_length < kCountSize) {
     if (referenced_end == 0 && post_cut_short) return TracesOnly(queue, 0);
     return Refusal{"the queue has findings that are not the traces of a run",
                    {CheckQueue(queue).front().message}};
@@ -453,12 +458,13 @@ struct Applied {
 // The steps, each leaving a queue the host reads whole.
 Applied ApplySteps(Disk& disk, const Queue& queue, const Plan& plan, bool check_names) {
   OpenFiles files{disk, std::nullopt, std::nullopt};
+  // A pointer file too short to hold Count gets one.
   const bool indexed = queue.pointer_file.present;
   if (indexed) OpenChecked(disk, queue.pointer_file, check_names, files.pointer_file);
   const Disk::Handle text = OpenChecked(disk, queue.text_file, check_names, files.text_file);
   const char* step = "write the new Count";
   try {
-    if (indexed && plan.count_after != queue.index.count) {
+    if (indexed && (plan.count_after != queue.index.count || !HoldsCount(queue))) {
       unsigned char count[kCountSize];
       PutInt16(count, plan.count_after);
       disk.WriteAt(*files.pointer_file, 0, count, sizeof count);
@@ -502,6 +508,10 @@ std::string FileLine(const QueueFileInfo& file) {
 }
 
 std::string PointerChangeLine(const Queue& before, const Plan& p) {
+  if (!HoldsCount(before)) {
+    return "MESSPNT.EXT: Count " + to_string(p.count_after) + " written, the file " +
+           BytesText(p.pointer_length_after) + " long";
+  }
   return "MESSPNT.EXT: Count " + to_string(before.index.count) + " becomes " +
          to_string(p.count_after) + ", the file " + BytesText(p.pointer_length_after) + " long";
 }

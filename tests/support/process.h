@@ -19,6 +19,9 @@ struct ProcessResult {
 struct ProcessOptions {
   int timeout_seconds = 0;    // the child is killed after this long; 0: no limit
   bool close_stdout = false;  // the child starts with standard output closed (POSIX)
+  // POSIX: the child may write files up to this many bytes long, and a
+  // write beyond that kills it (SIGXFSZ at its default); 0: no limit.
+  unsigned long long file_size_limit = 0;
 };
 
 // Runs `program` with `args` in `directory`, with no standard input. On

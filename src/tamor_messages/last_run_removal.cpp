@@ -332,6 +332,7 @@ Planned PlanRemoval(Disk& disk, const Queue& queue) {
   std::vector<std::string> stored;
   std::optional<std::size_t> start;
   std::optional<Refusal> refusal;
+  bool ends_with_other = entries.empty();  // no tamor message ends the counted entries
   std::string bytes;
   for (std::size_t k = entries.size(); k-- > 0 && posts.size() < kMostRunPosts;) {
     const QueueEntry& e = entries[k];
@@ -339,6 +340,7 @@ Planned PlanRemoval(Disk& disk, const Queue& queue) {
     const Post post = Recognise(bytes, e.recipient);
     if (post.kind == PostKind::kOther) {
       if (k + 1 == entries.size()) {
+        ends_with_other = true;
         refusal = Refusal{"entry " + to_string(e.number) +
                               ", the last of the queue, is not one of tamor's messages: another "
                               "program posted after the last run of tamor",
@@ -373,8 +375,10 @@ Planned PlanRemoval(Disk& disk, const Queue& queue) {
     refusal = CheckRunOrder(entries, *start, posts, stored);
   }
   if (refusal) {
-    // A run cut short in its first post: only what it left behind goes.
-    if (post_cut_short || (beyond_count && referenced_end == queue.text_file.length)) {
+    // A run cut short in its first post, after another program's messages:
+    // only what it left behind goes.
+    if (ends_with_other &&
+        (post_cut_short || (beyond_count && referenced_end == queue.text_file.length))) {
       return TracesOnly(queue, referenced_end);
     }
     return *refusal;

@@ -293,6 +293,28 @@ TEST(LastRunRemoval, RefusedCasesChangeNothingAndSayWhy) {
        },
        "entry 27, the last of the queue, is not one of tamor's messages: another program posted "
        "after the last run of tamor"},
+      {"another program posted after the run, then the start of a text of its own",
+       [](FakeDisk& d) {
+         Bytes(d, kMess) += std::string(40, 'm') + "zz";
+         Bytes(d, kPointers).replace(0, 2, Int16Bytes(27));
+         Bytes(d, kPointers) += MessagePointer(5, 5517, 40);
+       },
+       "entry 27, the last of the queue, is not one of tamor's messages: another program posted "
+       "after the last run of tamor"},
+      {"two entries beyond Count that name counted texts",
+       [](FakeDisk& d) {
+         Bytes(d, kPointers) += MessagePointer(1, 1, 247) + MessagePointer(2, 248, 247);
+       },
+       "MESSPNT.EXT holds 16 bytes beyond the entries Count claims, more than a post leaves, and "
+       "they are not what a removal cut short leaves"},
+      {"the announcements out of order, and the start of a post behind them",
+       [](FakeDisk& d) {
+         SetEntry(d, 1, 2, 1, 247);
+         SetEntry(d, 2, 1, 248, 247);
+         Bytes(d, kMess) += Stored("<<< Jump");
+       },
+       "entry 3 does not follow the order of a run that begins at entry 2: the announcement to "
+       "race 3 where race 2 comes next"},
       {"Count claims an entry that is missing",
        [](FakeDisk& d) { Bytes(d, kPointers).replace(0, 2, Int16Bytes(27)); },
        "the queue has findings that are not the traces of a run\n  MESSPNT.EXT is 210 bytes "

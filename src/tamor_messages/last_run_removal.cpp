@@ -33,6 +33,17 @@ constexpr std::size_t kMostRunPosts = kRaces + static_cast<std::size_t>(kGateIds
 
 constexpr std::string_view kAnnouncementHead = "<<< Jump Gate Visibility >>>";
 
+constexpr std::string_view kProgram = "tamor-messages";
+
+std::string ReadFailureLine(const ReadFailure& failure) {
+  return DiagnosticLine(failure.error, kProgram) + "\n";
+}
+
+// The diagnostic line without the program's name: what failed, and why.
+std::string WhatFailed(const RunError& e) {
+  return DiagnosticLine(e, kProgram).substr(kProgram.size() + 2);
+}
+
 enum class PostKind { kOther, kAnnouncement, kGateReport };
 
 struct Post {
@@ -131,9 +142,10 @@ using Planned = std::variant<Plan, Refusal, ReadFailure>;
 // Whether a run's trace lets Count and the pointer file's length differ:
 // bytes beyond the entries that Count claims (a post whose Count was not
 // written yet, or a removal cut short), never entries missing.
-bool BytesBeyondCount(const Finding& f, const PointerIndex& index) {
+bool BytesBeyondCount(const Finding& f, const QueueIndex& index) {
   if (f.kind != FindingKind::kCountMismatch || index.count < 0) return false;
-  return index.file_length > kCountSize + kEntrySize * static_cast<std::uint64_t>(index.count);
+  return index.file_length >
+         kCountSize + kMessagePointerSize * static_cast<std::uint64_t>(index.count);
 }
 
 bool HoldsCount(const Queue& queue) {
@@ -212,8 +224,9 @@ std::uint64_t ReferencedEnd(const Queue& queue) {
 // The whole entries of the pointer file beyond those Count claims.
 std::variant<std::vector<QueueEntry>, ReadFailure> EntriesBeyondCount(Disk& disk,
                                                                       const Queue& queue) {
-  const PointerIndex& index = queue.index;
-  const std::uint64_t from = kCountSize + kEntrySize * static_cast<std::uint64_t>(index.count);
+  const QueueIndex& index = queue.index;
+  const std::uint64_t from =
+      kCountSize + kMessagePointerSize * static_cast<std::uint64_t>(index.count);
   std::string bytes(static_cast<std::size_t>(index.file_length - from), '\0');
   try {
     const Disk::Handle h = disk.Open(queue.pointer_file.name, OpenMode::kRead);
@@ -230,16 +243,14 @@ std::variant<std::vector<QueueEntry>, ReadFailure> EntriesBeyondCount(Disk& disk
     }
     disk.Close(h);
   } catch (const RunError& e) {
-    return ReadFailure{queue.pointer_file.name, e.number()};
+    return ReadFailureOf(e, queue.pointer_file.name);
   }
   std::vector<QueueEntry> beyond;
-  for (std::size_t at = 0; at + kEntrySize <= bytes.size(); at += kEntrySize) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+  for (std::size_t at = 0; at + kMessagePointerSize <= bytes.size(); at += kMessagePointerSize) {
     QueueEntry e;
-    e.number = index.count + 1 + static_cast<int>(at / kEntrySize);
-    e.recipient = GetInt16(p);
-    e.position = GetInt32(p + 2);
-    e.length = GetInt16(p + 6);
+    static_cast<MessagePointer&>(e) =
+        GetMessagePointer(reinterpret_cast<const unsigned char*>(bytes.data() + at));
+    e.number = index.count + 1 + static_cast<int>(at / kMessagePointerSize);
     beyond.push_back(e);
   }
   return beyond;
@@ -254,7 +265,7 @@ Plan TracesOnly(const Queue& queue, std::uint64_t referenced_end) {
   plan.count_after = queue.index.count;
   plan.pointer_length_after =
       kCountSize +
-      kEntrySize * static_cast<std::uint64_t>(std::max<std::int16_t>(0, plan.count_after));
+      kMessagePointerSize * static_cast<std::uint64_t>(std::max<std::int16_t>(0, plan.count_after));
   plan.cut_text = true;
   plan.text_length_after = referenced_end;
   plan.unreferenced_cut = queue.text_file.length - referenced_end;
@@ -263,12 +274,12 @@ Plan TracesOnly(const Queue& queue, std::uint64_t referenced_end) {
 
 // The last run's block and what goes with it, or why nothing is removed.
 Planned PlanRemoval(Disk& disk, const Queue& queue) {
-  const PointerIndex& index = queue.index;
+  const QueueIndex& index = queue.index;
   // One spelling of each file, or the host may read another one.
   for (const QueueFileInfo* file : {&queue.pointer_file, &queue.text_file}) {
     const std::size_t spellings = disk.SpellingCount(file->name);
     if (spellings > 1) {
-      return Refusal{file->name + " is in the game directory in " + to_string(spellings) +
+      return Refusal{NameText(file->name) + " is in the game directory in " + to_string(spellings) +
                          " spellings: the host reads one of them",
                      {}};
     }
@@ -309,12 +320,13 @@ Planned PlanRemoval(Disk& disk, const Queue& queue) {
   // More than one entry beyond Count: no post leaves that, but a removal
   // cut short after its new Count does. Every one of them must lie where no
   // counted entry's text does; then only they and their texts go.
-  const std::uint64_t needed = kCountSize + kEntrySize * static_cast<std::uint64_t>(index.count);
-  if (beyond_count && index.file_length - needed > kEntrySize) {
+  const std::uint64_t needed =
+      kCountSize + kMessagePointerSize * static_cast<std::uint64_t>(index.count);
+  if (beyond_count && index.file_length - needed > kMessagePointerSize) {
     auto beyond = EntriesBeyondCount(disk, queue);
     if (auto* failure = std::get_if<ReadFailure>(&beyond)) return *failure;
     const auto& entries = std::get<std::vector<QueueEntry>>(beyond);
-    const bool whole = (index.file_length - needed) % kEntrySize == 0;
+    const bool whole = (index.file_length - needed) % kMessagePointerSize == 0;
     for (const QueueEntry& e : entries) {
       if (!whole || e.position < 1 || static_cast<std::uint64_t>(e.position) - 1 < referenced_end) {
         return Refusal{"MESSPNT.EXT holds " + BytesText(index.file_length - needed) +
@@ -390,7 +402,7 @@ Planned PlanRemoval(Disk& disk, const Queue& queue) {
   plan.stored = std::move(stored);
   plan.count_after = static_cast<std::int16_t>(*start);
   plan.pointer_length_after =
-      kCountSize + kEntrySize * static_cast<std::uint64_t>(plan.count_after);
+      kCountSize + kMessagePointerSize * static_cast<std::uint64_t>(plan.count_after);
   // MESS.EXT is cut where the block's first text begins, when no entry
   // before the block references a byte behind that point.
   std::uint64_t cut = queue.text_file.length;
@@ -484,9 +496,7 @@ Applied ApplySteps(Disk& disk, const Queue& queue, const Plan& plan, bool check_
     step = "close the files";
     files.Close();
   } catch (const RunError& e) {
-    std::string line = DiagnosticLine(e);
-    line.erase(0, line.find(' ') + 1);  // "tamor: "
-    return Applied{std::string(step) + ": " + line};
+    return Applied{std::string(step) + ": " + WhatFailed(e)};
   }
   return {};
 }
@@ -505,10 +515,6 @@ struct Outcome {
 void Line(Output& out, std::string_view line) {
   out.Write(line);
   out.Write("\n");
-}
-
-std::string FileLine(const QueueFileInfo& file) {
-  return file.name + ": " + (file.present ? BytesText(file.length) : std::string("missing"));
 }
 
 std::string PointerChangeLine(const Queue& before, const Plan& p) {
@@ -555,7 +561,10 @@ void PrintRemoval(Output& out, const Queue& before, const Outcome& o) {
                     to_string(p.entries.size()) +
                     (p.entries.size() == 1 ? " entry)" : " entries)"));
     }
-    for (std::size_t k = 0; k < p.entries.size(); ++k) PrintEntry(out, p.entries[k], p.stored[k]);
+    std::string buffer;
+    for (std::size_t k = 0; k < p.entries.size(); ++k) {
+      PrintEntry(out, p.entries[k], p.stored[k], buffer);
+    }
     Line(out, "");
     Line(out,
          (o.applied ? "Removed: " : "To be removed: ") +
@@ -626,11 +635,6 @@ void WriteRemovalJson(Output& out, const std::string& game_dir, const Queue& bef
   out.Write("\n");
 }
 
-std::string ReadFailureLine(const ReadFailure& failure) {
-  return "tamor-messages: cannot read " + failure.name + ": " +
-         std::string(ErrorMeaning(failure.error)) + " (error " + to_string(failure.error) + ")\n";
-}
-
 }  // namespace
 
 int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream& err) {
@@ -639,9 +643,7 @@ int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream&
     // A run in progress finishes first, and none starts meanwhile.
     disk.LockDirectory(game_dir.bytes());
   } catch (const RunError& e) {
-    std::string line = DiagnosticLine(e);
-    err << "tamor-messages: cannot lock the game directory: " << line.substr(line.find(' ') + 1)
-        << '\n';
+    err << DiagnosticLine(e, kProgram) << '\n';
     return kUnreadable;
   }
   auto read = ReadQueue(disk, game_dir);
@@ -680,8 +682,7 @@ int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream&
       o.applied = options.apply && !applied.failure;
     } catch (const RunError& e) {
       // Refused or failed before anything was written.
-      std::string line = DiagnosticLine(e);
-      o.refusal = Refusal{line.substr(line.find(' ') + 1), {}};
+      o.refusal = Refusal{WhatFailed(e), {}};
       o.plan.reset();
     }
   }

@@ -30,7 +30,7 @@
 #include <ostream>
 
 #include "platform/disk.h"
-#include "tamor_messages/output.h"
+#include "tamor_messages/report_output.h"
 
 namespace tamor::tamor_messages {
 

@@ -27,7 +27,7 @@ using tamor::testing::MessagePointer;
 using tamor::testing::ProcessOptions;
 using tamor::testing::ProcessResult;
 using tamor::testing::ReadFile;
-using tamor::testing::ReadPointerFile;
+using tamor::testing::ParsePointerFile;
 using tamor::testing::RunProgram;
 using tamor::testing::WriteFile;
 using namespace tamor::testing::tamor_messages;
@@ -103,7 +103,7 @@ TEST(LastRunRemovalPosix, RunFailedAtEachPostThenRemovalThenRerunGiveOneCleanRun
   ASSERT_EQ(RunIn(clean, TAMOR_BINARY, {"game"}).status, 0);
   const QueueBytes one_run = Files(clean_game);
   ASSERT_LT(fs::file_size(clean_game / "tamor.log"), 2000U) << "the limit must meet MESS.EXT only";
-  const tamor::testing::PointerFile index = ReadPointerFile(one_run.pointers);
+  const tamor::testing::PointerFile index = ParsePointerFile(one_run.pointers);
   ASSERT_EQ(index.entries.size(), 28U);
   for (std::size_t post = 2; post < index.entries.size(); ++post) {
     const auto& e = index.entries[post];

@@ -25,7 +25,7 @@ using tamor::testing::Fault;
 using tamor::testing::Int16Bytes;
 using tamor::testing::MessagePointer;
 using tamor::testing::PointerEntry;
-using tamor::testing::ReadPointerFile;
+using tamor::testing::ParsePointerFile;
 using namespace tamor::testing::tamor_messages;
 
 const std::string kMess = "G\\MESS.EXT";
@@ -48,7 +48,7 @@ QueueBytes Files(const FakeDisk& disk) {
 std::vector<std::pair<int, std::string>> HostView(const QueueBytes& q) {
   std::vector<std::pair<int, std::string>> view;
   if (q.pointers == "<missing>") return view;
-  const tamor::testing::PointerFile index = ReadPointerFile(q.pointers);
+  const tamor::testing::PointerFile index = ParsePointerFile(q.pointers);
   EXPECT_LE(static_cast<std::size_t>(index.count), index.entries.size())
       << "Count claims entries that are not there";
   for (std::size_t k = 0; k < index.entries.size() && k < static_cast<std::size_t>(index.count);
@@ -339,7 +339,7 @@ TEST(LastRunRemoval, RefusedCasesChangeNothingAndSayWhy) {
        "posted after the last run of tamor"},
       {"a gate report between the run's changed",
        [](FakeDisk& d) {
-         const PointerEntry e = ReadPointerFile(Bytes(d, kPointers)).entries[14];
+         const PointerEntry e = ParsePointerFile(Bytes(d, kPointers)).entries[14];
          Bytes(d, kMess)[static_cast<std::size_t>(e.position + 30)] = 'x';
        },
        "entry 15 is not one of tamor's messages, and no announcement to race 1 follows it: "

@@ -24,10 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using tamor::testing::Int16Bytes;
 using tamor::testing::MessagePointer;
+using tamor::testing::ParsePointerFile;
 using tamor::testing::ProcessOptions;
 using tamor::testing::ProcessResult;
 using tamor::testing::ReadFile;
-using tamor::testing::ParsePointerFile;
 using tamor::testing::RunProgram;
 using tamor::testing::WriteFile;
 using namespace tamor::testing::tamor_messages;

@@ -24,8 +24,8 @@ using tamor::testing::FakeDisk;
 using tamor::testing::Fault;
 using tamor::testing::Int16Bytes;
 using tamor::testing::MessagePointer;
-using tamor::testing::PointerEntry;
 using tamor::testing::ParsePointerFile;
+using tamor::testing::PointerEntry;
 using namespace tamor::testing::tamor_messages;
 
 const std::string kMess = "G\\MESS.EXT";

@@ -1,16 +1,28 @@
 // tamor-messages --remove-last-run with the real programs on a POSIX system:
-// two runs then the removal, a run that fails at each of its posts (a file
-// size limit that MESS.EXT meets) then the removal and a rerun, and the
-// files it refuses to write. The run ends at the failing write and touches
-// the message files no more, so its files are what a kill there leaves;
-// kills between the writes of a post are swept in-process, on the fake disk.
+// two runs then the removal; a run killed (SIGKILL) just before each of its
+// writes to the message files, and a run that fails at each of its posts (a
+// file size limit that MESS.EXT meets), each then the removal and a rerun;
+// and the files the removal refuses to write.
+#include <elf.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/user.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/host_records.h"
@@ -131,6 +143,122 @@ TEST(LastRunRemovalPosix, RunFailedAtEachPostThenRemovalThenRerunGiveOneCleanRun
       ASSERT_EQ(RunIn(scratch, TAMOR_BINARY, {"game"}).status, 0);
       EXPECT_EQ(Files(game), one_run) << removed.out;
     }
+  }
+}
+
+// How a run under the tracer of KillAtMessageWrite ended.
+enum class Traced { kKilled, kEnded, kNoTracing, kTimedOut };
+
+// Runs tamor on "game" in `dir` under ptrace and kills it (SIGKILL) as it
+// enters its `n`-th write (from 1) to MESS.EXT or MESSPNT.EXT, before that
+// write stores anything; a run with fewer such writes ends by itself.
+// Bounded by kSeconds, as every child of the tests is.
+Traced KillAtMessageWrite(const fs::path& dir, int n) {
+#if defined(__x86_64__)
+  const std::string program = TAMOR_BINARY;
+  const pid_t pid = ::fork();
+  if (pid < 0) return Traced::kNoTracing;
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    const int null_out = ::open("/dev/null", O_WRONLY);
+    ::dup2(null_out, STDOUT_FILENO);
+    ::dup2(null_out, STDERR_FILENO);
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(125);
+    ::raise(SIGSTOP);
+    ::execl(program.c_str(), "tamor", "game", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
+  // The child's next stop or its end, within the deadline.
+  auto wait = [&](int& status) {
+    for (;;) {
+      const pid_t got = ::waitpid(pid, &status, WNOHANG);
+      if (got == pid) return true;
+      if (got < 0 && errno != EINTR) return false;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  };
+  auto finish = [&](Traced how) {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return how;
+  };
+  int status = 0;
+  if (!wait(status)) return finish(Traced::kTimedOut);
+  if (WIFEXITED(status)) return Traced::kNoTracing;  // no tracing allowed here
+  ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+  int writes = 0;
+  bool entering = true;
+  int signal = 0;
+  for (;;) {
+    if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(signal)) != 0) {
+      return finish(Traced::kNoTracing);
+    }
+    signal = 0;
+    if (!wait(status)) return finish(Traced::kTimedOut);
+    if (WIFEXITED(status) || WIFSIGNALED(status)) return Traced::kEnded;
+    if (!WIFSTOPPED(status)) continue;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      // A signal for the child, handed on; the stop after exec is none.
+      if (WSTOPSIG(status) != SIGTRAP && WSTOPSIG(status) != SIGSTOP) signal = WSTOPSIG(status);
+      continue;
+    }
+    const bool entry = entering;
+    entering = !entering;
+    if (!entry) continue;
+    user_regs_struct regs{};
+    iovec io{&regs, sizeof regs};
+    if (::ptrace(PTRACE_GETREGSET, pid, reinterpret_cast<void*>(NT_PRSTATUS), &io) != 0) {
+      return finish(Traced::kNoTracing);
+    }
+    if (regs.orig_rax != SYS_pwrite64) continue;
+    char target[PATH_MAX];
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(regs.rdi);
+    const ssize_t size = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (size <= 0) continue;
+    const std::string name =
+        fs::path(std::string(target, static_cast<std::size_t>(size))).filename().string();
+    if (name != "mess.ext" && name != "messpnt.ext") continue;
+    if (++writes == n) return finish(Traced::kKilled);
+  }
+#else
+  (void)dir;
+  (void)n;
+  return Traced::kNoTracing;
+#endif
+}
+
+TEST(LastRunRemovalPosix, RunKilledBeforeEachWriteThenRemovalThenRerunGiveOneCleanRun) {
+  Scratch clean;
+  const fs::path clean_game = MakeGame(clean);
+  ASSERT_EQ(RunIn(clean, TAMOR_BINARY, {"game"}).status, 0);
+  const QueueBytes one_run = Files(clean_game);
+  // Three writes a post: the text, the entry, the Count.
+  constexpr int kWrites = 3 * 26;
+  for (int n = 1; n <= kWrites + 1; ++n) {
+    SCOPED_TRACE("killed before write " + std::to_string(n));
+    Scratch scratch;
+    const fs::path game = MakeGame(scratch);
+    const Traced traced = KillAtMessageWrite(scratch.work(), n);
+    if (traced == Traced::kNoTracing) GTEST_SKIP() << "no ptrace here";
+    ASSERT_NE(traced, Traced::kTimedOut);
+    EXPECT_EQ(traced, n <= kWrites ? Traced::kKilled : Traced::kEnded);
+    const QueueBytes killed = Files(game);
+
+    const ProcessResult removed = Remove(scratch, true);
+    EXPECT_EQ(removed.err, "");
+    if (n == 1) {
+      // Nothing of the run reached the files: nothing to take back.
+      EXPECT_EQ(removed.status, 1) << removed.out;
+      EXPECT_EQ(Files(game), killed);
+    } else {
+      EXPECT_EQ(removed.status, 0) << removed.out;
+    }
+    ASSERT_EQ(RunIn(scratch, TAMOR_BINARY, {"game"}).status, 0);
+    EXPECT_EQ(Files(game), one_run) << removed.out;
   }
 }
 

@@ -30,6 +30,10 @@ struct ProcessOptions {
   // always a limit: 0 or less means the default.
   int timeout_seconds = kDefaultTimeoutSeconds;
   bool close_stdout = false;  // the child starts with standard output closed (POSIX)
+  // POSIX: the child may write files up to this many bytes long; a write
+  // beyond that fails (EFBIG) in a child that ignores SIGXFSZ, and kills one
+  // that leaves it at its default; 0: no limit.
+  unsigned long long file_size_limit = 0;
   // The child's standard output is this descriptor instead of a pipe read
   // into `out` (POSIX); -1: the pipe.
   int stdout_fd = -1;

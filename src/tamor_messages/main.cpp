@@ -5,13 +5,14 @@
 #include <variant>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/system.h"
 #include "run/game_dir.h"
 #include "tamor_messages/output.h"
 #include "tamor_messages/queue_command.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = tamor::ProgramArguments(argc, argv);
   // The game directory as typed, which the disk looks up first; a command
   // line that names none is refused by RunTamorMessages.
   const auto options = tamor::tamor_messages::ParseOptions(args);

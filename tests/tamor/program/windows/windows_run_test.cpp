@@ -16,32 +16,10 @@
 #include "support/run_harness.h"
 #include "support/sample_game.h"
 #include "support/temp_files.h"
+#include "support/windows_games.h"
 
 namespace tamor::testing {
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// The temporary directory in the system's notation: backslashes only.
-std::string Native(const std::string& path) {
-  return std::filesystem::path(path).make_preferred().string();
-}
-
-// A game directory "game1" with the sample game's files, lower-case names.
-std::string MakeGame(const TempDir& work) {
-  const std::string game = Native(work.path()) + "\\game1";
-  std::filesystem::create_directory(game);
-  for (const auto& [name, bytes] : SampleGameFiles()) WriteFile(game + "\\" + name, bytes);
-  return game;
-}
 
 // The file held open by this process with no sharing, while it lives.
 class ExclusiveHold {
@@ -75,17 +53,6 @@ bool ReadOnlyEnforced(const std::string& path) {
   if (h == INVALID_HANDLE_VALUE) return true;
   CloseHandle(h);
   return false;
-}
-
-// Screen text as the tests write it, one LF per line, in the CR LF line ends
-// of the Windows screen.
-std::string CrLf(const std::string& lines) {
-  std::string out;
-  for (char c : lines) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
 }
 
 // Every line break of the text is a CR LF, and the text ends with one.
@@ -158,8 +125,9 @@ TEST(WindowsRun, SystemFailuresGiveTheirRunErrors) {
     const ProcessResult run = RunProgram(TAMOR_BINARY, {command_line}, work.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, CrLf(FatalScreen(c.error)));
-    // One diagnostic line: "tamor: ", the name, " (error NN)".
-    const std::string tail = " (error " + std::to_string(c.error) + ")\n";
+    // One diagnostic line: "tamor: ", the name, " (error NN)", ended in CR LF
+    // as a screen line is.
+    const std::string tail = " (error " + std::to_string(c.error) + ")\r\n";
     EXPECT_EQ(run.err.rfind("tamor: ", 0), 0u) << run.err;
     ASSERT_GE(run.err.size(), tail.size()) << run.err;
     EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail) << run.err;
@@ -197,8 +165,8 @@ TEST(WindowsRun, ReadOnlyAttributeHoldsForEveryUser) {
     const char* diagnostic_end;
   };
   for (const Case& c :
-       {Case{"TAMOR.LOG", "\\TAMOR.LOG: create: a read-only file (error 75)\n"},
-        Case{"MESS.EXT", "\\MESS.EXT: open for writing: a read-only file (error 75)\n"}}) {
+       {Case{"TAMOR.LOG", "\\TAMOR.LOG: create: a read-only file (error 75)\r\n"},
+        Case{"MESS.EXT", "\\MESS.EXT: open for writing: a read-only file (error 75)\r\n"}}) {
     SCOPED_TRACE(c.file);
     TempDir work;
     const std::string game = MakeGame(work);

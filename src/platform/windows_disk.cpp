@@ -160,28 +160,33 @@ bool IsReadOnlyFile(DWORD attributes) {
          (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The last component of a path.
-std::wstring LastComponent(const std::wstring& wide) {
-  const std::size_t cut = wide.find_last_of(L"\\/:");
-  return cut == std::wstring::npos ? wide : wide.substr(cut + 1);
+// The full path of a name as the system resolves it; empty when it cannot.
+std::wstring FullPath(const std::wstring& wide) {
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return {};
+  full.resize(length);
+  return full;
 }
 
-// Renames an open file within its directory (`name`: a name alone).
-bool RenameOpened(HANDLE file, const std::wstring& name) {
-  const std::size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+// Renames an open file (`to`: its new full path).
+bool RenameOpened(HANDLE file, const std::wstring& to) {
+  const std::size_t bytes = sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t);
   std::string buffer(bytes, '\0');
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
   info->ReplaceIfExists = FALSE;
   info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-  std::memcpy(info->FileName, name.data(), name.size() * sizeof(wchar_t));
+  info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, to.data(), to.size() * sizeof(wchar_t));
   return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes));
 }
 
 // Deletes the open file `file` (opened with DELETE access) so that its name
 // is free at once, also while another program holds the file open with
 // delete sharing: with POSIX semantics where the file system has them,
-// else after a rename to a unique name. Closes the handle.
+// else after a rename to a unique name beside it. Closes the handle.
 void DeleteOpened(HANDLE file, const std::string& path, const std::wstring& wide,
                   const char* operation) {
   FILE_DISPOSITION_INFO_EX posix{FILE_DISPOSITION_FLAG_DELETE |
@@ -190,19 +195,19 @@ void DeleteOpened(HANDLE file, const std::string& path, const std::wstring& wide
     CloseHandle(file);
     return;
   }
-  // The old rule: the name stays until the last handle closes. So the name
-  // is moved aside first, where it can be.
+  // The old rule: the name stays until the last handle closes. So the file
+  // is moved aside first, where it can be, under a name of its own.
   static unsigned counter = 0;
-  const std::wstring name = LastComponent(wide);
+  const std::wstring full = FullPath(wide);
   wchar_t unique[64];
   std::swprintf(unique, sizeof unique / sizeof unique[0], L".~tamor-deleted-%lx-%llx-%x",
                 static_cast<unsigned long>(GetCurrentProcessId()),
                 static_cast<unsigned long long>(GetTickCount64()), ++counter);
-  const bool moved = RenameOpened(file, name + unique);
+  const bool moved = !full.empty() && RenameOpened(file, full + unique);
   FILE_DISPOSITION_INFO plain{TRUE};
   if (!SetFileInformationByHandle(file, FileDispositionInfo, &plain, sizeof plain)) {
     const DWORD system_error = GetLastError();
-    if (moved) RenameOpened(file, name);  // back where it was
+    if (moved) RenameOpened(file, full);  // back where it was
     CloseHandle(file);
     RaiseSystemError(system_error, DiskOp::kRemove, path, wide, operation);
   }
@@ -230,17 +235,6 @@ OVERLAPPED At(std::uint64_t offset) {
   at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   return at;
-}
-
-// The full path of a name as the system resolves it; empty when it cannot.
-std::wstring FullPath(const std::wstring& wide) {
-  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return {};
-  std::wstring full(size, L'\0');
-  const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-  if (length == 0 || length >= size) return {};
-  full.resize(length);
-  return full;
 }
 
 // A name in wide characters, checked as every name of the run is.

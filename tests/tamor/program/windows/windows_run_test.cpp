@@ -100,22 +100,29 @@ struct FailureCase {
   // Prepares the game directory and gives the command line.
   std::function<std::string(const std::string& game)> setup;
   int error;  // the run log cannot be made: nothing but the fatal lines
+  // The diagnostic's path (after the work directory), operation and reason
+  // where the system's own words follow (""): the system's words differ
+  // between Windows and Wine.
+  const char* where;
 };
 
 TEST(WindowsRun, SystemFailuresGiveTheirRunErrors) {
   const char drive = UnusedDriveLetter();
   const FailureCase cases[] = {
       {"a directory that does not exist",
-       [](const std::string& game) { return game + "\\nothere"; }, 76},
+       [](const std::string& game) { return game + "\\nothere"; }, 76,
+       "\\game1\\nothere\\: lock: "},
       {"a directory named TAMOR.LOG",
        [](const std::string& game) {
          std::filesystem::create_directory(game + "\\tamor.log");
          return game;
        },
-       75},
-      {"a wildcard in the name", [](const std::string& game) { return game + "\\ga*"; }, 64},
+       75, "\\game1\\TAMOR.LOG: create: "},
+      {"a wildcard in the name", [](const std::string& game) { return game + "\\ga*"; }, 64,
+       "\\game1\\ga*\\: a wildcard in the name, or a character that the code page cannot show"},
       {"a path longer than the system takes",
-       [](const std::string& game) { return game + "\\" + std::string(260, 'd'); }, 64},
+       [](const std::string& game) { return game + "\\" + std::string(260, 'd'); }, 64,
+       "d\\: a path longer than the system takes"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -132,6 +139,13 @@ TEST(WindowsRun, SystemFailuresGiveTheirRunErrors) {
     ASSERT_GE(run.err.size(), tail.size()) << run.err;
     EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    // The path as typed, what the run was doing and why.
+    const std::string where = c.where;
+    const std::size_t at = run.err.find(where);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    if (where.ends_with(": ")) {
+      EXPECT_GT(run.err.size(), at + where.size() + tail.size()) << "no reason: " << run.err;
+    }
   }
   if (drive == 0) GTEST_SKIP() << "every drive letter from Q to Y is in use";
   SCOPED_TRACE("a drive that does not exist");

@@ -79,7 +79,7 @@ std::string MaskDate(std::string log) {
 
 // MESSPNT.EXT's entries with the decoded texts they point to.
 std::string Listing(const std::string& mess, const std::string& pointers) {
-  const PointerFile file = ReadPointerFile(pointers);
+  const PointerFile file = ParsePointerFile(pointers);
   std::string out = "Count " + std::to_string(file.count) + "\n";
   for (int k = 1; k <= file.count; ++k) {
     const PointerEntry& entry = file.entries.at(static_cast<std::size_t>(k - 1));
@@ -112,6 +112,7 @@ TEST(GoldenRun, EveryByteOfScreenLogAndMessageFiles) {
   for (const auto& [name, bytes] : GoldenInputs()) WriteFile(game + "/" + name, bytes);
 
   const ProcessResult run = RunProgram(TAMOR_BINARY, {"golden"}, work.path());
+  ASSERT_FALSE(run.timed_out) << "the run did not end within its limit";
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.err, "");
 

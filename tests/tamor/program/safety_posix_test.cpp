@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -34,7 +37,7 @@ using Files = std::map<std::string, std::string>;
 constexpr int kTimeLimit = 30;  // seconds; every run here ends in well under one
 const std::string kDashes(57, '-');
 
-std::string FatalLine(int number) {
+std::string ExpectedFatalLine(int number) {
   return "*** Unrecoverable Error:  " + std::to_string(number) + "  0 ";
 }
 
@@ -45,7 +48,8 @@ ProcessResult Tamor(const std::string& cwd, const std::string& game, ProcessOpti
   return run;
 }
 
-// Every entry of a directory: a regular file's bytes, "<link>", "<fifo>" or "<dir>".
+// Every entry of a directory: a regular file's bytes, "<link>", "<fifo>",
+// "<device>" or "<dir>".
 Files Entries(const std::string& dir) {
   Files files;
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -54,6 +58,8 @@ Files Entries(const std::string& dir) {
       files[name] = "<link>";
     } else if (entry.is_fifo()) {
       files[name] = "<fifo>";
+    } else if (entry.is_character_file()) {
+      files[name] = "<device>";
     } else if (entry.is_directory()) {
       files[name] = "<dir>";
     } else {
@@ -93,7 +99,7 @@ std::vector<std::string> Lines(const std::string& text, const std::string& end) 
 }
 
 // The log with its date line (the 8th) masked.
-std::vector<std::string> LogLines(const std::string& log) {
+std::vector<std::string> MaskedLogLines(const std::string& log) {
   std::vector<std::string> lines = Lines(log, "\r\n");
   if (lines.size() > 7) lines[7] = "<date line>";
   return lines;
@@ -123,7 +129,7 @@ std::string ScreenThrough(const std::string& screen, const std::string& last_lin
 }
 
 std::string FatalAfter(const std::string& screen, const std::string& last_line, int number) {
-  return ScreenThrough(screen, last_line) + FatalLine(number) + "\n \n" + kDashes + "\n";
+  return ScreenThrough(screen, last_line) + ExpectedFatalLine(number) + "\n \n" + kDashes + "\n";
 }
 
 const std::string kProcessing = " Processing messages in MESS/MESSPNT.EXT";
@@ -172,7 +178,7 @@ TEST(OneRunAtATime, ASecondRunWaitsUntilTheFirstEndsThenRunsNormally) {
   const Files after = Entries(dir);
   EXPECT_EQ(after.at("mess.ext"), single.after.at("mess.ext"));
   EXPECT_EQ(after.at("messpnt.ext"), single.after.at("messpnt.ext"));
-  EXPECT_EQ(LogLines(after.at("tamor.log")), LogLines(single.after.at("tamor.log")));
+  EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), MaskedLogLines(single.after.at("tamor.log")));
 }
 
 TEST(OneRunAtATime, EightRunsStartedTogetherEachPostAWholeContiguousBlock) {
@@ -180,10 +186,10 @@ TEST(OneRunAtATime, EightRunsStartedTogetherEachPostAWholeContiguousBlock) {
   const Single single = SingleRun(game);
   const std::string& old_mess = game.at("mess.ext");
   const std::string& old_pointers = game.at("messpnt.ext");
-  const auto queued = static_cast<std::size_t>(ReadPointerFile(old_pointers).count);
+  const auto queued = static_cast<std::size_t>(ParsePointerFile(old_pointers).count);
   // One run's texts and entries.
   const std::string run_texts = single.after.at("mess.ext").substr(old_mess.size());
-  const PointerFile alone = ReadPointerFile(single.after.at("messpnt.ext"));
+  const PointerFile alone = ParsePointerFile(single.after.at("messpnt.ext"));
   const std::size_t per_run = static_cast<std::size_t>(alone.count) - queued;
   ASSERT_GT(per_run, 0u);
 
@@ -214,7 +220,7 @@ TEST(OneRunAtATime, EightRunsStartedTogetherEachPostAWholeContiguousBlock) {
     const Files after = Entries(dir);
     const std::string& mess = after.at("mess.ext");
     const std::string& pointers = after.at("messpnt.ext");
-    const PointerFile got = ReadPointerFile(pointers);
+    const PointerFile got = ParsePointerFile(pointers);
     ASSERT_EQ(static_cast<std::size_t>(got.count), queued + kRuns * per_run) << "round " << round;
     ASSERT_EQ(pointers.size(), 2 + 8 * (queued + kRuns * per_run));
     ASSERT_EQ(mess.size(), old_mess.size() + kRuns * run_texts.size());
@@ -233,7 +239,7 @@ TEST(OneRunAtATime, EightRunsStartedTogetherEachPostAWholeContiguousBlock) {
         EXPECT_EQ(entry.length, one.length) << "block " << b << " entry " << k;
       }
     }
-    EXPECT_EQ(LogLines(after.at("tamor.log")), LogLines(single.after.at("tamor.log")))
+    EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), MaskedLogLines(single.after.at("tamor.log")))
         << "the log is one run's, whole";
   }
 }
@@ -242,10 +248,13 @@ TEST(OneRunAtATime, EightRunsStartedTogetherEachPostAWholeContiguousBlock) {
 struct SpecialCase {
   const char* label;
   const char* file;
-  const char* link_to;    // a symbolic link to this; nullptr: a FIFO
+  const char* link_to;    // a symbolic link to this; nullptr: a FIFO or a device
   const char* last_line;  // the screen line before the ending
   int error;              // 0: the missing-configuration ending
   const char* diagnostic;
+  // A character device of these numbers in place of a FIFO (made by root).
+  bool device = false;
+  unsigned major = 0, minor = 0;
 };
 
 void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.label; }
@@ -263,6 +272,10 @@ TEST_P(SpecialFile, EndsWithoutWaitingOrReading) {
   fs::remove(path);
   if (c.link_to != nullptr) {
     fs::create_symlink(c.link_to, path);
+  } else if (c.device) {
+    if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(c.major, c.minor)) != 0) {
+      GTEST_SKIP() << "mknod: " << std::strerror(errno) << " (a device node needs root)";
+    }
   } else {
     ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
   }
@@ -283,7 +296,7 @@ TEST_P(SpecialFile, EndsWithoutWaitingOrReading) {
   }
   EXPECT_EQ(run.err, c.diagnostic);
   Files want = game;
-  want[c.file] = c.link_to != nullptr ? "<link>" : "<fifo>";
+  want[c.file] = c.link_to != nullptr ? "<link>" : c.device ? "<device>" : "<fifo>";
   Files after = Entries(dir);
   after.erase("tamor.log");
   want.erase("tamor.log");
@@ -306,6 +319,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "tamor: game/ufo.hst: open for reading: not a regular file (error 75)\n"},
         SpecialCase{"ufo_zero", "ufo.hst", "/dev/zero", " Digesting GAME\\UFO.HST", 75,
                     "tamor: game/ufo.hst: open for reading: not a regular file (error 75)\n"},
+        // A device whose open fails (no driver has its numbers), and one
+        // that opens: both refused as they are.
+        SpecialCase{"ufo_device_without_driver", "ufo.hst", nullptr, " Digesting GAME\\UFO.HST", 75,
+                    "tamor: game/ufo.hst: open for reading: not a regular file (error 75)\n", true,
+                    0, 0},
+        SpecialCase{"ufo_null_device", "ufo.hst", nullptr, " Digesting GAME\\UFO.HST", 75,
+                    "tamor: game/ufo.hst: open for reading: not a regular file (error 75)\n", true,
+                    1, 3},
         SpecialCase{"ships_zero", "shipxy.hst", "/dev/zero", " Digesting GAME\\SHIPXY.HST", 75,
                     "tamor: game/shipxy.hst: open for reading: not a regular file (error 75)\n"},
         SpecialCase{"pointers_fifo", "messpnt.ext", nullptr,
@@ -328,7 +349,7 @@ TEST(ClosedStandardStreams, TheLogAndThePostsAreThoseOfANormalRun) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
   const Files after = Entries(dir);
-  EXPECT_EQ(LogLines(after.at("tamor.log")), LogLines(single.after.at("tamor.log")));
+  EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), MaskedLogLines(single.after.at("tamor.log")));
   EXPECT_EQ(after.at("tamor.log").size(), single.after.at("tamor.log").size());
   EXPECT_EQ(after.at("mess.ext"), single.after.at("mess.ext"));
   EXPECT_EQ(after.at("messpnt.ext"), single.after.at("messpnt.ext"));
@@ -379,7 +400,7 @@ TEST_P(LinkInPlace, NothingIsWrittenCreatedOrDeletedThroughIt) {
   }
   const Files after = Entries(dir);
   if (std::string(c.file) == "tamor.log") {
-    EXPECT_EQ(LogLines(after.at("tamor.log")), LogLines(single.after.at("tamor.log")))
+    EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), MaskedLogLines(single.after.at("tamor.log")))
         << "the link is replaced by the new log";
   } else {
     EXPECT_EQ(after.at(c.file), "<link>");
@@ -424,7 +445,7 @@ TEST(MessagePair, AGameKeptInCapitalsKeepsBothNamesInCapitals) {
             (std::set<std::string>{"JGCONFIG.HST", "UFO.HST", "SHIPXY.HST", "MESS.EXT",
                                    "MESSPNT.EXT", "TAMOR.LOG"}));
   const std::string pointers = ReadFile(work.path() + "/GAME/MESSPNT.EXT");
-  const PointerFile index = ReadPointerFile(pointers);
+  const PointerFile index = ParsePointerFile(pointers);
   ASSERT_FALSE(index.entries.empty());
   EXPECT_EQ(index.entries[0].recipient, 1) << "the stale index started again";
   EXPECT_EQ(index.entries[0].position, 1);
@@ -477,7 +498,7 @@ TEST_P(ReadOnlyFile, IsNeitherDeletedNorEmptiedNorWritten) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, c.diagnostic);
   if (*c.last_line == '\0') {
-    EXPECT_EQ(run.out, FatalLine(75) + "\n \n" + kDashes + "\n");
+    EXPECT_EQ(run.out, ExpectedFatalLine(75) + "\n \n" + kDashes + "\n");
   } else {
     EXPECT_EQ(run.out, FatalAfter(single.run.out, c.last_line, 75));
   }

@@ -21,11 +21,11 @@ using testing::FakeDisk;
 using testing::FatalScreen;
 using testing::GateUfo;
 using testing::LogBanner;
-using testing::LogLines;
+using testing::LogText;
 using testing::PhaseFixture;
 using testing::RunOn;
 using testing::ScreenBanner;
-using testing::ScreenLines;
+using testing::ScreenText;
 using testing::ShipXyFile;
 using testing::UfoRecord;
 
@@ -172,8 +172,8 @@ TEST(GateScan, EntriesAndCount) {
     }
     EXPECT_EQ(f.disk.Bytes(kUfo), c.ufo.value_or("")) << "missing: created empty";
     EXPECT_EQ(f.disk.OpenCount(), 1u) << "UFO.HST is closed";
-    EXPECT_EQ(f.screen.text, ScreenLines({" Digesting G\\UFO.HST"}));
-    EXPECT_EQ(f.Log(), LogLines({" Digesting G\\UFO.HST"}));
+    EXPECT_EQ(f.screen.text, ScreenText({" Digesting G\\UFO.HST"}));
+    EXPECT_EQ(f.Log(), LogText({" Digesting G\\UFO.HST"}));
   }
 }
 
@@ -210,9 +210,9 @@ TEST(GateScan, ATypeMarkInAGateFieldEndsTheRun) {
     if (c.fatal) {
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.screen,
-                ScreenBanner() + ScreenLines({" ", " Digesting G\\UFO.HST"}) + FatalScreen(13));
+                ScreenBanner() + ScreenText({" ", " Digesting G\\UFO.HST"}) + FatalScreen(13));
       EXPECT_EQ(log,
-                LogBanner() + LogLines({" 03-21-1997 - 14:05:09", " ", " Digesting G\\UFO.HST"}));
+                LogBanner() + LogText({" 03-21-1997 - 14:05:09", " ", " Digesting G\\UFO.HST"}));
       EXPECT_EQ(disk.calls.end(), std::find_if(disk.calls.begin(), disk.calls.end(),
                                                [](const testing::DiskCall& call) {
                                                  return call.name == "G\\SHIPXY.HST";
@@ -224,6 +224,42 @@ TEST(GateScan, ATypeMarkInAGateFieldEndsTheRun) {
       EXPECT_NE(
           log.find(" Total jump gate evaluated:" + NumberText(c.gates_found).bytes() + "\r\n"),
           std::string::npos);
+    }
+    EXPECT_EQ(disk.OpenCount(), 0u);
+  }
+}
+
+TEST(GateScan, GatesFoundCountsUpTo32767Records) {
+  // GatesFound is 16 bits: 32,767 gate records complete the run; one more
+  // ends it with 6 (overflow), naming the record, before the ship load.
+  for (const int records : {32767, 32768}) {
+    SCOPED_TRACE(records);
+    FakeDisk disk;
+    disk.files["G\\JGCONFIG.HST"].bytes = ConfigRecord(50);
+    std::string ufo;
+    ufo.reserve(static_cast<std::size_t>(records) * 78);
+    for (int i = 0; i < records; ++i) {
+      ufo += i % 2 == 0 ? GateUfo(static_cast<std::int16_t>(2 + i % 98),
+                                  static_cast<std::int16_t>(1 + i % 11), 10, 20)
+                        : AncientGateUfo(30, 40);
+    }
+    ufo += UfoRecord("Cargo pod", "lost", 10, 10);
+    disk.files[kUfo].bytes = ufo;
+    disk.files["G\\SHIPXY.HST"].bytes = ShipXyFile({});
+    const testing::RunResult run = RunOn(disk, "g");
+    const std::string log = disk.Bytes("G\\TAMOR.LOG");
+    if (records == 32767) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.diagnostics, "");
+      EXPECT_NE(log.find("\r\n Total jump gate evaluated: 32767\r\n"), std::string::npos);
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.diagnostics,
+                "tamor: G\\UFO.HST record 32768: more than 32,767 gates (error 6)\n");
+      EXPECT_EQ(run.screen,
+                ScreenBanner() + ScreenText({" ", " Digesting G\\UFO.HST"}) + FatalScreen(6));
+      EXPECT_EQ(log,
+                LogBanner() + LogText({" 03-21-1997 - 14:05:09", " ", " Digesting G\\UFO.HST"}));
     }
     EXPECT_EQ(disk.OpenCount(), 0u);
   }

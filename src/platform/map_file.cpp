@@ -1,4 +1,4 @@
-#include "platform/new_file.h"
+#include "platform/map_file.h"
 
 #include <algorithm>
 
@@ -25,7 +25,7 @@ std::string Reason(DWORD error) {
   switch (error) {
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
-      return "the file exists (give --force to replace it)";
+      return "the file exists";
     case ERROR_ACCESS_DENIED:
       return "access denied";
     case ERROR_PATH_NOT_FOUND:
@@ -43,6 +43,10 @@ std::string Reason(DWORD error) {
     default:
       return "Windows error " + std::to_string(error);
   }
+}
+
+MapFileFailure Failure(DWORD error) {
+  return {Reason(error), error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS};
 }
 
 // The bytes of a name in wide characters, through the ANSI code page.
@@ -66,14 +70,14 @@ bool IsDeviceName(const std::wstring& wide) {
   return n > 0 && n < MAX_PATH + 8 && std::wstring(full, n).rfind(L"\\\\.\\", 0) == 0;
 }
 
-// Writes all of `bytes` to the open file; gives the reason of a failure.
-std::optional<std::string> WriteAll(HANDLE file, std::string_view bytes) {
+// Writes all of `bytes` to the open file; gives why it failed.
+std::optional<MapFileFailure> WriteAll(HANDLE file, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 30));
     DWORD put = 0;
-    if (!WriteFile(file, bytes.data() + done, want, &put, nullptr)) return Reason(GetLastError());
-    if (put == 0) return Reason(ERROR_DISK_FULL);
+    if (!WriteFile(file, bytes.data() + done, want, &put, nullptr)) return Failure(GetLastError());
+    if (put == 0) return Failure(ERROR_DISK_FULL);
     done += put;
   }
   return std::nullopt;
@@ -82,33 +86,33 @@ std::optional<std::string> WriteAll(HANDLE file, std::string_view bytes) {
 // Makes `wide` anew (it must not exist), writes the bytes and closes it; a
 // file that this call made and could not write whole is deleted again,
 // through its own handle.
-std::optional<std::string> WriteCreated(const std::wstring& wide, std::string_view bytes) {
+std::optional<MapFileFailure> WriteCreated(const std::wstring& wide, std::string_view bytes) {
   HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Reason(GetLastError());
-  std::optional<std::string> failure;
-  if (GetFileType(file) != FILE_TYPE_DISK) failure = "not a disk file";
+  if (file == INVALID_HANDLE_VALUE) return Failure(GetLastError());
+  std::optional<MapFileFailure> failure;
+  if (GetFileType(file) != FILE_TYPE_DISK) failure = MapFileFailure{"not a disk file"};
   if (!failure) failure = WriteAll(file, bytes);
   if (failure) {
     FILE_DISPOSITION_INFO gone{TRUE};
     SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone);
   }
-  if (!CloseHandle(file) && !failure) failure = Reason(GetLastError());
+  if (!CloseHandle(file) && !failure) failure = Failure(GetLastError());
   return failure;
 }
 
 }  // namespace
 
-std::optional<std::string> WriteNewFile(const std::string& path, std::string_view bytes,
-                                        bool replace) {
+std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_view bytes,
+                                           bool replace) {
   const std::wstring wide = Widen(path);
-  if (wide.empty()) return Reason(ERROR_INVALID_NAME);
-  if (IsDeviceName(wide)) return "a device, not a disk file";
+  if (wide.empty()) return Failure(ERROR_INVALID_NAME);
+  if (IsDeviceName(wide)) return MapFileFailure{"a device, not a disk file"};
   if (!replace) return WriteCreated(wide, bytes);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return WriteCreated(wide, bytes);
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "a link: not followed";
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "a directory";
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return MapFileFailure{"a link: not followed"};
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return MapFileFailure{"a directory"};
   // The map replaces the file by a new one written beside it and renamed
   // over it: the old file is never emptied in place, so that its other
   // names (hard links) keep their content, and a write that fails leaves
@@ -123,7 +127,7 @@ std::optional<std::string> WriteNewFile(const std::string& path, std::string_vie
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
     DeleteFileW(beside.c_str());
-    return Reason(error);
+    return Failure(error);
   }
   return std::nullopt;
 }
@@ -132,16 +136,16 @@ std::optional<std::string> WriteNewFile(const std::string& path, std::string_vie
 
 namespace {
 
-std::string Reason(int error) {
-  if (error == EEXIST) return "the file exists (give --force to replace it)";
-  if (error == ELOOP) return "a symbolic link: not followed";
-  return std::strerror(error);
+MapFileFailure Failure(int error) {
+  if (error == EEXIST) return {"the file exists", true};
+  if (error == ELOOP) return {"a symbolic link: not followed"};
+  return {std::strerror(error)};
 }
 
 }  // namespace
 
-std::optional<std::string> WriteNewFile(const std::string& path, std::string_view bytes,
-                                        bool replace) {
+std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_view bytes,
+                                           bool replace) {
   // O_NONBLOCK: a FIFO of that name must not hold the program up.
   const int common = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
   auto open_retrying = [&](int flags) {
@@ -157,25 +161,25 @@ std::optional<std::string> WriteNewFile(const std::string& path, std::string_vie
     created = false;
     fd = open_retrying(common | O_TRUNC);
   }
-  if (fd < 0) return Reason(errno);
-  std::optional<std::string> failure;
+  if (fd < 0) return Failure(errno);
+  std::optional<MapFileFailure> failure;
   struct stat status {};
   if (fstat(fd, &status) != 0) {
-    failure = Reason(errno);
+    failure = Failure(errno);
   } else if (!S_ISREG(status.st_mode)) {
-    failure = "not a regular file";
+    failure = MapFileFailure{"not a regular file"};
   }
   std::size_t done = 0;
   while (!failure && done < bytes.size()) {
     const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      failure = Reason(put < 0 ? errno : ENOSPC);
+      failure = Failure(put < 0 ? errno : ENOSPC);
     } else {
       done += static_cast<std::size_t>(put);
     }
   }
-  if (close(fd) != 0 && !failure) failure = Reason(errno);
+  if (close(fd) != 0 && !failure) failure = Failure(errno);
   if (failure && created) unlink(path.c_str());
   return failure;
 }

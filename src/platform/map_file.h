@@ -1,5 +1,5 @@
-// A file that the user names on the command line (not a game directory
-// file): made anew and written whole.
+// The file that tamor-messages writes its map to: a path the user names on
+// the command line (no game directory file), made anew and written whole.
 #pragma once
 
 #include <optional>
@@ -15,9 +15,13 @@ namespace tamor {
 // link is still not followed, and nothing but a regular file is written.
 // On Windows a device name (NUL, CON, COM1) is never opened, and a replaced
 // file is written anew beside the old one and renamed over it.
-// Gives the reason when the file could not be written; a file this call
-// created is removed again then.
-std::optional<std::string> WriteNewFile(const std::string& path, std::string_view bytes,
-                                        bool replace);
+// Gives why when the file could not be written; a file this call created
+// is removed again then.
+struct MapFileFailure {
+  std::string reason;   // as the system says it, or what the file is instead
+  bool exists = false;  // the file was there and `replace` was not given
+};
+std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_view bytes,
+                                           bool replace);
 
 }  // namespace tamor

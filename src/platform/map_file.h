@@ -15,6 +15,7 @@ namespace tamor {
 // go to a new file beside it, which is then renamed over it, so that other
 // links to the old file keep their content; a symbolic link, a directory or
 // any other node that is not a regular file is refused and left as it is.
+// On Windows a device name (NUL, CON, COM1) is never opened.
 // Gives why when the file could not be written; then no file of the bytes
 // is left (a file this call created is removed again) and a file it was to
 // replace is as it was.

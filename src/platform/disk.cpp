@@ -40,4 +40,10 @@ bool Disk::RemoveIfExists(const std::string& name) {
   }
 }
 
+std::vector<std::string> Disk::Spellings(const std::string&) { return {}; }
+
+void Disk::CheckOpen(const std::string&, OpenMode, bool) {}
+
+void Disk::CheckRemove(const std::string&) {}
+
 }  // namespace tamor

@@ -24,6 +24,12 @@ struct MessageFiles {
 };
 MessageFiles MessageFilesIn(const Text& game_dir);
 
+// Before the first post: where the game directory holds a file of the pair
+// in more than one spelling ("MESS.EXT" beside "mess.ext"), the host reads
+// one of them and a post could pair a text file with another's index, so
+// the run posts nothing: run error 75, naming the spellings.
+void RequireOneSpellingEach(Disk& disk, const MessageFiles& files);
+
 // +13 on every code; a code above 242 raises run error 5 and changes nothing.
 Text EncodeMessage(const Text& message);
 // The same, on the bytes in place: on a code above 242 nothing is changed.

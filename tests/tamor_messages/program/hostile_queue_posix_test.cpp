@@ -3,6 +3,7 @@
 // run of tamor would on a link, a read-only file or a second spelling, with
 // the same diagnostic line, and changes nothing.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -137,6 +138,32 @@ TEST(HostileQueue, ThePreviewEndsAsTheRunWould) {
           << preview.out << "\nthe run's line: " << run.err;
     }
   }
+}
+
+// A game directory on a file system mounted read-only (where this process
+// may mount one): the run ends with 70 before its banner, and so does the
+// preview.
+TEST(HostileQueue, ThePreviewOfAReadOnlyMountEndsAsTheRunWould) {
+  Scratch scratch;
+  const fs::path mount_point = scratch.work() / "mounted";
+  fs::create_directory(mount_point);
+  if (::mount("tamor-test", mount_point.c_str(), "tmpfs", 0, "size=4m") != 0) {
+    GTEST_SKIP() << "no file system can be mounted here";
+  }
+  fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", mount_point / "game");
+  const bool read_only =
+      ::mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  if (read_only) {
+    const ProcessResult preview =
+        RunIn(scratch, TAMOR_MESSAGES_BINARY, {"--preview", "mounted/game"});
+    const ProcessResult run = RunIn(scratch, TAMOR_BINARY, {"mounted/game"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tamor: mounted/game/tamor.log: create: Read-only file system (error 70)\n");
+    EXPECT_EQ(preview.status, 1) << preview.out << preview.err;
+    EXPECT_TRUE(preview.out.ends_with("\n  " + run.err)) << preview.out;
+  }
+  ::umount2(mount_point.c_str(), MNT_DETACH);
+  ASSERT_TRUE(read_only) << "the file system could not be made read-only";
 }
 
 }  // namespace

@@ -21,14 +21,15 @@ inline constexpr std::size_t kUfoXOffset = 62;
 inline constexpr std::size_t kUfoYOffset = 64;
 // UFO.HST is read ahead in whole records, about 128 KiB at a time, so that no
 // record straddles two reads.
-inline constexpr std::size_t kUfoReadAhead = (128 * 1024 / kUfoRecordSize) * kUfoRecordSize;
+inline constexpr std::size_t kUfoReadAhead =
+    (std::size_t{128} * 1024 / kUfoRecordSize) * kUfoRecordSize;
 
 // " Digesting <GameDir>UFO.HST", then the scan of the whole file into the
-// gates' Owner, X and Y; gives GatesFound.
+// gates' `owner`, `x` and `y`; gives `gates_found`.
 std::int16_t ScanGatePhase(Report& r, Disk& disk, const Text& game_dir, GateTable& gates);
-// Reads the just-opened UFO.HST to its end into the gates; gives GatesFound.
+// Reads the just-opened UFO.HST to its end into the gates; gives `gates_found`.
 std::int16_t ScanGates(HostFile& file, GateTable& gates);
-// The gate id of an ordinary gate's record; sets that gate's Owner when the
+// The gate id of an ordinary gate's record; sets that gate's `owner` when the
 // id has an entry (1 to 99).
 int ParseGateInfo(GateTable& gates, const unsigned char* record);
 

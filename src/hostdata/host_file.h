@@ -14,7 +14,7 @@
 namespace tamor {
 
 // Bytes read ahead of a record, so a long file costs few system calls.
-inline constexpr std::size_t kReadAhead = 64 * 1024;
+inline constexpr std::size_t kReadAhead = std::size_t{64} * 1024;
 
 // A file's position is a 32-bit count: a read that would take it beyond
 // this many bytes raises run error 6 (overflow), so that no file, however

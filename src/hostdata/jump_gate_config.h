@@ -14,7 +14,7 @@ inline constexpr std::size_t kConfigRecordSize = 32;
 inline constexpr std::size_t kSightRangeOffset = 8;
 
 // Probes the configuration under MissingConfigHandler (which ends the run when
-// it cannot be opened for reading), then gives SightRange from bytes 8 and 9.
+// it cannot be opened for reading), then gives `sight_range` from bytes 8 and 9.
 std::int16_t ReadJumpGateConfig(Report& r, Disk& disk, const Text& game_dir);
 
 }  // namespace tamor

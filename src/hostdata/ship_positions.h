@@ -18,9 +18,9 @@ inline constexpr std::size_t kShipYOffset = 2;
 inline constexpr std::size_t kShipOwnerOffset = 4;
 
 // " Digesting <GameDir>SHIPXY.HST", then the load of the 500 records into
-// the ships; gives ShipsFound.
+// the ships; gives `ships_found`.
 std::int16_t LoadShipPhase(Report& r, Disk& disk, const Text& game_dir, ShipTable& ships);
-// Reads exactly 500 records; every owner above 0 is a ship. Gives ShipsFound.
+// Reads exactly 500 records; every owner above 0 is a ship. Gives `ships_found`.
 std::int16_t LoadShips(HostFile& file, ShipTable& ships);
 
 }  // namespace tamor

@@ -29,6 +29,15 @@ struct ShipEntry {
   std::int16_t y = 0;
 };
 
+// What an `owner` tells of a gate id: 0 means that no gate has it. Any other
+// `owner`, a negative one too, is a gate, which the sighting table lists; only
+// a gate whose `owner` is above 0 is tested for sightings and reported.
+inline bool GateExists(const GateEntry& gate) { return gate.owner != 0; }
+inline bool GateCanBeSighted(const GateEntry& gate) { return gate.owner > 0; }
+// A ship id holds a ship when its `owner` is above 0 (the ship load enters no
+// other); only such a ship sights anything.
+inline bool ShipExists(const ShipEntry& ship) { return ship.owner > 0; }
+
 // Entries by id, 1 to kIds; the caller keeps ids within range. An id
 // outside 0 to kIds is an argument out of range: run error 5.
 template <typename Entry, int kIds>

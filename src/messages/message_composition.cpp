@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "messages/message_files.h"
+#include "messages/message_format.h"
 #include "run/version.h"
 
 namespace tamor {
@@ -122,7 +123,7 @@ std::int16_t MessagePhase(Disk& disk, const Text& game_dir, const GateTable& gat
   ComposeAnnouncement(disk, files, sight_range, message);
   for (int gate_id = 1; gate_id <= kGateIds; ++gate_id) {
     const GateEntry& gate = gates[gate_id];
-    if (gate.owner <= 0) continue;
+    if (!GateCanBeSighted(gate)) continue;
     bool composed = false;
     for (int race = 1; race <= kRaces; ++race) {
       const std::int16_t ship = gate.seen_by[static_cast<std::size_t>(race)];

@@ -34,7 +34,7 @@ inline constexpr std::size_t kMessageReserve = 512;
 void ComposeAnnouncement(Disk& disk, const MessageFiles& files, std::int16_t sight_range,
                          std::string& message);
 // The announcement, then a report per gate and sighting race, in id order;
-// gives MessagesSent, the number of reports.
+// gives `messages_sent`, the number of reports.
 std::int16_t MessagePhase(Disk& disk, const Text& game_dir, const GateTable& gates,
                           std::int16_t sight_range);
 

@@ -1,17 +1,13 @@
 #include "messages/message_files.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "hostdata/host_file.h"
 #include "hostdata/le_bytes.h"
+#include "messages/message_format.h"
 #include "run/handlers.h"
 #include "run/run_error.h"
 
@@ -43,43 +39,6 @@ void RequireOneSpellingEach(Disk& disk, const MessageFiles& files) {
   }
 }
 
-void EncodeMessageInPlace(std::string& message) {
-  // Every code is checked before any is changed.
-  unsigned char* bytes = reinterpret_cast<unsigned char*>(message.data());
-  const std::size_t n = message.size();
-  std::size_t i = 0;
-  unsigned highest = 0;
-#ifdef __SSE2__
-  __m128i top = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
-    top = _mm_max_epu8(top, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)));
-  }
-  // Every byte is at most 242 where the highest of each place is.
-  const __m128i limit = _mm_set1_epi8(static_cast<char>(242));
-  highest =
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(top, limit), limit)) == 0xFFFF ? 0u : 255u;
-#endif
-  for (std::size_t k = i; k < n; ++k) highest = std::max(highest, static_cast<unsigned>(bytes[k]));
-  if (highest > 242) {
-    throw RunError(err::kIllegalFunctionCall,
-                   ErrorContext{"", 0, "a character above 242 in a message", ""});
-  }
-  i = 0;
-#ifdef __SSE2__
-  for (; i + 16 <= n; i += 16) {
-    __m128i* at = reinterpret_cast<__m128i*>(bytes + i);
-    _mm_storeu_si128(at, _mm_add_epi8(_mm_loadu_si128(at), _mm_set1_epi8(13)));
-  }
-#endif
-  for (; i < n; ++i) bytes[i] = static_cast<unsigned char>(bytes[i] + 13);
-}
-
-Text EncodeMessage(const Text& message) {
-  std::string encoded = message.bytes();
-  EncodeMessageInPlace(encoded);
-  return Text(encoded);
-}
-
 void PostMessage(Disk& disk, const MessageFiles& files, int race, const Text& encoded) {
   PostMessageBytes(disk, files, race, encoded.view());
 }
@@ -103,11 +62,10 @@ void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::stri
   HostFile pointer_file = OpenHostFile(disk, files.messpnt_path, 0);
   std::int16_t count = 0;
   if (length != 0) {
-    unsigned char count_bytes[2];
+    unsigned char count_bytes[kCountSize];
     ReadRecord(pointer_file, count_bytes, sizeof count_bytes);
     count = GetInt16(count_bytes);
   }
-  // Entry 4,096 at offset 32,762 is the last one a 16-bit Count can index.
   if (count > kMaxCountBeforePost) {
     throw RunError(err::kOverflow,
                    ErrorContext{files.messpnt_path.bytes(), 0, "post", "Count is 4,096 or more"});
@@ -116,16 +74,15 @@ void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::stri
     throw RunError(err::kBadRecordNumber,
                    ErrorContext{files.messpnt_path.bytes(), 0, "post", "Count is negative"});
   }
-  const std::uint64_t entry_offset = static_cast<std::uint64_t>(count) * kMessagePointerSize + 2;
+  const std::uint64_t entry_offset = EntryOffset(count);
 
   unsigned char entry[kMessagePointerSize];
-  PutInt16(entry, static_cast<std::int16_t>(race));
-  PutInt32(entry + 2, static_cast<std::int32_t>(length + 1));
-  PutInt16(entry + 6, static_cast<std::int16_t>(encoded.size()));
+  PutMessagePointer(entry, {static_cast<std::int16_t>(race), static_cast<std::int32_t>(length + 1),
+                            static_cast<std::int16_t>(encoded.size())});
   // The entry before the Count that claims it: a failure between the two
   // leaves a Count that matches the complete entries.
   WriteAt(pointer_file, entry_offset, entry, sizeof entry);
-  unsigned char new_count[2];
+  unsigned char new_count[kCountSize];
   PutInt16(new_count, static_cast<std::int16_t>(count + 1));
   WriteAt(pointer_file, 0, new_count, sizeof new_count);
   CloseHostFile(pointer_file);

@@ -1,21 +1,13 @@
-// MESS.EXT and MESSPNT.EXT: the host's external message files.
-//
-// MESS.EXT is a plain run of encoded texts. MESSPNT.EXT holds a 2-byte Count
-// and then Count entries of 8 bytes: Recipient (2), Position counted from 1
-// (4) and Length (2), all little-endian.
+// Posting to MESS.EXT and MESSPNT.EXT, the host's external message files
+// (their layout and encoding: message_format.h).
 #pragma once
 
-#include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "platform/disk.h"
 #include "run/text.h"
 
 namespace tamor {
-
-inline constexpr std::size_t kMessagePointerSize = 8;
-inline constexpr std::int16_t kMaxCountBeforePost = 4095;
 
 // The names of the two files, GameDir followed by each file's own name.
 struct MessageFiles {
@@ -30,10 +22,6 @@ MessageFiles MessageFilesIn(const Text& game_dir);
 // the run posts nothing: run error 75, naming the spellings.
 void RequireOneSpellingEach(Disk& disk, const MessageFiles& files);
 
-// +13 on every code; a code above 242 raises run error 5 and changes nothing.
-Text EncodeMessage(const Text& message);
-// The same, on the bytes in place: on a code above 242 nothing is changed.
-void EncodeMessageInPlace(std::string& message);
 // Appends one encoded text for one race to both files.
 void PostMessage(Disk& disk, const MessageFiles& files, int race, const Text& encoded);
 // The same for the encoded text's bytes (at most Text::kMaxLength of them).

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/standard_output.h"
+#include "platform/standard_streams.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -43,7 +43,7 @@ std::string_view ErrorMeaning(int number) {
   }
 }
 
-std::string DiagnosticLine(const RunError& error) {
+std::string DiagnosticLine(const RunError& error, std::string_view program) {
   const ErrorContext& c = error.context();
   std::string where = c.file;
   if (c.record != 0) where += (where.empty() ? "record " : " record ") + std::to_string(c.record);
@@ -52,7 +52,8 @@ std::string DiagnosticLine(const RunError& error) {
     if (!part.empty()) parts.push_back(part);
   }
   if (c.operation.empty() && c.reason.empty()) parts.emplace_back(ErrorMeaning(error.number()));
-  std::string line = "tamor: ";
+  std::string line(program);
+  line += ": ";
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i != 0) line += ": ";
     line += parts[i];

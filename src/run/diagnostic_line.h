@@ -11,11 +11,12 @@ namespace tamor {
 // "file not found" for 53 and so on; "unknown error" for a number not raised.
 std::string_view ErrorMeaning(int number);
 
-// "tamor: " + where (the file, and its record where there is one) + what
-// the run was doing + the system's reason + " (error NN)", the parts that
+// The program's name + where (the file, and its record where there is one)
+// + what it was doing + the system's reason + " (error NN)", the parts that
 // are known joined by ": ", for instance
 // "tamor: game7/mess.ext: open for writing: Permission denied (error 75)".
-// A run error that tells nothing of itself is named by its meaning.
-std::string DiagnosticLine(const RunError& error);
+// A run error that tells nothing of itself is named by its meaning. Both
+// programs, tamor and tamor-messages, report a failure in this one form.
+std::string DiagnosticLine(const RunError& error, std::string_view program = "tamor");
 
 }  // namespace tamor

@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "hostdata/gate_scan.h"
 #include "hostdata/jump_gate_config.h"
@@ -36,7 +37,7 @@ void ShowBanner(Report& r) {
 // The steps of the run. The tables and the counters are the run's own data:
 // each phase is handed what it reads and gives back what it makes.
 void RunSteps(Report& r, Disk& disk, Clock& clock, std::string_view command_line,
-              RunRecord* record) {
+              RunOutcome* outcome) {
   GateTable gates;
   ShipTable ships;
   PresetAncientSightings(gates);
@@ -59,11 +60,12 @@ void RunSteps(Report& r, Disk& disk, Clock& clock, std::string_view command_line
   EmitText(r, " Figuring out visibility; range considered" + NumberText(sight_range) + "LY");
 
   ComputeSightings(gates, ships, sight_range);
-  if (record != nullptr) {
-    *record = {Ending::kComplete, true, sight_range, gates_found, ships_found, gates, ships};
+  const std::vector<SightingRow> rows = SightingRows(gates);
+  if (outcome != nullptr) {
+    outcome->tables = RunTables{sight_range, gates_found, ships_found, gates, ships, rows};
   }
   ShowLine(r, " Logging table in " + game_dir + "TAMOR.LOG");
-  LogSightingTable(r, gates);
+  LogSightingTable(r, rows);
 
   EmitText(r, " Processing messages in MESS/MESSPNT.EXT");
   // The log's lines reach the disk before the posts compete with them for
@@ -76,12 +78,12 @@ void RunSteps(Report& r, Disk& disk, Clock& clock, std::string_view command_line
 }  // namespace
 
 int RunTamor(Disk& disk, Screen& screen, Clock& clock, std::string_view command_line,
-             Diagnostics& diagnostics, RunRecord* record) {
+             Diagnostics& diagnostics, RunOutcome* outcome) {
   Report report(screen);
   Ending ending = Ending::kComplete;
   std::optional<RunError> failure;
   try {
-    RunSteps(report, disk, clock, command_line, record);
+    RunSteps(report, disk, clock, command_line, outcome);
   } catch (const RunStop& stop) {
     ending = stop.ending;
   } catch (const RunError& e) {
@@ -97,9 +99,12 @@ int RunTamor(Disk& disk, Screen& screen, Clock& clock, std::string_view command_
     FatalHandler(report, failure->number());
     ending = Ending::kFatal;
   }
-  if (record != nullptr) record->ending = ending;
   const int status = EndRun(report, ending, failure);
   if (failure) diagnostics.Write(DiagnosticLine(*failure));
+  if (outcome != nullptr) {
+    outcome->ending = status != 0 ? Ending::kFatal : ending;
+    outcome->failure = failure;
+  }
   return status;
 }
 

@@ -1,7 +1,7 @@
 // The error handlers and the closing that every ending of a run shares.
 //
 // A run error is an exception; the handler in force is where it is caught.
-// FatalHandler is the driver's catch around the whole run; IgnoreHandler and
+// FatalHandler is the driver's catch around the whole run; WithIgnoreHandler and
 // MissingConfigHandler are put in force around one operation each.
 #pragma once
 
@@ -20,7 +20,7 @@ struct RunStop {
   Ending ending;
 };
 
-// Runs one operation with IgnoreHandler in force: its run error is dropped,
+// Runs one operation with the ignoring handler in force: its run error is dropped,
 // as if the operation had done nothing. FatalHandler is back in force after.
 template <typename Operation>
 void WithIgnoreHandler(Operation&& operation) {

@@ -1,55 +1,8 @@
 #include "run/report_line.h"
 
 #include "run/handlers.h"
-#include "run/run_error.h"
 
 namespace tamor {
-
-RunLog::~RunLog() {
-  if (!open_) return;
-  try {
-    disk_.Close(handle_);
-  } catch (const RunError&) {
-    // The run has already ended with another failure.
-  }
-}
-
-void RunLog::Write(std::string_view bytes) {
-  if (failed_) return;
-  if (buffer_.size() + bytes.size() > kBufferSize) Flush();
-  buffer_.append(bytes);
-}
-
-void RunLog::Flush() {
-  if (buffer_.empty() || failed_) return;
-  try {
-    disk_.WriteAt(handle_, written_, reinterpret_cast<const unsigned char*>(buffer_.data()),
-                  buffer_.size());
-  } catch (const RunError&) {
-    failed_ = true;
-    buffer_.clear();
-    throw;
-  }
-  written_ += buffer_.size();
-  buffer_.clear();
-}
-
-void RunLog::Close() {
-  if (!open_) return;
-  try {
-    Flush();
-  } catch (const RunError&) {
-    open_ = false;
-    try {
-      disk_.Close(handle_);
-    } catch (const RunError&) {
-      // The failed write is the one to report.
-    }
-    throw;
-  }
-  open_ = false;
-  disk_.Close(handle_);
-}
 
 void EmitLine(Report& r) {
   if (!r.log_only) r.screen.Show(r.report_line.view());

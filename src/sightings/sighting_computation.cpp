@@ -30,7 +30,7 @@ void PresetAncientSightings(GateTable& gates) {
 void CheckSighting(GateTable& gates, const ShipTable& ships, std::int16_t sight_range, int ship_id,
                    int gate_id) {
   const ShipEntry& ship = ships[ship_id];
-  // SeenBy has columns for races 1 to 11 only; other owners sight nothing.
+  // `seen_by` has columns for races 1 to 11 only; other owners sight nothing.
   if (ship.owner < 1 || ship.owner > kRaces) return;
   GateEntry& gate = gates[gate_id];
   const SightBounds box = SightBoundsOf(gate.x, gate.y, sight_range);
@@ -49,7 +49,7 @@ void ComputeSightings(GateTable& gates, const ShipTable& ships, std::int16_t sig
   std::size_t live = 0;
   for (int gate_id = 1; gate_id <= kGateIds; ++gate_id) {
     GateEntry& gate = gates[gate_id];
-    if (gate.owner <= 0) continue;
+    if (!GateCanBeSighted(gate)) continue;
     const SightBounds box = SightBoundsOf(gate.x, gate.y, sight_range);
     low_x[live] = box.low_x;
     high_x[live] = box.high_x;
@@ -61,8 +61,8 @@ void ComputeSightings(GateTable& gates, const ShipTable& ships, std::int16_t sig
   std::array<unsigned char, kGateIds> inside{};
   for (int ship_id = 1; ship_id <= kShipIds; ++ship_id) {
     const ShipEntry& ship = ships[ship_id];
-    if (ship.owner <= 0) continue;
-    // SeenBy has columns for races 1 to 11 only; other owners sight nothing.
+    if (!ShipExists(ship)) continue;
+    // `seen_by` has columns for races 1 to 11 only; other owners sight nothing.
     if (ship.owner > kRaces) continue;
     const std::int16_t x = ship.x;
     const std::int16_t y = ship.y;

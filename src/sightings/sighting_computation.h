@@ -1,4 +1,4 @@
-// Which race's ships see which gate: the SeenBy cells of GateTable.
+// Which race's ships see which gate: the `seen_by` cells of GateTable.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,10 @@
 
 namespace tamor {
 
-// Gate 1's SeenBy is 999 for races 1 to 11, whatever later lands in entry 1.
+// Gate 1's `seen_by` is 999 for races 1 to 11, whatever later lands in entry 1.
 void PresetAncientSightings(GateTable& gates);
 // Every live ship (ids ascending) against every live gate (ids ascending);
-// writes SeenBy only.
+// writes `seen_by` only.
 void ComputeSightings(GateTable& gates, const ShipTable& ships, std::int16_t sight_range);
 // Records the ship for its race at the gate when it lies in the gate's box.
 void CheckSighting(GateTable& gates, const ShipTable& ships, std::int16_t sight_range, int ship_id,

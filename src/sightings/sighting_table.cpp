@@ -25,37 +25,47 @@ std::size_t CellPadding(std::size_t number_length) {
 
 }  // namespace
 
-Text SightingRow(const GateTable& gates, int gate_id) {
-  const GateEntry& gate = gates[gate_id];
+std::vector<SightingRow> SightingRows(const GateTable& gates) {
+  std::vector<SightingRow> rows;
+  for (int gate_id = 1; gate_id <= kGateIds; ++gate_id) {
+    const GateEntry& gate = gates[gate_id];
+    if (GateExists(gate)) rows.push_back({gate_id, gate.owner, gate.seen_by});
+  }
+  return rows;
+}
+
+Text SightingRowText(const SightingRow& r) {
   std::string row;
   std::string number;
-  AppendNumberText(number, gate_id);
+  AppendNumberText(number, r.gate_id);
   if (number.size() == 2) row += ' ';
   row += number;
   number.clear();
-  AppendNumberText(number, gate.owner);
+  AppendNumberText(number, r.owner);
   row.append(number.size() == 2 ? 3 : 2, ' ');
   row += number;
   for (int race = 1; race <= kRaces; ++race) {
     number.clear();
-    AppendNumberText(number, gate.seen_by[static_cast<std::size_t>(race)]);
+    AppendNumberText(number, r.seen_by[static_cast<std::size_t>(race)]);
     row.append(CellPadding(number.size()), ' ');
     row += number;
   }
   return Text(row);
 }
 
-void LogSightingTable(Report& r, const GateTable& gates) {
-  // ReportLine holds the blank that every EmitLine leaves.
-  r.log_only = true;
-  EmitLine(r);
-  EmitText(r, Text(" JG Owner  1    2    3    4    5    6    7") + "    8    9    A    B" + CRLF,
-           kLogOnly);
-  for (int gate_id = 1; gate_id <= kGateIds; ++gate_id) {
-    if (gates[gate_id].owner != 0) EmitText(r, SightingRow(gates, gate_id), kLogOnly);
-  }
-  r.log_only = true;
-  EmitLine(r);
+std::vector<Text> SightingTableLines(const std::vector<SightingRow>& rows) {
+  std::vector<Text> lines;
+  lines.reserve(rows.size() + 4);
+  lines.emplace_back(" ");
+  lines.emplace_back(" JG Owner  1    2    3    4    5    6    7    8    9    A    B");
+  lines.emplace_back("");
+  for (const SightingRow& row : rows) lines.push_back(SightingRowText(row));
+  lines.emplace_back(" ");
+  return lines;
+}
+
+void LogSightingTable(Report& r, const std::vector<SightingRow>& rows) {
+  for (const Text& line : SightingTableLines(rows)) EmitText(r, line, kLogOnly);
 }
 
 }  // namespace tamor

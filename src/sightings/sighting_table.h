@@ -1,16 +1,31 @@
 // The table of owners and sighting ships in the run log.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 #include "hostdata/tables.h"
 #include "run/report_line.h"
 #include "run/text.h"
 
 namespace tamor {
 
-// One row of the table for gate g (the gate's Owner is not 0).
-Text SightingRow(const GateTable& gates, int gate_id);
-// The block: a blank line, the header and an empty line, a row per gate
-// whose Owner is not 0, a blank line; to the log only.
-void LogSightingTable(Report& r, const GateTable& gates);
+// One row of the table: a gate whose `owner` is not 0, with its `seen_by` cells.
+struct SightingRow {
+  int gate_id = 0;
+  std::int16_t owner = 0;
+  std::array<std::int16_t, kRaces + 1> seen_by{};  // races 1 to 11; [0] unused
+};
+
+// The rows of the table, in gate order.
+std::vector<SightingRow> SightingRows(const GateTable& gates);
+// A row as the log writes it.
+Text SightingRowText(const SightingRow& row);
+// The lines of the whole block as the log holds them: a blank line, the
+// header and an empty line, a line per row, a blank line.
+std::vector<Text> SightingTableLines(const std::vector<SightingRow>& rows);
+// The block, to the log only.
+void LogSightingTable(Report& r, const std::vector<SightingRow>& rows);
 
 }  // namespace tamor

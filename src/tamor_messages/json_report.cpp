@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "messages/message_format.h"
+#include "run/handlers.h"
 #include "tamor_messages/byte_text.h"
 #include "tamor_messages/preview.h"
 
@@ -9,7 +11,28 @@ namespace tamor::tamor_messages {
 
 namespace {
 
-constexpr unsigned char kStoredLineBreak = 13 + 13;  // CR as MESS.EXT holds it
+// A decoded line as a JSON string: a code from 0 up as the Latin-1
+// character of that code, a negative code (a stored byte that no text
+// encodes) as the text report shows it, its value in angle brackets.
+std::string LineJson(std::string_view stored_line) {
+  std::string latin1;
+  latin1.reserve(stored_line.size());
+  for (const char c : stored_line) {
+    const int code = DecodedCode(c);
+    if (code >= 0) {
+      latin1 += static_cast<char>(code);
+    } else {
+      latin1 += "<" + std::to_string(code) + ">";
+    }
+  }
+  return Latin1ToUtf8(latin1);
+}
+
+Json LinesJson(std::string_view stored) {
+  Json lines = Json::array();
+  ForEachDecodedLine(stored, [&](std::string_view line) { lines.push_back(LineJson(line)); });
+  return lines;
+}
 
 // An object written member by member: `{` on the first line, one member per
 // line, `}` on the last.
@@ -142,23 +165,32 @@ std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& p,
   w.Member("game_dir", Latin1ToUtf8(p.game_dir));
   w.BeginObject("preview");
   w.Member("screen", TextsJson(p.screen_lines));
-  w.Member("sighting_table", p.tables ? SightingTableJson(p.tables->gates) : Json::array());
-  w.Member("sighting_table_lines", TextsJson(p.sighting_table));
+  if (p.run.tables) {
+    const std::vector<SightingRow>& rows = p.run.tables->sighting_rows;
+    w.Member("sighting_table", SightingTableJson(rows));
+    std::vector<std::string> lines;
+    for (const Text& line : SightingTableLines(rows)) lines.push_back(line.bytes());
+    w.Member("sighting_table_lines", TextsJson(lines));
+  } else {
+    w.Member("sighting_table", Json::array());
+    w.Member("sighting_table_lines", Json::array());
+  }
   const std::vector<QueueEntry>& entries = p.queue_after.index.entries;
   const std::size_t first = std::min(p.first_new_entry, entries.size());
   w.Member("first_entry", first < entries.size() ? Json(entries[first].number) : Json(nullptr));
   if (race) w.Member("race", *race);
   if (auto failure = WriteEntries(w, "messages", entries, first, texts, race)) return failure;
-  switch (p.ending) {
-    case PreviewEnding::kComplete:
+  switch (p.run.ending) {
+    case Ending::kComplete:
       w.Member("ending", "complete");
       break;
-    case PreviewEnding::kMissingConfig:
+    case Ending::kMissingConfig:
       w.Member("ending", "missing configuration");
       break;
-    case PreviewEnding::kFatal:
+    case Ending::kFatal:
       w.Member("ending", "fatal");
-      w.Member("fatal_line", Latin1ToUtf8(p.fatal_line));
+      w.Member("fatal_line",
+               Latin1ToUtf8(FatalLine(p.run.failure ? p.run.failure->number() : 0).view()));
       w.Member("diagnostic_lines", TextsJson(p.diagnostic_lines));
       break;
   }
@@ -173,30 +205,13 @@ Json FileJson(std::string_view name, bool present, std::uint64_t size) {
   return Json{{"name", Latin1ToUtf8(name)}, {"present", present}, {"size", size}};
 }
 
-std::vector<std::string> DecodedLines(std::string_view stored) {
-  std::vector<std::string> lines;
-  if (stored.empty()) return lines;
-  std::string line;
-  for (const char c : stored) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == kStoredLineBreak) {
-      lines.push_back(Latin1ToUtf8(line));
-      line.clear();
-    } else {
-      line += static_cast<char>(static_cast<unsigned char>(byte - 13));
-    }
-  }
-  lines.push_back(Latin1ToUtf8(line));
-  return lines;
-}
-
 Json EntryJson(int number, std::int16_t race, std::int32_t position, std::int16_t length,
                std::string_view stored) {
   return Json{{"number", number},
               {"race", race},
               {"position", position},
               {"length", length},
-              {"lines", DecodedLines(stored)}};
+              {"lines", LinesJson(stored)}};
 }
 
 Json FindingJson(std::string_view kind, const std::vector<int>& entries, std::string_view message) {
@@ -204,18 +219,16 @@ Json FindingJson(std::string_view kind, const std::vector<int>& entries, std::st
       {"kind", Latin1ToUtf8(kind)}, {"entries", entries}, {"message", Latin1ToUtf8(message)}};
 }
 
-Json SightingTableJson(const GateTable& gates) {
-  Json rows = Json::array();
-  for (int g = 1; g <= kGateIds; ++g) {
-    const GateEntry& gate = gates[g];
-    if (gate.owner == 0) continue;
+Json SightingTableJson(const std::vector<SightingRow>& rows) {
+  Json table = Json::array();
+  for (const SightingRow& row : rows) {
     Json seen_by = Json::array();
     for (int race = 1; race <= kRaces; ++race) {
-      seen_by.push_back(gate.seen_by[static_cast<std::size_t>(race)]);
+      seen_by.push_back(row.seen_by[static_cast<std::size_t>(race)]);
     }
-    rows.push_back(Json{{"gate", g}, {"owner", gate.owner}, {"seen_by", seen_by}});
+    table.push_back(Json{{"gate", row.gate_id}, {"owner", row.owner}, {"seen_by", seen_by}});
   }
-  return rows;
+  return table;
 }
 
 Json TextsJson(const std::vector<std::string>& texts) {

@@ -7,21 +7,21 @@
 
 #include "platform/system.h"
 #include "run/game_dir.h"
-#include "tamor_messages/output.h"
 #include "tamor_messages/queue_command.h"
+#include "tamor_messages/report_output.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const auto command_line =
+      tamor::tamor_messages::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   // The game directory as typed, which the disk looks up first; a command
   // line that names none is refused by RunTamorMessages.
-  const auto options = tamor::tamor_messages::ParseOptions(args);
-  const auto* parsed = std::get_if<tamor::tamor_messages::Options>(&options);
+  const auto* parsed = std::get_if<tamor::tamor_messages::Options>(&command_line);
   tamor::System system(tamor::TypedGameDir(parsed ? parsed->game_dir : std::string()));
   if (system.standard_output_closed()) {
     std::cerr << "tamor-messages: cannot write the report to standard output: it is closed\n";
     return 2;
   }
   tamor::tamor_messages::StandardOutput out;
-  return tamor::tamor_messages::RunTamorMessages(system.disk(), system.clock(), args, out,
+  return tamor::tamor_messages::RunTamorMessages(system.disk(), system.clock(), command_line, out,
                                                  std::cerr);
 }

@@ -29,13 +29,13 @@ class Findings {
   std::vector<Finding> list_;
 };
 
-std::vector<int> AllEntries(const PointerIndex& index) {
+std::vector<int> AllEntries(const QueueIndex& index) {
   std::vector<int> numbers;
   for (const QueueEntry& e : index.entries) numbers.push_back(e.number);
   return numbers;
 }
 
-void CheckPointerFile(const PointerIndex& index, Findings& findings) {
+void CheckPointerFile(const QueueIndex& index, Findings& findings) {
   const std::uint64_t length = index.file_length;
   if (length < kCountSize) {
     findings.Add(FindingKind::kCountUnreadable, {},
@@ -47,7 +47,7 @@ void CheckPointerFile(const PointerIndex& index, Findings& findings) {
                  "MESSPNT.EXT has Count " + to_string(index.count) + ", below 0");
     return;
   }
-  const std::uint64_t needed = kCountSize + kEntrySize * static_cast<std::uint64_t>(index.count);
+  const std::uint64_t needed = EntryOffset(index.count);
   if (length == needed) return;
   std::string finding = "MESSPNT.EXT is " + BytesText(length) + " long, Count " +
                         to_string(index.count) + " needs " + to_string(needed);
@@ -225,7 +225,7 @@ std::vector<Finding> CheckQueue(const Queue& queue) {
                      " spellings: " + names + "; tamor posts nothing (error 75)");
   }
   if (queue.NothingQueued()) return findings.Take();
-  const PointerIndex& index = queue.index;
+  const QueueIndex& index = queue.index;
   if (!queue.pointer_file.present) {
     findings.Add(FindingKind::kPointerFileMissing, {},
                  "MESSPNT.EXT is missing beside MESS.EXT of " + BytesText(queue.text_file.length) +

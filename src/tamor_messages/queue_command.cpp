@@ -2,13 +2,13 @@
 
 #include <string_view>
 
-#include "platform/new_file.h"
+#include "messages/message_format.h"
+#include "platform/map_file.h"
 #include "run/diagnostic_line.h"
 #include "run/game_dir.h"
 #include "run/run_error.h"
 #include "run/version.h"
 #include "tamor_messages/json_report.h"
-#include "tamor_messages/pointer_index.h"
 #include "tamor_messages/preview.h"
 #include "tamor_messages/preview_disk.h"
 #include "tamor_messages/queue_check.h"
@@ -20,10 +20,14 @@ namespace tamor::tamor_messages {
 
 namespace {
 
-constexpr std::string_view kHelp =
+// The usage, which a wrong command line gets; the help begins with it.
+constexpr std::string_view kUsage =
     "Usage: tamor-messages [--race N] [--json] GAMEDIR\n"
     "       tamor-messages --preview [--race N] [--json]\n"
-    "                      [--map FILE.svg [--force]] GAMEDIR\n"
+    "                      [--map FILE.svg [--force]] GAMEDIR\n";
+
+// The rest of the help.
+constexpr std::string_view kHelpAfterUsage =
     "       tamor-messages --help | --version\n"
     "\n"
     "Lists the messages queued for the VGAP host in the game directory GAMEDIR:\n"
@@ -83,10 +87,11 @@ std::optional<std::int16_t> ParseRace(std::string_view text) {
   return static_cast<std::int16_t>(race);
 }
 
+constexpr std::string_view kProgram = "tamor-messages";
+
+// The one form of diagnostic that tamor's fatal ending has too.
 std::string ReadFailureText(const ReadFailure& failure) {
-  return "tamor-messages: cannot read " + failure.name + ": " +
-         std::string(ErrorMeaning(failure.error)) + " (error " + std::to_string(failure.error) +
-         ")\n";
+  return DiagnosticLine(failure.error, kProgram) + "\n";
 }
 
 std::string WriteFailureText(const Output& out) {
@@ -132,16 +137,15 @@ int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
 // The preview's map, to the file the command line names and nowhere else.
 bool WriteMap(const PreviewResult& preview, const Options& options, std::ostream& err) {
   const std::string& path = *options.map_file;
-  if (!preview.tables) {
+  if (!preview.run.tables) {
     err << "tamor-messages: no map written to " << path
         << ": the run would end before it computes its sightings\n";
     return false;
   }
-  const PreviewTables& t = *preview.tables;
-  const std::string svg = SightingMapSvg(
-      {preview.game_dir, t.sight_range, t.gates_found, t.ships_found, t.gates, t.ships});
-  if (auto failure = WriteNewFile(path, svg, options.force)) {
-    err << "tamor-messages: cannot write the map " << path << ": " << *failure << '\n';
+  const std::string svg = SightingMapSvg(preview.game_dir, *preview.run.tables);
+  if (auto failure = WriteMapFile(path, svg, options.force)) {
+    err << "tamor-messages: cannot write the map " << path << ": " << failure->reason
+        << (failure->exists ? " (give --force to replace it)" : "") << '\n';
     return false;
   }
   return true;
@@ -156,7 +160,7 @@ int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::
   }
   const PreviewResult& preview = std::get<PreviewResult>(run);
   MessageTexts texts(view, preview.queue_after.text_file);
-  int status = preview.ending == PreviewEnding::kFatal ? kInconsistent : kConsistent;
+  int status = preview.run.ending == Ending::kFatal ? kInconsistent : kConsistent;
   // The map first, so that the report, the JSON's exit status among it,
   // tells how the whole command ended.
   if (options.map_file && !WriteMap(preview, options, err)) status = kUnreadable;
@@ -172,7 +176,7 @@ int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::
 
 }  // namespace
 
-std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args) {
+CommandLine ParseOptions(const std::vector<std::string>& args) {
   Options options;
   std::vector<std::string> operands;
   bool options_end = false;
@@ -239,18 +243,18 @@ std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& 
   return options;
 }
 
-int RunTamorMessages(Disk& disk, Clock& clock, const std::vector<std::string>& args, Output& out,
+int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, Output& out,
                      std::ostream& err) {
-  auto parsed = ParseOptions(args);
-  if (auto* problem = std::get_if<std::string>(&parsed)) {
-    err << "tamor-messages: " << *problem << '\n' << kUsage << '\n';
+  if (const auto* problem = std::get_if<std::string>(&command_line)) {
+    err << "tamor-messages: " << *problem << '\n' << kUsage;
     return kUnreadable;
   }
-  const Options& options = std::get<Options>(parsed);
+  const Options& options = std::get<Options>(command_line);
   try {
     switch (options.action) {
       case Action::kHelp:
-        out.Write(kHelp);
+        out.Write(kUsage);
+        out.Write(kHelpAfterUsage);
         return Finished(out, err, kConsistent);
       case Action::kVersion:
         out.Write(std::string("tamor-messages (") + kVersionText + ")\n");
@@ -263,8 +267,7 @@ int RunTamorMessages(Disk& disk, Clock& clock, const std::vector<std::string>& a
     return List(disk, options, out, err);
   } catch (const RunError& e) {
     // A name too long to be a game directory.
-    err << "tamor-messages: cannot read the game directory: " << ErrorMeaning(e.number())
-        << " (error " << e.number() << ")\n";
+    err << DiagnosticLine(e, kProgram) << '\n';
     return kUnreadable;
   }
 }

@@ -11,18 +11,13 @@
 
 #include "platform/clock.h"
 #include "platform/disk.h"
-#include "tamor_messages/output.h"
+#include "tamor_messages/report_output.h"
 
 namespace tamor::tamor_messages {
 
 inline constexpr int kConsistent = 0;
 inline constexpr int kInconsistent = 1;
 inline constexpr int kUnreadable = 2;  // also a command line that makes no sense
-
-inline constexpr const char* kUsage =
-    "Usage: tamor-messages [--race N] [--json] GAMEDIR\n"
-    "       tamor-messages --preview [--race N] [--json]\n"
-    "                      [--map FILE.svg [--force]] GAMEDIR";
 
 enum class Action { kList, kPreview, kHelp, kVersion };
 
@@ -36,12 +31,14 @@ struct Options {
 };
 
 // The options, or what is wrong with the command line.
-std::variant<Options, std::string> ParseOptions(const std::vector<std::string>& args);
+using CommandLine = std::variant<Options, std::string>;
+CommandLine ParseOptions(const std::vector<std::string>& args);
 
-// The arguments after the program's name. The report goes to `out`, every
-// write checked; a failure to read, to write or a wrong command line to
-// `err`. The clock serves the preview's run. Gives the exit status.
-int RunTamorMessages(Disk& disk, Clock& clock, const std::vector<std::string>& args, Output& out,
+// The command line as ParseOptions gave it, parsed once (the caller takes
+// the game directory from it too). The report goes to `out`, every write
+// checked; a failure to read, to write or a wrong command line to `err`.
+// The clock serves the preview's run. Gives the exit status.
+int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, Output& out,
                      std::ostream& err);
 
 }  // namespace tamor::tamor_messages

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "messages/message_files.h"
+#include "messages/message_format.h"
 #include "run/run_error.h"
 
 namespace tamor::tamor_messages {
@@ -20,14 +21,14 @@ std::uint64_t HashBytes(std::string_view bytes) {
 }
 
 // The pointer file's name, presence, length and first bytes.
-std::optional<ReadFailure> ReadPointerFile(Disk& disk, QueueFileInfo& info, PointerIndex& index) {
+std::optional<ReadFailure> ReadIndex(Disk& disk, QueueFileInfo& info, QueueIndex& index) {
   Disk::Handle handle = 0;
   try {
     const std::optional<Disk::Handle> opened = disk.OpenIfExists(info.name, OpenMode::kRead);
     if (!opened) return std::nullopt;
     handle = *opened;
   } catch (const RunError& e) {
-    return ReadFailure{info.name, e.number()};
+    return ReadFailureOf(e, info.name);
   }
   info.present = true;
   try {
@@ -44,19 +45,25 @@ std::optional<ReadFailure> ReadPointerFile(Disk& disk, QueueFileInfo& info, Poin
           disk.ReadAt(handle, kCountSize, data + kCountSize, wanted - kCountSize);
       bytes.resize(kCountSize + got);  // a file that shrank meanwhile is taken as it is now
     }
-    index = ReadPointerIndex(bytes, info.length);
+    const PointerIndex read = ReadPointerIndex(bytes, info.length);
+    index.file_length = read.file_length;
+    index.count = read.count;
+    index.entries.reserve(read.entries.size());
+    for (const MessagePointer& pointer : read.entries) {
+      index.entries.push_back({pointer, static_cast<int>(index.entries.size() + 1)});
+    }
   } catch (const RunError& e) {
     try {
       disk.Close(handle);
     } catch (const RunError&) {
       // The failure of the read is the one to report.
     }
-    return ReadFailure{info.name, e.number()};
+    return ReadFailureOf(e, info.name);
   }
   try {
     disk.Close(handle);
   } catch (const RunError& e) {
-    return ReadFailure{info.name, e.number()};
+    return ReadFailureOf(e, info.name);
   }
   return std::nullopt;
 }
@@ -86,7 +93,7 @@ std::optional<ReadFailure> MessageTexts::Read(const QueueEntry& entry, std::stri
         disk_.ReadAt(*handle_, offset, reinterpret_cast<unsigned char*>(stored.data()), n));
   } catch (const RunError& e) {
     stored.clear();
-    return ReadFailure{file_.name, e.number()};
+    return ReadFailureOf(e, file_.name);
   }
   return std::nullopt;
 }
@@ -98,7 +105,7 @@ std::optional<ReadFailure> MessageTexts::Finish() {
   try {
     disk_.Close(handle);
   } catch (const RunError& e) {
-    return ReadFailure{file_.name, e.number()};
+    return ReadFailureOf(e, file_.name);
   }
   return std::nullopt;
 }
@@ -113,10 +120,10 @@ std::variant<Queue, ReadFailure> ReadQueue(Disk& disk, const Text& game_dir) {
       std::vector<std::string> spellings = disk.Spellings(file->name);
       if (spellings.size() > 1) file->spellings = std::move(spellings);
     } catch (const RunError& e) {
-      return ReadFailure{file->name, e.number()};
+      return ReadFailureOf(e, file->name);
     }
   }
-  if (auto failure = ReadPointerFile(disk, queue.pointer_file, queue.index)) return *failure;
+  if (auto failure = ReadIndex(disk, queue.pointer_file, queue.index)) return *failure;
 
   QueueFileInfo& text = queue.text_file;
   try {
@@ -136,7 +143,7 @@ std::variant<Queue, ReadFailure> ReadQueue(Disk& disk, const Text& game_dir) {
     }
     disk.Close(handle);
   } catch (const RunError& e) {
-    return ReadFailure{text.name, e.number()};
+    return ReadFailureOf(e, text.name);
   }
 
   MessageTexts texts(disk, text);

@@ -12,16 +12,37 @@
 #include <variant>
 #include <vector>
 
+#include "messages/message_format.h"
 #include "platform/disk.h"
+#include "run/run_error.h"
 #include "run/text.h"
-#include "tamor_messages/pointer_index.h"
 
 namespace tamor::tamor_messages {
 
-// A file of the pair that cannot be read: its name and the run error number.
+// A file of the pair that cannot be read: the run error, its context naming
+// the file (as the disk found it, else as the run names it), what was being
+// done and the system's reason where the disk tells them.
 struct ReadFailure {
-  std::string name;
-  int error = 0;
+  RunError error;
+};
+inline ReadFailure ReadFailureOf(const RunError& e, const std::string& name) {
+  return {RunError(e).AddFile(name)};
+}
+
+// An entry of MESSPNT.EXT with what the reading learnt of its text.
+struct QueueEntry : MessagePointer {
+  int number = 0;  // 1 for the first entry after Count
+  // Filled from MESS.EXT: whether the whole text lies within the file, and
+  // then a hash of its bytes (texts are compared by length and hash).
+  bool text_whole = false;
+  std::uint64_t text_hash = 0;
+};
+
+// The pointer file as ReadPointerIndex gives it, its entries numbered.
+struct QueueIndex {
+  std::uint64_t file_length = 0;
+  std::int16_t count = 0;
+  std::vector<QueueEntry> entries;
 };
 
 struct QueueFileInfo {
@@ -37,7 +58,7 @@ struct QueueFileInfo {
 struct Queue {
   QueueFileInfo pointer_file;  // GameDir + "MESSPNT.EXT"
   QueueFileInfo text_file;     // GameDir + "MESS.EXT"
-  PointerIndex index;          // empty when the pointer file is missing
+  QueueIndex index;            // empty when the pointer file is missing
   // Nothing queued yet: both files missing, or no pointer file beside an
   // empty MESS.EXT, or an empty one beside no MESS.EXT.
   bool NothingQueued() const {

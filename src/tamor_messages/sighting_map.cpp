@@ -9,6 +9,7 @@
 
 #include "sightings/sighting_computation.h"
 #include "tamor_messages/byte_text.h"
+#include "tamor_messages/svg_element.h"
 
 namespace tamor::tamor_messages {
 
@@ -136,13 +137,351 @@ struct Sighting {
 std::vector<Sighting> Sightings(const RunTables& run) {
   std::vector<Sighting> sightings;
   for (int g = 1; g <= kGateIds; ++g) {
-    if (run.gates[g].owner <= 0) continue;
+    if (!GateCanBeSighted(run.gates[g])) continue;
     for (int race = 1; race <= kRaces; ++race) {
       const int ship = run.gates[g].seen_by[static_cast<std::size_t>(race)];
-      if (ShipTable::Holds(ship) && run.ships[ship].owner > 0) sightings.push_back({g, race, ship});
+      if (ShipTable::Holds(ship) && ShipExists(run.ships[ship])) {
+        sightings.push_back({g, race, ship});
+      }
     }
   }
   return sightings;
+}
+
+std::string TitleOf(std::string_view text) { return SvgElement("title").With(XmlEscaped(text)); }
+
+// The sizes of marks and texts, all in one unit that follows the extent of
+// what stands on the map.
+struct MapScale {
+  double u = 1;
+  double label_font = 2, ship_font = 1.5, stroke = 0.25;
+  explicit MapScale(double unit)
+      : u(unit), label_font(2 * unit), ship_font(1.5 * unit), stroke(0.25 * unit) {}
+};
+
+// What stands on the map, before any mark or text: the gates, their boxes
+// and the ships, and which of the legend's optional rows it needs.
+struct MapGeometry {
+  Extent extent;
+  bool any_blind_box = false, any_other_owner = false, any_ancient = false;
+};
+
+MapGeometry GeometryOf(const RunTables& run) {
+  MapGeometry g;
+  for (int id = 1; id <= kGateIds; ++id) {
+    const GateEntry& gate = run.gates[id];
+    if (!GateExists(gate)) continue;
+    g.any_ancient = g.any_ancient || IsAncient(id, gate);
+    g.extent.Add(gate.x, static_cast<double>(Down(gate.y)));
+    if (!GateCanBeSighted(gate)) continue;
+    const SightBox box = SightBoxOf(gate.x, gate.y, run.sight_range);
+    g.any_blind_box = g.any_blind_box || !box.admits_ships;
+    for (const AxisSpan& sx : box.x) {
+      for (const AxisSpan& sy : box.y) {
+        g.extent.Add(sx.low, static_cast<double>(Down(sy.high)));
+        g.extent.Add(sx.high, static_cast<double>(Down(sy.low)));
+      }
+    }
+  }
+  for (int s = 1; s <= kShipIds; ++s) {
+    const ShipEntry& ship = run.ships[s];
+    if (!ShipExists(ship)) continue;
+    g.any_other_owner = g.any_other_owner || ship.owner > kRaces;
+    g.extent.Add(ship.x, static_cast<double>(Down(ship.y)));
+  }
+  if (!g.extent.any) g.extent.Add(0, 0);
+  return g;
+}
+
+std::string GateColour(int gate_id, const GateEntry& gate) {
+  return std::string(IsAncient(gate_id, gate) ? kAncientColour : RaceColour(gate.owner));
+}
+
+// The sight box of each gate that can be sighted, in its pieces.
+std::string BoxLayer(const RunTables& run, const MapScale& m) {
+  std::string boxes;
+  for (int g = 1; g <= kGateIds; ++g) {
+    const GateEntry& gate = run.gates[g];
+    if (!GateCanBeSighted(gate)) continue;
+    const std::string colour = GateColour(g, gate);
+    const std::string id = std::to_string(g);
+    const SightBox box = SightBoxOf(gate.x, gate.y, run.sight_range);
+    const SightBounds& b = box.bounds;
+    std::string title = "sight box of gate " + id + ": X " + std::to_string(b.low_x) + " to " +
+                        std::to_string(b.high_x) + ", Y " + std::to_string(b.low_y) + " to " +
+                        std::to_string(b.high_y);
+    if (!box.admits_ships) {
+      title += run.sight_range >= 0
+                   ? "; it crosses the 16-bit edge, so its bounds are out of order and no ship "
+                     "sights the gate"
+                   : "; the range is below 0, so no ship sights the gate";
+    }
+    std::string pieces = TitleOf(title);
+    for (const AxisSpan& sx : box.x) {
+      for (const AxisSpan& sy : box.y) {
+        SvgElement rect("rect");
+        rect.Attr("class", "piece")
+            .Attr("x", Num(static_cast<long long>(sx.low)))
+            .Attr("y", Num(Down(sy.high)))
+            .Attr("width", Num(static_cast<long long>(sx.high) - sx.low))
+            .Attr("height", Num(static_cast<long long>(sy.high) - sy.low));
+        if (box.admits_ships) {
+          rect.Attr("fill", colour)
+              .Attr("fill-opacity", "0.08")
+              .Attr("stroke", colour)
+              .Attr("stroke-width", Num(m.stroke));
+        } else {
+          rect.Attr("fill", "none")
+              .Attr("stroke", "#606060")
+              .Attr("stroke-width", Num(m.stroke))
+              .Attr("stroke-dasharray", Num(2 * m.u) + "," + Num(m.u));
+        }
+        pieces += rect.Empty();
+      }
+    }
+    boxes += SvgElement("g")
+                 .Attr("class", box.admits_ships ? "box" : "box blind")
+                 .Attr("id", "box-" + id)
+                 .With(pieces) +
+             "\n";
+  }
+  return boxes;
+}
+
+// A line from each gate to each ship that the table names for it.
+std::string SightingLayer(const RunTables& run, const std::vector<Sighting>& sightings,
+                          const MapScale& m) {
+  std::string lines;
+  for (const Sighting& s : sightings) {
+    const GateEntry& gate = run.gates[s.gate_id];
+    const ShipEntry& ship = run.ships[s.ship_id];
+    lines += SvgElement("line")
+                 .Attr("class", "sighting")
+                 .Attr("id", "sight-" + std::to_string(s.gate_id) + "-" + std::to_string(s.race))
+                 .Attr("x1", Num(static_cast<long long>(gate.x)))
+                 .Attr("y1", Num(Down(gate.y)))
+                 .Attr("x2", Num(static_cast<long long>(ship.x)))
+                 .Attr("y2", Num(Down(ship.y)))
+                 .Attr("stroke", RaceColour(s.race))
+                 .Attr("stroke-width", Num(m.stroke * 1.5))
+                 .With(TitleOf("gate " + std::to_string(s.gate_id) + " sighted for race " +
+                               std::to_string(s.race) + " by ship " + std::to_string(s.ship_id))) +
+             "\n";
+  }
+  return lines;
+}
+
+// Every gate's mark and label; what they cover is added to `content`.
+std::string GateLayer(const RunTables& run, const MapScale& m, Extent& content) {
+  std::string marks;
+  for (int g = 1; g <= kGateIds; ++g) {
+    const GateEntry& gate = run.gates[g];
+    if (!GateExists(gate)) continue;
+    const double x = gate.x, y = static_cast<double>(Down(gate.y));
+    const bool ancient = IsAncient(g, gate);
+    const std::string label = GateLabel(g, gate);
+    const std::string id = std::to_string(g);
+    const double size = 1.2 * m.u;
+    const double label_x = x + 2 * size, label_y = y - size;
+    const std::string title =
+        "gate " + id + (ancient ? ", the ancient gate" : ", owner " + std::to_string(gate.owner)) +
+        ", at " + Position(gate.x, gate.y);
+    const std::string shape = SvgElement("polygon")
+                                  .Attr("points", GateShape(x, y, size, ancient))
+                                  .Attr("fill", GateColour(g, gate))
+                                  .Attr("stroke", "#000000")
+                                  .Attr("stroke-width", Num(m.stroke))
+                                  .Empty();
+    const std::string text = SvgElement("text")
+                                 .Attr("x", Num(label_x))
+                                 .Attr("y", Num(label_y))
+                                 .Attr("font-size", Num(m.label_font))
+                                 .Attr("font-weight", "bold")
+                                 .With(XmlEscaped(label));
+    marks += SvgElement("g")
+                 .Attr("class", ancient ? "gate ancient" : "gate")
+                 .Attr("id", "gate-" + id)
+                 .With(TitleOf(title) + shape + text) +
+             "\n";
+    content.AddText(label_x, label_y, label.size(), m.label_font);
+    content.Add(x - 2 * size, y - 2 * size);
+    content.Add(x + 2 * size, y + 2 * size);
+  }
+  return marks;
+}
+
+// Every ship's mark and number; what they cover is added to `content`.
+std::string ShipLayer(const RunTables& run, const MapScale& m, Extent& content) {
+  std::string marks;
+  for (int s = 1; s <= kShipIds; ++s) {
+    const ShipEntry& ship = run.ships[s];
+    if (!ShipExists(ship)) continue;
+    const double x = ship.x, y = static_cast<double>(Down(ship.y)), r = 0.7 * m.u;
+    const std::string id = std::to_string(s);
+    const std::string title =
+        "ship " + id + ", race " + std::to_string(ship.owner) + ", at " + Position(ship.x, ship.y);
+    const std::string circle = SvgElement("circle")
+                                   .Attr("cx", Num(x))
+                                   .Attr("cy", Num(y))
+                                   .Attr("r", Num(r))
+                                   .Attr("fill", RaceColour(ship.owner))
+                                   .Attr("stroke", "#000000")
+                                   .Attr("stroke-width", Num(m.stroke / 2))
+                                   .Empty();
+    const std::string number = SvgElement("text")
+                                   .Attr("x", Num(x + 1.2 * r))
+                                   .Attr("y", Num(y + 2.4 * r))
+                                   .Attr("font-size", Num(m.ship_font))
+                                   .With(id);
+    marks += SvgElement("g")
+                 .Attr("class", "ship")
+                 .Attr("id", "ship-" + id)
+                 .With(TitleOf(title) + circle + number) +
+             "\n";
+    content.AddText(x + 1.2 * r, y + 2.4 * r, id.size(), m.ship_font);
+    content.Add(x - r, y - r);
+  }
+  return marks;
+}
+
+// The legend, a row per race and per kind of mark, to the right of
+// `content`; what it covers is added to `page`.
+std::string Legend(const RunTables& run, const MapGeometry& geometry, const MapScale& m,
+                   const Extent& content, double margin, Extent& page) {
+  const double u = m.u;
+  std::string legend;
+  const double legend_x = content.max_x + margin, row = 3 * u;
+  double legend_y = content.min_y + row;
+  auto legend_text = [&](const std::string& text) {
+    legend += SvgElement("text")
+                  .Attr("x", Num(legend_x + 3 * u))
+                  .Attr("y", Num(legend_y + 0.7 * u))
+                  .Attr("font-size", Num(m.label_font))
+                  .With(XmlEscaped(text));
+    page.AddText(legend_x + 3 * u, legend_y + 0.7 * u, text.size(), m.label_font);
+    legend_y += row;
+  };
+  auto race_dot = [&](std::string_view colour) {
+    legend += SvgElement("circle")
+                  .Attr("cx", Num(legend_x + u))
+                  .Attr("cy", Num(legend_y))
+                  .Attr("r", Num(0.9 * u))
+                  .Attr("fill", colour)
+                  .Empty();
+  };
+  auto square = [&](std::string_view stroke_colour) {
+    return SvgElement("rect")
+        .Attr("x", Num(legend_x))
+        .Attr("y", Num(legend_y - u))
+        .Attr("width", Num(2 * u))
+        .Attr("height", Num(2 * u))
+        .Attr("fill", "none")
+        .Attr("stroke", stroke_colour)
+        .Attr("stroke-width", Num(m.stroke));
+  };
+  for (int race = 1; race <= kRaces; ++race) {
+    race_dot(RaceColour(race));
+    legend_text("race " + std::to_string(race));
+  }
+  if (geometry.any_other_owner) {
+    race_dot(RaceColour(0));
+    legend_text("owner beyond race 11: sights nothing");
+  }
+  legend_y += row / 2;
+  legend += SvgElement("polygon")
+                .Attr("points", GateShape(legend_x + u, legend_y, u, false))
+                .Attr("fill", "#ffffff")
+                .Attr("stroke", "#000000")
+                .Attr("stroke-width", Num(m.stroke))
+                .Empty();
+  legend_text("gate, in its owner's colour");
+  if (geometry.any_ancient) {
+    legend += SvgElement("polygon")
+                  .Attr("points", GateShape(legend_x + u, legend_y, 0.8 * u, true))
+                  .Attr("fill", kAncientColour)
+                  .Attr("stroke", "#000000")
+                  .Attr("stroke-width", Num(m.stroke))
+                  .Empty();
+    legend_text("the ancient gate");
+  }
+  legend += square("#000000").Empty();
+  legend_text("sight box, side 2 x " + std::to_string(run.sight_range));
+  if (geometry.any_blind_box) {
+    legend += square("#606060").Attr("stroke-dasharray", Num(0.6 * u) + "," + Num(0.3 * u)).Empty();
+    legend_text("box whose bounds wrap: sees nothing");
+  }
+  legend += SvgElement("line")
+                .Attr("x1", Num(legend_x))
+                .Attr("y1", Num(legend_y))
+                .Attr("x2", Num(legend_x + 2 * u))
+                .Attr("y2", Num(legend_y))
+                .Attr("stroke", "#000000")
+                .Attr("stroke-width", Num(m.stroke * 1.5))
+                .Empty();
+  legend_text("gate to the ship in the table");
+  page.Add(legend_x, legend_y);
+  return legend;
+}
+
+// The title (`title`, escaped, `title_chars` characters as shown) and the
+// counts above the map's content; what they cover is added to `page`.
+std::string HeadingLayer(const std::string& title, std::size_t title_chars,
+                         const std::string& counts, const MapScale& m, const Extent& content,
+                         double margin, Extent& page) {
+  const double u = m.u;
+  const double title_font = 3 * u, counts_font = 2 * u;
+  const double title_top = content.min_y - margin - title_font - counts_font - 2 * u;
+  const double title_y = title_top + title_font, counts_y = title_y + counts_font + u;
+  const double left = content.min_x;
+  page.AddText(left, title_y, title_chars, title_font);
+  page.AddText(left, counts_y, counts.size(), counts_font);
+  return SvgElement("g")
+      .Attr("class", "heading")
+      .With(SvgElement("text")
+                .Attr("x", Num(left))
+                .Attr("y", Num(title_y))
+                .Attr("font-size", Num(title_font))
+                .Attr("font-weight", "bold")
+                .With(title) +
+            SvgElement("text")
+                .Attr("x", Num(left))
+                .Attr("y", Num(counts_y))
+                .Attr("font-size", Num(counts_font))
+                .With(XmlEscaped(counts)));
+}
+
+// The document up to its first layer: the frame, which is the page with its
+// margin at 1200 pixels on its longer side, the title (escaped) and the
+// counts as its description, and a white ground.
+std::string FrameStart(const Extent& page, double margin, const std::string& title,
+                       const std::string& counts) {
+  const double view_x = page.min_x - margin, view_y = page.min_y - margin;
+  const double view_w = page.max_x - page.min_x + 2 * margin;
+  const double view_h = page.max_y - page.min_y + 2 * margin;
+  const double pixels = 1200 / std::max(view_w, view_h);
+  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+  svg +=
+      SvgElement("svg")
+          .Attr("xmlns", "http://www.w3.org/2000/svg")
+          .Attr("version", "1.1")
+          .Attr("width", Num(std::max(1.0, view_w * pixels)))
+          .Attr("height", Num(std::max(1.0, view_h * pixels)))
+          .Attr("viewBox", Num(view_x) + " " + Num(view_y) + " " + Num(view_w) + " " + Num(view_h))
+          .Attr("font-family", "sans-serif")
+          .Open() +
+      "\n";
+  svg += SvgElement("title").With(title) + "\n";
+  svg += SvgElement("desc").With(XmlEscaped(counts)) + "\n";
+  svg += SvgElement("rect")
+             .Attr("class", "background")
+             .Attr("x", Num(view_x))
+             .Attr("y", Num(view_y))
+             .Attr("width", Num(view_w))
+             .Attr("height", Num(view_h))
+             .Attr("fill", "#ffffff")
+             .Empty() +
+         "\n";
+  return svg;
 }
 
 }  // namespace
@@ -157,213 +496,41 @@ SightBox SightBoxOf(std::int16_t gate_x, std::int16_t gate_y, std::int16_t sight
   return box;
 }
 
-std::string SightingMapSvg(const RunTables& run) {
-  const GateTable& gates = run.gates;
-  const ShipTable& ships = run.ships;
+std::string SightingMapSvg(std::string_view game_dir, const RunTables& run) {
   const std::vector<Sighting> sightings = Sightings(run);
+  const MapGeometry geometry = GeometryOf(run);
+  const Extent& g = geometry.extent;
+  const MapScale m(std::max(1.0, std::max(g.max_x - g.min_x, g.max_y - g.min_y) / 120.0));
 
-  // The scale follows the extent of what stands on the map.
-  Extent geometry;
-  bool any_blind_box = false, any_other_owner = false, any_ancient = false;
-  for (int g = 1; g <= kGateIds; ++g) {
-    const GateEntry& gate = gates[g];
-    if (gate.owner == 0) continue;
-    any_ancient = any_ancient || IsAncient(g, gate);
-    geometry.Add(gate.x, static_cast<double>(Down(gate.y)));
-    if (gate.owner <= 0) continue;
-    const SightBox box = SightBoxOf(gate.x, gate.y, run.sight_range);
-    any_blind_box = any_blind_box || !box.admits_ships;
-    for (const AxisSpan& sx : box.x) {
-      for (const AxisSpan& sy : box.y) {
-        geometry.Add(sx.low, static_cast<double>(Down(sy.high)));
-        geometry.Add(sx.high, static_cast<double>(Down(sy.low)));
-      }
-    }
-  }
-  for (int s = 1; s <= kShipIds; ++s) {
-    if (ships[s].owner <= 0) continue;
-    any_other_owner = any_other_owner || ships[s].owner > kRaces;
-    geometry.Add(ships[s].x, static_cast<double>(Down(ships[s].y)));
-  }
-  if (!geometry.any) geometry.Add(0, 0);
-  const double span = std::max(geometry.max_x - geometry.min_x, geometry.max_y - geometry.min_y);
-  const double u = std::max(1.0, span / 120.0);  // the unit of marks and text
-  const double label_font = 2 * u, ship_font = 1.5 * u, stroke = 0.25 * u;
-
-  Extent content = geometry;
-  std::string boxes, lines, gate_marks, ship_marks;
-  for (int g = 1; g <= kGateIds; ++g) {
-    const GateEntry& gate = gates[g];
-    if (gate.owner == 0) continue;
-    const double x = gate.x, y = static_cast<double>(Down(gate.y));
-    const bool ancient = IsAncient(g, gate);
-    const std::string colour(ancient ? kAncientColour : RaceColour(gate.owner));
-    const std::string label = GateLabel(g, gate);
-    const std::string id = std::to_string(g);
-
-    if (gate.owner > 0) {
-      const SightBox box = SightBoxOf(gate.x, gate.y, run.sight_range);
-      const SightBounds& b = box.bounds;
-      const std::string bounds = "X " + std::to_string(b.low_x) + " to " +
-                                 std::to_string(b.high_x) + ", Y " + std::to_string(b.low_y) +
-                                 " to " + std::to_string(b.high_y);
-      std::string title = "sight box of gate " + id + ": " + bounds;
-      if (!box.admits_ships) {
-        title += run.sight_range >= 0
-                     ? "; it crosses the 16-bit edge, so its bounds are out of order and no ship "
-                       "sights the gate"
-                     : "; the range is below 0, so no ship sights the gate";
-      }
-      boxes += "<g class=\"" + std::string(box.admits_ships ? "box" : "box blind") +
-               "\" id=\"box-" + id + "\"><title>" + XmlEscaped(title) + "</title>";
-      for (const AxisSpan& sx : box.x) {
-        for (const AxisSpan& sy : box.y) {
-          boxes += "<rect class=\"piece\" x=\"" + Num(static_cast<long long>(sx.low)) + "\" y=\"" +
-                   Num(Down(sy.high)) + "\" width=\"" +
-                   Num(static_cast<long long>(sx.high) - sx.low) + "\" height=\"" +
-                   Num(static_cast<long long>(sy.high) - sy.low) + "\"";
-          if (box.admits_ships) {
-            boxes += " fill=\"" + colour + "\" fill-opacity=\"0.08\" stroke=\"" + colour +
-                     "\" stroke-width=\"" + Num(stroke) + "\"/>";
-          } else {
-            boxes += " fill=\"none\" stroke=\"#606060\" stroke-width=\"" + Num(stroke) +
-                     "\" stroke-dasharray=\"" + Num(2 * u) + "," + Num(u) + "\"/>";
-          }
-        }
-      }
-      boxes += "</g>\n";
-    }
-
-    const double size = 1.2 * u;
-    gate_marks += "<g class=\"" + std::string(ancient ? "gate ancient" : "gate") + "\" id=\"gate-" +
-                  id + "\"><title>gate " + id +
-                  (ancient ? ", the ancient gate" : ", owner " + std::to_string(gate.owner)) +
-                  ", at " + Position(gate.x, gate.y) + "</title><polygon points=\"" +
-                  GateShape(x, y, size, ancient) + "\" fill=\"" + colour +
-                  "\" stroke=\"#000000\" stroke-width=\"" + Num(stroke) + "\"/>";
-    const double label_x = x + 2 * size, label_y = y - size;
-    gate_marks += "<text x=\"" + Num(label_x) + "\" y=\"" + Num(label_y) + "\" font-size=\"" +
-                  Num(label_font) + "\" font-weight=\"bold\">" + XmlEscaped(label) +
-                  "</text></g>\n";
-    content.AddText(label_x, label_y, label.size(), label_font);
-    content.Add(x - 2 * size, y - 2 * size);
-    content.Add(x + 2 * size, y + 2 * size);
-  }
-
-  for (const Sighting& s : sightings) {
-    const GateEntry& gate = gates[s.gate_id];
-    const ShipEntry& ship = ships[s.ship_id];
-    lines += "<line class=\"sighting\" id=\"sight-" + std::to_string(s.gate_id) + "-" +
-             std::to_string(s.race) + "\" x1=\"" + Num(static_cast<long long>(gate.x)) +
-             "\" y1=\"" + Num(Down(gate.y)) + "\" x2=\"" + Num(static_cast<long long>(ship.x)) +
-             "\" y2=\"" + Num(Down(ship.y)) + "\" stroke=\"" + std::string(RaceColour(s.race)) +
-             "\" stroke-width=\"" + Num(stroke * 1.5) + "\"><title>gate " +
-             std::to_string(s.gate_id) + " sighted for race " + std::to_string(s.race) +
-             " by ship " + std::to_string(s.ship_id) + "</title></line>\n";
-  }
-
-  for (int s = 1; s <= kShipIds; ++s) {
-    const ShipEntry& ship = ships[s];
-    if (ship.owner <= 0) continue;
-    const double x = ship.x, y = static_cast<double>(Down(ship.y)), r = 0.7 * u;
-    const std::string id = std::to_string(s);
-    ship_marks += "<g class=\"ship\" id=\"ship-" + id + "\"><title>ship " + id + ", race " +
-                  std::to_string(ship.owner) + ", at " + Position(ship.x, ship.y) +
-                  "</title><circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"" + Num(r) +
-                  "\" fill=\"" + std::string(RaceColour(ship.owner)) +
-                  "\" stroke=\"#000000\" stroke-width=\"" + Num(stroke / 2) + "\"/><text x=\"" +
-                  Num(x + 1.2 * r) + "\" y=\"" + Num(y + 2.4 * r) + "\" font-size=\"" +
-                  Num(ship_font) + "\">" + id + "</text></g>\n";
-    content.AddText(x + 1.2 * r, y + 2.4 * r, id.size(), ship_font);
-    content.Add(x - r, y - r);
-  }
+  Extent content = geometry.extent;
+  const std::string boxes = BoxLayer(run, m);
+  const std::string lines = SightingLayer(run, sightings, m);
+  const std::string gate_marks = GateLayer(run, m, content);
+  const std::string ship_marks = ShipLayer(run, m, content);
 
   // The title above the map, the legend to its right.
-  const double margin = 4 * u;
+  const double margin = 4 * m.u;
   // The game directory's bytes go into the document as character references.
-  const std::string heading = "TAMOR sightings: " + XmlEscaped(run.game_dir);
+  const std::string title = "TAMOR sightings: " + XmlEscaped(game_dir);
   const std::string counts = "range " + std::to_string(run.sight_range) + " LY; " +
                              std::to_string(run.gates_found) + " gates, " +
                              std::to_string(run.ships_found) + " ships evaluated; " +
                              std::to_string(sightings.size()) + " sightings by ship";
-  const double title_font = 3 * u, counts_font = 2 * u;
-  const double title_top = content.min_y - margin - title_font - counts_font - 2 * u;
-  const double heading_y = title_top + title_font, counts_y = heading_y + counts_font + u;
-  const double left = content.min_x;
   Extent page = content;
-  page.AddText(left, heading_y, run.game_dir.size() + 17, title_font);
-  page.AddText(left, counts_y, counts.size(), counts_font);
+  const std::string heading =
+      HeadingLayer(title, game_dir.size() + 17, counts, m, content, margin, page);
+  const std::string legend = Legend(run, geometry, m, content, margin, page);
 
-  std::string legend;
-  const double legend_x = content.max_x + margin, row = 3 * u;
-  double legend_y = content.min_y + row;
-  auto legend_text = [&](const std::string& text) {
-    legend += "<text x=\"" + Num(legend_x + 3 * u) + "\" y=\"" + Num(legend_y + 0.7 * u) +
-              "\" font-size=\"" + Num(label_font) + "\">" + XmlEscaped(text) + "</text>";
-    page.AddText(legend_x + 3 * u, legend_y + 0.7 * u, text.size(), label_font);
-    legend_y += row;
+  std::string svg = FrameStart(page, margin, title, counts);
+  auto layer = [&](std::string_view name, const std::string& marks) {
+    svg += SvgElement("g").Attr("class", name).With("\n" + marks) + "\n";
   };
-  for (int race = 1; race <= kRaces; ++race) {
-    legend += "<circle cx=\"" + Num(legend_x + u) + "\" cy=\"" + Num(legend_y) + "\" r=\"" +
-              Num(0.9 * u) + "\" fill=\"" + std::string(RaceColour(race)) + "\"/>";
-    legend_text("race " + std::to_string(race));
-  }
-  if (any_other_owner) {
-    legend += "<circle cx=\"" + Num(legend_x + u) + "\" cy=\"" + Num(legend_y) + "\" r=\"" +
-              Num(0.9 * u) + "\" fill=\"" + std::string(RaceColour(0)) + "\"/>";
-    legend_text("owner beyond race 11: sights nothing");
-  }
-  legend_y += row / 2;
-  legend += "<polygon points=\"" + GateShape(legend_x + u, legend_y, u, false) +
-            "\" fill=\"#ffffff\" stroke=\"#000000\" stroke-width=\"" + Num(stroke) + "\"/>";
-  legend_text("gate, in its owner's colour");
-  if (any_ancient) {
-    legend += "<polygon points=\"" + GateShape(legend_x + u, legend_y, 0.8 * u, true) +
-              "\" fill=\"" + std::string(kAncientColour) + "\" stroke=\"#000000\" stroke-width=\"" +
-              Num(stroke) + "\"/>";
-    legend_text("the ancient gate");
-  }
-  legend += "<rect x=\"" + Num(legend_x) + "\" y=\"" + Num(legend_y - u) + "\" width=\"" +
-            Num(2 * u) + "\" height=\"" + Num(2 * u) +
-            "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"" + Num(stroke) + "\"/>";
-  legend_text("sight box, side 2 x " + std::to_string(run.sight_range));
-  if (any_blind_box) {
-    legend += "<rect x=\"" + Num(legend_x) + "\" y=\"" + Num(legend_y - u) + "\" width=\"" +
-              Num(2 * u) + "\" height=\"" + Num(2 * u) +
-              "\" fill=\"none\" stroke=\"#606060\" stroke-width=\"" + Num(stroke) +
-              "\" stroke-dasharray=\"" + Num(0.6 * u) + "," + Num(0.3 * u) + "\"/>";
-    legend_text("box whose bounds wrap: sees nothing");
-  }
-  legend += "<line x1=\"" + Num(legend_x) + "\" y1=\"" + Num(legend_y) + "\" x2=\"" +
-            Num(legend_x + 2 * u) + "\" y2=\"" + Num(legend_y) +
-            "\" stroke=\"#000000\" stroke-width=\"" + Num(stroke * 1.5) + "\"/>";
-  legend_text("gate to the ship in the table");
-  page.Add(legend_x, legend_y);
-
-  const double view_x = page.min_x - margin, view_y = page.min_y - margin;
-  const double view_w = page.max_x - page.min_x + 2 * margin;
-  const double view_h = page.max_y - page.min_y + 2 * margin;
-  const double pixels = 1200 / std::max(view_w, view_h);
-
-  std::string svg =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
-      Num(std::max(1.0, view_w * pixels)) + "\" height=\"" + Num(std::max(1.0, view_h * pixels)) +
-      "\" viewBox=\"" + Num(view_x) + " " + Num(view_y) + " " + Num(view_w) + " " + Num(view_h) +
-      "\" font-family=\"sans-serif\">\n";
-  svg += "<title>" + heading + "</title>\n";
-  svg += "<desc>" + XmlEscaped(counts) + "</desc>\n";
-  svg += "<rect class=\"background\" x=\"" + Num(view_x) + "\" y=\"" + Num(view_y) + "\" width=\"" +
-         Num(view_w) + "\" height=\"" + Num(view_h) + "\" fill=\"#ffffff\"/>\n";
-  svg += "<g class=\"boxes\">\n" + boxes + "</g>\n";
-  svg += "<g class=\"sightings\">\n" + lines + "</g>\n";
-  svg += "<g class=\"gates\">\n" + gate_marks + "</g>\n";
-  svg += "<g class=\"ships\">\n" + ship_marks + "</g>\n";
-  svg += "<g class=\"heading\"><text x=\"" + Num(left) + "\" y=\"" + Num(heading_y) +
-         "\" font-size=\"" + Num(title_font) + "\" font-weight=\"bold\">" + heading +
-         "</text><text x=\"" + Num(left) + "\" y=\"" + Num(counts_y) + "\" font-size=\"" +
-         Num(counts_font) + "\">" + XmlEscaped(counts) + "</text></g>\n";
-  svg += "<g class=\"legend\">" + legend + "</g>\n";
+  layer("boxes", boxes);
+  layer("sightings", lines);
+  layer("gates", gate_marks);
+  layer("ships", ship_marks);
+  svg += heading + "\n";
+  svg += SvgElement("g").Attr("class", "legend").With(legend) + "\n";
   svg += "</svg>\n";
   return svg;
 }

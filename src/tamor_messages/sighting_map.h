@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hostdata/tables.h"
+#include "run/driver.h"
 #include "sightings/sighting_computation.h"
 
 namespace tamor::tamor_messages {
@@ -36,20 +37,11 @@ struct SightBox {
 
 SightBox SightBoxOf(std::int16_t gate_x, std::int16_t gate_y, std::int16_t sight_range);
 
-// A run as it stands once its sightings are computed.
-struct RunTables {
-  std::string_view game_dir;  // GameDir as the run forms it, raw bytes
-  std::int16_t sight_range = 0;
-  std::int16_t gates_found = 0;  // the run's GatesFound and ShipsFound
-  std::int16_t ships_found = 0;
-  const GateTable& gates;  // Owner, X, Y, and SeenBy after ComputeSightings
-  const ShipTable& ships;
-};
-
-// The whole picture. Gates drawn: those with an Owner other than 0 (the rows
-// of the sighting table); a sight box for each with an Owner above 0 (the
-// gates the run tests); ships: those with an Owner above 0 (the ones the
+// The whole picture, headed by `game_dir` (GameDir as the run forms it, raw
+// bytes). Gates drawn: those with an `owner` other than 0 (the rows
+// of the sighting table); a sight box for each with an `owner` above 0 (the
+// gates the run tests); ships: those with an `owner` above 0 (the ones the
 // run counts). Map Y grows upwards, as on the star map.
-std::string SightingMapSvg(const RunTables& run);
+std::string SightingMapSvg(std::string_view game_dir, const RunTables& run);
 
 }  // namespace tamor::tamor_messages

@@ -1,14 +1,110 @@
 #include "tamor_messages/text_report.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <string>
 
-#include "tamor_messages/message_decoding.h"
+#include "messages/message_format.h"
+#include "run/handlers.h"
+#include "sightings/sighting_table.h"
 #include "tamor_messages/preview.h"
 
 namespace tamor::tamor_messages {
 
 namespace {
+
+constexpr std::string_view kTextIndent = "    ";
+
+// A code as the report shows it: a printable ASCII character as itself, any
+// other code as its decimal value in angle brackets ("<9>", "<200>", "<-13>").
+void AppendCode(std::string& out, int code) {
+  if (code >= 32 && code <= 126) {
+    out += static_cast<char>(code);
+    return;
+  }
+  char digits[8];
+  const auto end = std::to_chars(digits, digits + sizeof digits, code).ptr;
+  out += '<';
+  out.append(digits, end);
+  out += '>';
+}
+
+// What AppendCode writes for each stored byte, made once: at most 5
+// characters ("<-13>", "<242>").
+struct CodeText {
+  std::array<char, 5> chars{};
+  unsigned char size = 0;
+};
+constexpr std::array<CodeText, 256> CodeTexts() {
+  std::array<CodeText, 256> texts{};
+  for (int stored = 0; stored < 256; ++stored) {
+    CodeText& t = texts[static_cast<std::size_t>(stored)];
+    const int code = DecodedCode(static_cast<char>(stored));
+    auto put = [&](char c) { t.chars[t.size++] = c; };
+    if (code >= 32 && code <= 126) {
+      put(static_cast<char>(code));
+      continue;
+    }
+    put('<');
+    if (code < 0) put('-');
+    const int magnitude = code < 0 ? -code : code;
+    if (magnitude >= 100) put(static_cast<char>('0' + magnitude / 100));
+    if (magnitude >= 10) put(static_cast<char>('0' + magnitude / 10 % 10));
+    put(static_cast<char>('0' + magnitude % 10));
+    put('>');
+  }
+  return texts;
+}
+constexpr std::array<CodeText, 256> kCodeTexts = CodeTexts();
+
+// A stored line decoded onto the end of `out`, each byte as AppendCode shows
+// its code, straight into the buffer.
+void AppendDecodedLine(std::string& out, std::string_view stored_line) {
+  const std::size_t start = out.size();
+  const auto* stored = reinterpret_cast<const unsigned char*>(stored_line.data());
+  const std::size_t n = stored_line.size();
+  // A line of printable characters only (the usual one) is each byte less
+  // the shift, in one pass that the compiler vectorises.
+  unsigned outside = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    outside |= static_cast<unsigned>(static_cast<unsigned char>(stored[k] - (32 + kEncodingShift)) >
+                                     126 - 32);
+  }
+  if (outside == 0) {
+    out.resize(start + n);
+    char* at = out.data() + start;
+    for (std::size_t k = 0; k < n; ++k) {
+      at[k] = static_cast<char>(stored[k] - kEncodingShift);
+    }
+    return;
+  }
+  out.resize(start + n * 5);
+  char* at = out.data() + start;
+  for (const char c : stored_line) {
+    const CodeText& t = kCodeTexts[static_cast<unsigned char>(c)];
+    std::memcpy(at, t.chars.data(), t.chars.size());
+    at += t.size;
+  }
+  out.resize(static_cast<std::size_t>(at - out.data()));
+}
+
+// A name (the game directory's bytes among it) with its control codes
+// shown as codes, so that none reaches the terminal; other bytes as they are.
+std::string NameText(std::string_view name) {
+  std::string text;
+  text.reserve(name.size());
+  for (const char c : name) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) {
+      AppendCode(text, code);
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
 
 void Line(Output& out, std::string_view line) {
   out.Write(line);
@@ -22,7 +118,29 @@ void IndentedLine(Output& out, std::string_view line) {
 }
 
 std::string FileLine(const QueueFileInfo& file) {
-  return file.name + ": " + (file.present ? BytesText(file.length) : std::string("missing"));
+  return NameText(file.name) + ": " +
+         (file.present ? BytesText(file.length) : std::string("missing"));
+}
+
+// One entry: its line, then its decoded text indented beneath it, made in
+// `buffer` and written at once.
+void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored, std::string& buffer) {
+  buffer.assign("\nEntry ");
+  buffer += std::to_string(e.number);
+  buffer += ": race ";
+  buffer += std::to_string(e.recipient);
+  buffer += ", position ";
+  buffer += std::to_string(e.position);
+  buffer += ", length ";
+  buffer += std::to_string(e.length);
+  buffer += '\n';
+  // Each line of the text indented beneath; an empty line stays empty.
+  ForEachDecodedLine(stored, [&](std::string_view line) {
+    if (!line.empty()) buffer += kTextIndent;
+    AppendDecodedLine(buffer, line);
+    buffer += '\n';
+  });
+  out.Write(buffer);
 }
 
 // The entries from `first` (an index into the list), or those for `race`.
@@ -30,9 +148,10 @@ std::optional<ReadFailure> PrintEntries(Output& out, const std::vector<QueueEntr
                                         std::size_t first, MessageTexts& texts,
                                         std::optional<std::int16_t> race) {
   if (!out.failed()) {
+    std::string buffer;
     auto failure = ForEachEntryText(texts, entries, first, race,
                                     [&](const QueueEntry& e, std::string_view stored) {
-                                      PrintEntry(out, e, stored);
+                                      PrintEntry(out, e, stored, buffer);
                                       return !out.failed();
                                     });
     if (failure) return failure;
@@ -48,28 +167,19 @@ std::string RaceLine(const std::vector<QueueEntry>& entries, std::size_t first, 
          std::to_string(entries.size() - first);
 }
 
-std::string EndingText(const PreviewResult& p) {
-  switch (p.ending) {
-    case PreviewEnding::kComplete:
+std::string EndingText(const RunOutcome& run) {
+  switch (run.ending) {
+    case Ending::kComplete:
       return "complete";
-    case PreviewEnding::kMissingConfig:
+    case Ending::kMissingConfig:
       return "missing configuration";
-    case PreviewEnding::kFatal:
+    case Ending::kFatal:
       break;
   }
-  return "fatal: " + p.fatal_line;
+  return "fatal: " + FatalLine(run.failure ? run.failure->number() : 0).bytes();
 }
 
 }  // namespace
-
-void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored) {
-  Line(out, "");
-  Line(out, "Entry " + std::to_string(e.number) + ": race " + std::to_string(e.recipient) +
-                ", position " + std::to_string(e.position) + ", length " +
-                std::to_string(e.length));
-  if (stored.empty()) return;
-  for (const std::string& line : DecodeMessageLines(stored)) IndentedLine(out, line);
-}
 
 std::optional<ReadFailure> PrintListing(Output& out, const Queue& queue, MessageTexts& texts,
                                         std::optional<std::int16_t> race) {
@@ -95,16 +205,18 @@ void PrintCheck(Output& out, const Queue& queue, const std::vector<Finding>& fin
 
 std::optional<ReadFailure> PrintPreview(Output& out, const PreviewResult& p, MessageTexts& texts,
                                         std::optional<std::int16_t> race) {
-  Line(out, "Preview of a run of tamor in " + p.game_dir + " (nothing is changed)");
+  Line(out, "Preview of a run of tamor in " + NameText(p.game_dir) + " (nothing is changed)");
   Line(out, "");
   Line(out, "Screen:");
   for (const std::string& line : p.screen_lines) IndentedLine(out, line);
   Line(out, "");
-  if (p.sighting_table.empty()) {
+  if (!p.run.tables) {
     Line(out, "Sighting table: none (the run does not reach it)");
   } else {
     Line(out, "Sighting table:");
-    for (const std::string& line : p.sighting_table) IndentedLine(out, line);
+    for (const Text& line : SightingTableLines(p.run.tables->sighting_rows)) {
+      IndentedLine(out, line.view());
+    }
   }
   Line(out, "");
   const std::vector<QueueEntry>& entries = p.queue_after.index.entries;
@@ -120,7 +232,7 @@ std::optional<ReadFailure> PrintPreview(Output& out, const PreviewResult& p, Mes
   if (race) Line(out, RaceLine(entries, first, *race));
   if (auto failure = PrintEntries(out, entries, first, texts, race)) return failure;
   Line(out, "");
-  Line(out, "Ending: " + EndingText(p));
+  Line(out, "Ending: " + EndingText(p.run));
   for (const std::string& line : p.diagnostic_lines) Line(out, "  " + line);
   return std::nullopt;
 }

@@ -8,18 +8,13 @@
 #include <optional>
 #include <vector>
 
-#include "tamor_messages/output.h"
 #include "tamor_messages/queue_check.h"
 #include "tamor_messages/queue_files.h"
+#include "tamor_messages/report_output.h"
 
 namespace tamor::tamor_messages {
 
 struct PreviewResult;
-
-inline constexpr const char* kTextIndent = "    ";
-
-// One entry: its line, then its decoded text indented beneath it.
-void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored);
 
 // The two files, then every entry of the queue (or only those for `race`)
 // with its text read from `texts`.

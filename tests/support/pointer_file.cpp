@@ -20,7 +20,7 @@ std::int16_t Int16(std::string_view bytes, std::size_t at) {
 
 }  // namespace
 
-PointerFile ReadPointerFile(std::string_view bytes) {
+PointerFile ParsePointerFile(std::string_view bytes) {
   PointerFile file;
   if (bytes.size() < 2) return file;
   file.count = Int16(bytes, 0);

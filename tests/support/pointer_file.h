@@ -21,7 +21,7 @@ struct PointerFile {
   std::vector<PointerEntry> entries;  // every whole entry present, counted or not
 };
 
-PointerFile ReadPointerFile(std::string_view bytes);
+PointerFile ParsePointerFile(std::string_view bytes);
 
 // The bytes of MESS.EXT that an entry points to; throws when they are not all there.
 std::string EntryBytes(const std::string& mess, const PointerEntry& entry);

@@ -49,21 +49,19 @@ std::string Banner(std::string_view line_end) {
 
 }  // namespace
 
-std::string ScreenLines(std::initializer_list<std::string_view> lines) {
+std::string ScreenText(std::initializer_list<std::string_view> lines) {
   return Joined(lines, "\n");
 }
 
-std::string LogLines(std::initializer_list<std::string_view> lines) {
-  return Joined(lines, "\r\n");
-}
+std::string LogText(std::initializer_list<std::string_view> lines) { return Joined(lines, "\r\n"); }
 
 std::string ScreenBanner() { return Banner("\n"); }
 std::string LogBanner() { return Banner("\r\n"); }
 
-std::string FatalLine(int error) {
+std::string ExpectedFatalLine(int error) {
   return "*** Unrecoverable Error:  " + std::to_string(error) + "  0 ";
 }
 
-std::string FatalScreen(int error) { return ScreenLines({FatalLine(error), " ", Dashes()}); }
+std::string FatalScreen(int error) { return ScreenText({ExpectedFatalLine(error), " ", Dashes()}); }
 
 }  // namespace tamor::testing

@@ -64,15 +64,15 @@ struct PhaseFixture {
 };
 
 // Lines joined, each followed by "\n" (screen) or "\r\n" (log).
-std::string ScreenLines(std::initializer_list<std::string_view> lines);
-std::string LogLines(std::initializer_list<std::string_view> lines);
+std::string ScreenText(std::initializer_list<std::string_view> lines);
+std::string LogText(std::initializer_list<std::string_view> lines);
 
 // The seven lines every run begins with, on the screen and in the log.
 std::string ScreenBanner();
 std::string LogBanner();
 
 // The fatal line of a run error, without its line break.
-std::string FatalLine(int error);
+std::string ExpectedFatalLine(int error);
 // The last three screen lines of a run that ends on a fatal error.
 std::string FatalScreen(int error);
 

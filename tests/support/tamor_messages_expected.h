@@ -15,7 +15,7 @@
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/sample_game.h"
-#include "tamor_messages/output.h"
+#include "tamor_messages/report_output.h"
 #include "tamor_messages/queue_command.h"
 
 namespace tamor::testing::tamor_messages {
@@ -35,7 +35,8 @@ inline Result Inspect(FakeDisk& disk, const std::vector<std::string>& args) {
   tamor::tamor_messages::StreamOutput output(out);
   FixedClock clock;
   Result r;
-  r.status = tamor::tamor_messages::RunTamorMessages(disk, clock, args, output, err);
+  r.status = tamor::tamor_messages::RunTamorMessages(
+      disk, clock, tamor::tamor_messages::ParseOptions(args), output, err);
   r.out = out.str();
   r.err = err.str();
   return r;

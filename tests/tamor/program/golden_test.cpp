@@ -79,7 +79,7 @@ std::string MaskDate(std::string log) {
 
 // MESSPNT.EXT's entries with the decoded texts they point to.
 std::string Listing(const std::string& mess, const std::string& pointers) {
-  const PointerFile file = ReadPointerFile(pointers);
+  const PointerFile file = ParsePointerFile(pointers);
   std::string out = "Count " + std::to_string(file.count) + "\n";
   for (int k = 1; k <= file.count; ++k) {
     const PointerEntry& entry = file.entries.at(static_cast<std::size_t>(k - 1));

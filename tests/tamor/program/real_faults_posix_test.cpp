@@ -82,7 +82,7 @@ std::vector<std::string> Split(const std::string& text, const std::string& end) 
 }
 
 // Log lines with the date line (the 8th) masked: two runs differ only there.
-std::vector<std::string> LogLines(const std::string& log) {
+std::vector<std::string> MaskedLogLines(const std::string& log) {
   std::vector<std::string> lines = Split(log, "\r\n");
   if (lines.size() > 7) lines[7] = "<date line>";
   return lines;
@@ -226,7 +226,8 @@ int WaitForRun(pid_t pid) {
 }
 
 // Runs tamor with `command_line` as its one argument, in directory `cwd`.
-Child RunTamor(const fs::path& cwd, const std::string& command_line, const Limits& limits = {}) {
+Child RunTamorChild(const fs::path& cwd, const std::string& command_line,
+                    const Limits& limits = {}) {
   char out_name[] = "/tmp/tamor-out-XXXXXX";
   char err_name[] = "/tmp/tamor-err-XXXXXX";
   const int out = ::mkstemp(out_name);
@@ -305,11 +306,11 @@ Files RichGame() {
           {"messpnt.ext", pointers},          {"tamor.log", "old log\r\n"}};
 }
 
-std::int16_t CountOf(const std::string& pointers) { return ReadPointerFile(pointers).count; }
+std::int16_t CountOf(const std::string& pointers) { return ParsePointerFile(pointers).count; }
 
 // The k-th entry (from 1) of a pointer file.
 PointerEntry Entry(const std::string& pointers, std::size_t k) {
-  return ReadPointerFile(pointers).entries.at(k - 1);
+  return ParsePointerFile(pointers).entries.at(k - 1);
 }
 
 // The game written into <parent>/game; the run is given "game" and shows "GAME\".
@@ -340,10 +341,10 @@ Clean CleanRun(const Files& game) {
   ScratchDir scratch;
   Populate(scratch.path() / "game", game);
   Clean clean;
-  clean.run = RunTamor(scratch.path(), "game");
+  clean.run = RunTamorChild(scratch.path(), "game");
   clean.files = ReadDir(scratch.path() / "game");
   clean.screen = Split(clean.run.screen, "\n");
-  clean.log = LogLines(clean.files["tamor.log"]);
+  clean.log = MaskedLogLines(clean.files["tamor.log"]);
   EXPECT_EQ(clean.run.status, 0) << clean.run.screen;
   EXPECT_EQ(clean.run.errors, "");
   return clean;
@@ -358,8 +359,8 @@ void ExpectFatalInPosts(const Child& run, const Files& after, const Clean& clean
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, diagnostic);
   EXPECT_EQ(Split(run.screen, "\n"),
-            Plus(Through(clean.screen, kProcessing), {FatalLine(number), " ", kDashes}));
-  EXPECT_EQ(LogLines(after.at("tamor.log")), Through(clean.log, kProcessing));
+            Plus(Through(clean.screen, kProcessing), {ExpectedFatalLine(number), " ", kDashes}));
+  EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), Through(clean.log, kProcessing));
 }
 
 // MESS.EXT and MESSPNT.EXT: their old bytes, every post completed (at least
@@ -401,13 +402,13 @@ TEST(RealFaults, ConsoleThatTakesNoMoreOutput) {
     SCOPED_TRACE(console == Console::kFullDevice ? "/dev/full" : "closed pipe");
     ScratchDir scratch;
     Populate(scratch.path() / "game", game);
-    const Child run = RunTamor(scratch.path(), "game", ConsoleOf(console));
+    const Child run = RunTamorChild(scratch.path(), "game", ConsoleOf(console));
     Files after = ReadDir(scratch.path() / "game");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(run.screen, "");
     ASSERT_EQ(after.count("tamor.log"), 1u);
-    EXPECT_EQ(LogLines(after.at("tamor.log")), clean.log);
+    EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), clean.log);
     Files want = clean.files;
     want.erase("tamor.log");
     after.erase("tamor.log");
@@ -430,7 +431,7 @@ TEST(RealFaults, MessageFileLinkedToAFullDevice) {
   fs::remove(scratch.path() / "game" / "mess.ext");
   fs::create_symlink("/dev/full", scratch.path() / "game" / "mess.ext");
 
-  const Child run = RunTamor(scratch.path(), "game");
+  const Child run = RunTamorChild(scratch.path(), "game");
   const Files after = ReadDir(scratch.path() / "game");
   ExpectFatalInPosts(run, after, clean, 75,
                      Refusal("game/mess.ext", "open for reading", "not a regular file"));
@@ -458,12 +459,12 @@ TEST(RealFaults, FileSystemFullWhileTheRunLogIsWritten) {
     GTEST_SKIP() << why;
   Populate(dir, game);
 
-  const Child run = RunTamor(scratch.path(), "game");
+  const Child run = RunTamorChild(scratch.path(), "game");
   const Files after = ReadDir(dir);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, Diagnostic("game/tamor.log", "write", ENOSPC, 61));
   EXPECT_EQ(Split(run.screen, "\n"),
-            Plus(Through(clean.screen, kProcessing), {FatalLine(61), " ", kDashes}));
+            Plus(Through(clean.screen, kProcessing), {ExpectedFatalLine(61), " ", kDashes}));
   EXPECT_EQ(after.at("tamor.log"), "");
   ExpectUnchanged(game, after,
                   {"jgconfig.hst", "ufo.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
@@ -483,7 +484,7 @@ TEST(RealFaults, FileSystemFullDuringThePosts) {
     GTEST_SKIP() << why;
   Populate(dir, game);
 
-  const Child run = RunTamor(scratch.path(), "game");
+  const Child run = RunTamorChild(scratch.path(), "game");
   const Files after = ReadDir(dir);
   ExpectFatalInPosts(run, after, clean, 61, Diagnostic("game/mess.ext", "write", ENOSPC, 61));
   ExpectPostsKept(game, after, clean, 2);
@@ -503,13 +504,13 @@ TEST(RealFaults, DirectoryWithoutRoomForAHostFileToBeCreated) {
     GTEST_SKIP() << why;
   Populate(dir, game);
 
-  const Child run = RunTamor(scratch.path(), "game");
+  const Child run = RunTamorChild(scratch.path(), "game");
   const Files after = ReadDir(dir);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, Diagnostic("game/ufo.hst", "open for writing", ENOSPC, 67));
-  EXPECT_EQ(Split(run.screen, "\n"),
-            Plus(Through(clean.screen, " Digesting GAME\\UFO.HST"), {FatalLine(67), " ", kDashes}));
-  EXPECT_EQ(LogLines(after.at("tamor.log")), Through(clean.log, " Digesting GAME\\UFO.HST"));
+  EXPECT_EQ(Split(run.screen, "\n"), Plus(Through(clean.screen, " Digesting GAME\\UFO.HST"),
+                                          {ExpectedFatalLine(67), " ", kDashes}));
+  EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), Through(clean.log, " Digesting GAME\\UFO.HST"));
   EXPECT_EQ(after.count("ufo.hst"), 0u);
   ExpectUnchanged(game, after, {"jgconfig.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
 }
@@ -526,7 +527,7 @@ TEST(RealFaults, TooFewFileHandles) {
   const Clean clean = CleanRun(game);
   ScratchDir scratch;
   Populate(scratch.path() / "game", game);
-  const Child run = RunTamor(scratch.path(), "game", FileHandles(5));
+  const Child run = RunTamorChild(scratch.path(), "game", FileHandles(5));
   const Files after = ReadDir(scratch.path() / "game");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors, "");
@@ -546,7 +547,7 @@ TEST(RealFaults, FileSizeLimitDuringThePosts) {
   ScratchDir scratch;
   Populate(scratch.path() / "game", game);
 
-  const Child run = RunTamor(scratch.path(), "game", FileSize(5000 + 2 * n + n / 2));
+  const Child run = RunTamorChild(scratch.path(), "game", FileSize(5000 + 2 * n + n / 2));
   const Files after = ReadDir(scratch.path() / "game");
   ExpectFatalInPosts(run, after, clean, 61, Diagnostic("game/mess.ext", "write", EFBIG, 61));
   ExpectPostsKept(game, after, clean, 2);
@@ -574,13 +575,13 @@ TEST(RealFaults, RunLogCannotBeCompletedAtTheEnd) {
   ScratchDir scratch;
   Populate(scratch.path() / "game", game);
 
-  const Child run = RunTamor(scratch.path(), "game", FileSize(before_end));
+  const Child run = RunTamorChild(scratch.path(), "game", FileSize(before_end));
   const Files after = ReadDir(scratch.path() / "game");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, Diagnostic("game/tamor.log", "write", EFBIG, 61));
-  EXPECT_EQ(Split(run.screen, "\n"), Plus(clean.screen, {FatalLine(61)}))
+  EXPECT_EQ(Split(run.screen, "\n"), Plus(clean.screen, {ExpectedFatalLine(61)}))
       << "the fatal line after the closing";
-  EXPECT_EQ(LogLines(after.at("tamor.log")), Through(clean.log, kProcessing));
+  EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), Through(clean.log, kProcessing));
   EXPECT_EQ(after.at("mess.ext"), clean.files.at("mess.ext"));
   EXPECT_EQ(after.at("messpnt.ext"), clean.files.at("messpnt.ext"));
 }
@@ -607,7 +608,7 @@ TEST_P(DirectoryInPlace, EndsAsThatFilesFailure) {
   fs::remove(dir / c.file);
   fs::create_directory(dir / c.file);
 
-  const Child run = RunTamor(scratch.path(), "game");
+  const Child run = RunTamorChild(scratch.path(), "game");
   const Files after = ReadDir(dir);
   EXPECT_EQ(run.errors, c.diagnostic);
   EXPECT_EQ(after.at(c.file), "<dir>");
@@ -620,10 +621,10 @@ TEST_P(DirectoryInPlace, EndsAsThatFilesFailure) {
     EXPECT_EQ(run.status, 0);
   } else {
     if (*c.last_line) want = Through(clean.screen, c.last_line);
-    want = Plus(want, {FatalLine(c.error), " ", kDashes});
+    want = Plus(want, {ExpectedFatalLine(c.error), " ", kDashes});
     EXPECT_EQ(run.status, 1);
     if (*c.last_line) {
-      EXPECT_EQ(LogLines(after.at("tamor.log")), Through(clean.log, c.last_line));
+      EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), Through(clean.log, c.last_line));
     }
   }
   EXPECT_EQ(Split(run.screen, "\n"), want);
@@ -664,10 +665,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Runs a permission case as an unprivileged user: the test itself when it is
 // not root, else a child that gives up root for nobody. Skips where neither works.
-#define RUN_UNPRIVILEGED(run, ...)                          \
-  const Child run = RunTamor(__VA_ARGS__, Unprivileged());  \
-  if (run.status == kCannotDropRoot)                        \
-  GTEST_SKIP() << "running as root and cannot give it up: " \
+#define RUN_UNPRIVILEGED(run, ...)                              \
+  const Child run = RunTamorChild(__VA_ARGS__, Unprivileged()); \
+  if (run.status == kCannotDropRoot)                            \
+  GTEST_SKIP() << "running as root and cannot give it up: "     \
                   "permissions do not apply to root"
 
 TEST(RealFaults, ReadOnlyMessageFile) {
@@ -703,7 +704,8 @@ TEST(RealFaults, ReadOnlyOldLogInAReadOnlyDirectory) {
   const Files after = ReadDir(dir);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, Diagnostic("game/tamor.log", "create", EACCES, 75));
-  EXPECT_EQ(Split(run.screen, "\n"), (std::vector<std::string>{FatalLine(75), " ", kDashes}));
+  EXPECT_EQ(Split(run.screen, "\n"),
+            (std::vector<std::string>{ExpectedFatalLine(75), " ", kDashes}));
   EXPECT_EQ(after, game) << "the old log and every other file stay as they were";
 }
 
@@ -720,9 +722,9 @@ TEST(RealFaults, HostFileThatMayNotBeRead) {
   const Files after = ReadDir(dir);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, Diagnostic("game/ufo.hst", "open for reading", EACCES, 75));
-  EXPECT_EQ(Split(run.screen, "\n"),
-            Plus(Through(clean.screen, " Digesting GAME\\UFO.HST"), {FatalLine(75), " ", kDashes}));
-  EXPECT_EQ(LogLines(after.at("tamor.log")), Through(clean.log, " Digesting GAME\\UFO.HST"));
+  EXPECT_EQ(Split(run.screen, "\n"), Plus(Through(clean.screen, " Digesting GAME\\UFO.HST"),
+                                          {ExpectedFatalLine(75), " ", kDashes}));
+  EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), Through(clean.log, " Digesting GAME\\UFO.HST"));
   ExpectUnchanged(game, after, {"ufo.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
 }
 
@@ -730,10 +732,11 @@ TEST(RealFaults, GameDirectoryPathBeyondTheSystemLimit) {
   ScratchDir scratch;
   std::string path = scratch.path().string();
   while (path.size() <= static_cast<std::size_t>(PATH_MAX)) path += "/deeper";
-  const Child run = RunTamor(scratch.path(), path);
+  const Child run = RunTamorChild(scratch.path(), path);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, Diagnostic(path, "open the game directory to lock it", ENAMETOOLONG, 64));
-  EXPECT_EQ(Split(run.screen, "\n"), (std::vector<std::string>{FatalLine(64), " ", kDashes}));
+  EXPECT_EQ(Split(run.screen, "\n"),
+            (std::vector<std::string>{ExpectedFatalLine(64), " ", kDashes}));
   EXPECT_TRUE(fs::is_empty(scratch.path()));
 }
 

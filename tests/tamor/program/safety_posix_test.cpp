@@ -35,7 +35,7 @@ using Files = std::map<std::string, std::string>;
 constexpr int kTimeLimit = 30;  // seconds; every run here ends in well under one
 const std::string kDashes(57, '-');
 
-std::string FatalLine(int number) {
+std::string ExpectedFatalLine(int number) {
   return "*** Unrecoverable Error:  " + std::to_string(number) + "  0 ";
 }
 
@@ -94,7 +94,7 @@ std::vector<std::string> Lines(const std::string& text, const std::string& end) 
 }
 
 // The log with its date line (the 8th) masked.
-std::vector<std::string> LogLines(const std::string& log) {
+std::vector<std::string> MaskedLogLines(const std::string& log) {
   std::vector<std::string> lines = Lines(log, "\r\n");
   if (lines.size() > 7) lines[7] = "<date line>";
   return lines;
@@ -124,7 +124,7 @@ std::string ScreenThrough(const std::string& screen, const std::string& last_lin
 }
 
 std::string FatalAfter(const std::string& screen, const std::string& last_line, int number) {
-  return ScreenThrough(screen, last_line) + FatalLine(number) + "\n \n" + kDashes + "\n";
+  return ScreenThrough(screen, last_line) + ExpectedFatalLine(number) + "\n \n" + kDashes + "\n";
 }
 
 const std::string kProcessing = " Processing messages in MESS/MESSPNT.EXT";
@@ -173,7 +173,7 @@ TEST(OneRunAtATime, ASecondRunWaitsUntilTheFirstEndsThenRunsNormally) {
   const Files after = Entries(dir);
   EXPECT_EQ(after.at("mess.ext"), single.after.at("mess.ext"));
   EXPECT_EQ(after.at("messpnt.ext"), single.after.at("messpnt.ext"));
-  EXPECT_EQ(LogLines(after.at("tamor.log")), LogLines(single.after.at("tamor.log")));
+  EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), MaskedLogLines(single.after.at("tamor.log")));
 }
 
 TEST(OneRunAtATime, EightRunsStartedTogetherEachPostAWholeContiguousBlock) {
@@ -181,10 +181,10 @@ TEST(OneRunAtATime, EightRunsStartedTogetherEachPostAWholeContiguousBlock) {
   const Single single = SingleRun(game);
   const std::string& old_mess = game.at("mess.ext");
   const std::string& old_pointers = game.at("messpnt.ext");
-  const auto queued = static_cast<std::size_t>(ReadPointerFile(old_pointers).count);
+  const auto queued = static_cast<std::size_t>(ParsePointerFile(old_pointers).count);
   // One run's texts and entries.
   const std::string run_texts = single.after.at("mess.ext").substr(old_mess.size());
-  const PointerFile alone = ReadPointerFile(single.after.at("messpnt.ext"));
+  const PointerFile alone = ParsePointerFile(single.after.at("messpnt.ext"));
   const std::size_t per_run = static_cast<std::size_t>(alone.count) - queued;
   ASSERT_GT(per_run, 0u);
 
@@ -215,7 +215,7 @@ TEST(OneRunAtATime, EightRunsStartedTogetherEachPostAWholeContiguousBlock) {
     const Files after = Entries(dir);
     const std::string& mess = after.at("mess.ext");
     const std::string& pointers = after.at("messpnt.ext");
-    const PointerFile got = ReadPointerFile(pointers);
+    const PointerFile got = ParsePointerFile(pointers);
     ASSERT_EQ(static_cast<std::size_t>(got.count), queued + kRuns * per_run) << "round " << round;
     ASSERT_EQ(pointers.size(), 2 + 8 * (queued + kRuns * per_run));
     ASSERT_EQ(mess.size(), old_mess.size() + kRuns * run_texts.size());
@@ -234,7 +234,7 @@ TEST(OneRunAtATime, EightRunsStartedTogetherEachPostAWholeContiguousBlock) {
         EXPECT_EQ(entry.length, one.length) << "block " << b << " entry " << k;
       }
     }
-    EXPECT_EQ(LogLines(after.at("tamor.log")), LogLines(single.after.at("tamor.log")))
+    EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), MaskedLogLines(single.after.at("tamor.log")))
         << "the log is one run's, whole";
   }
 }
@@ -329,7 +329,7 @@ TEST(ClosedStandardStreams, TheLogAndThePostsAreThoseOfANormalRun) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
   const Files after = Entries(dir);
-  EXPECT_EQ(LogLines(after.at("tamor.log")), LogLines(single.after.at("tamor.log")));
+  EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), MaskedLogLines(single.after.at("tamor.log")));
   EXPECT_EQ(after.at("tamor.log").size(), single.after.at("tamor.log").size());
   EXPECT_EQ(after.at("mess.ext"), single.after.at("mess.ext"));
   EXPECT_EQ(after.at("messpnt.ext"), single.after.at("messpnt.ext"));
@@ -380,7 +380,7 @@ TEST_P(LinkInPlace, NothingIsWrittenCreatedOrDeletedThroughIt) {
   }
   const Files after = Entries(dir);
   if (std::string(c.file) == "tamor.log") {
-    EXPECT_EQ(LogLines(after.at("tamor.log")), LogLines(single.after.at("tamor.log")))
+    EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), MaskedLogLines(single.after.at("tamor.log")))
         << "the link is replaced by the new log";
   } else {
     EXPECT_EQ(after.at(c.file), "<link>");
@@ -451,7 +451,7 @@ TEST_P(HardLinkInPlace, NothingIsWrittenThroughIt) {
     for (const char* name : {"mess.ext", "messpnt.ext"}) {
       EXPECT_EQ(after.at(name), single.after.at(name)) << name;
     }
-    EXPECT_EQ(LogLines(after.at("tamor.log")), LogLines(single.after.at("tamor.log")));
+    EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), MaskedLogLines(single.after.at("tamor.log")));
   } else {
     EXPECT_EQ(fs::hard_link_count(outside), 2u);
     EXPECT_EQ(after.at(c.file), outside_bytes);
@@ -511,10 +511,10 @@ TEST(MessagePair, ASecondSpellingOfEitherFileStopsTheRunBeforeItsFirstPost) {
     EXPECT_EQ(run.out, FatalAfter(single.run.out, kProcessing, 75)) << c.label;
     EXPECT_EQ(run.err, c.diagnostic) << c.label;
     Files after = Entries(dir);
-    EXPECT_EQ(LogLines(after.at("tamor.log")),
-              LogLines(single.after.at("tamor.log")
-                           .substr(0, single.after.at("tamor.log").find(kProcessing) +
-                                          kProcessing.size() + 2)))
+    EXPECT_EQ(MaskedLogLines(after.at("tamor.log")),
+              MaskedLogLines(single.after.at("tamor.log")
+                                 .substr(0, single.after.at("tamor.log").find(kProcessing) +
+                                                kProcessing.size() + 2)))
         << c.label;
     after.erase("tamor.log");
     game.erase("tamor.log");
@@ -620,7 +620,7 @@ TEST(MessagePair, AGameKeptInCapitalsKeepsBothNamesInCapitals) {
             (std::set<std::string>{"JGCONFIG.HST", "UFO.HST", "SHIPXY.HST", "MESS.EXT",
                                    "MESSPNT.EXT", "TAMOR.LOG"}));
   const std::string pointers = ReadFile(work.path() + "/GAME/MESSPNT.EXT");
-  const PointerFile index = ReadPointerFile(pointers);
+  const PointerFile index = ParsePointerFile(pointers);
   ASSERT_FALSE(index.entries.empty());
   EXPECT_EQ(index.entries[0].recipient, 1) << "the stale index started again";
   EXPECT_EQ(index.entries[0].position, 1);
@@ -673,7 +673,7 @@ TEST_P(ReadOnlyFile, IsNeitherDeletedNorEmptiedNorWritten) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, c.diagnostic);
   if (*c.last_line == '\0') {
-    EXPECT_EQ(run.out, FatalLine(75) + "\n \n" + kDashes + "\n");
+    EXPECT_EQ(run.out, ExpectedFatalLine(75) + "\n \n" + kDashes + "\n");
   } else {
     EXPECT_EQ(run.out, FatalAfter(single.run.out, c.last_line, 75));
   }

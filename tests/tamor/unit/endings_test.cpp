@@ -40,12 +40,11 @@ TEST(MissingConfigEnding, ExactScreenAndLogAndNothingElseTouched) {
 
   const RunResult run = RunOn(disk, "g");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.screen,
-            kScreenBanner + ScreenLines({" ", " Jump Gate configuration does not exist,",
-                                         " no reasons to run TAMOR", " ", kDashes}));
+  EXPECT_EQ(run.screen, kScreenBanner + ScreenText({" ", " Jump Gate configuration does not exist,",
+                                                    " no reasons to run TAMOR", " ", kDashes}));
   EXPECT_EQ(disk.Bytes(kLog),
-            kLogBanner + LogLines({kDateLine, " ", " Jump Gate configuration does not exist,",
-                                   " no reasons to run TAMOR"}));
+            kLogBanner + LogText({kDateLine, " ", " Jump Gate configuration does not exist,",
+                                  " no reasons to run TAMOR"}));
   EXPECT_EQ(disk.files.size(), others.size() + 1);
   for (const auto& [name, bytes] : others) EXPECT_EQ(disk.Bytes(name), bytes) << name;
   for (const DiskCall& call : disk.calls) {
@@ -63,8 +62,8 @@ TEST(MissingConfigEnding, AnyFailureOfTheProbe) {
     const RunResult run = RunOn(disk, "G");
     EXPECT_EQ(run.status, 0) << error;
     EXPECT_EQ(run.screen.substr(kScreenBanner.size()),
-              ScreenLines({" ", " Jump Gate configuration does not exist,",
-                           " no reasons to run TAMOR", " ", kDashes}))
+              ScreenText({" ", " Jump Gate configuration does not exist,",
+                          " no reasons to run TAMOR", " ", kDashes}))
         << error;
     EXPECT_EQ(run.screen.find(std::to_string(error)), std::string::npos);
   }
@@ -105,14 +104,14 @@ TEST(FatalEnding, ReadOnlyOldLogStaysAsItWas) {
 }
 
 TEST(FatalEnding, LaterFailureLogKeepsEarlierLinesOnly) {
-  const std::string before_scan = kScreenBanner + ScreenLines({" ", " Digesting G\\UFO.HST"});
+  const std::string before_scan = kScreenBanner + ScreenText({" ", " Digesting G\\UFO.HST"});
   const std::string log_before_scan =
-      kLogBanner + LogLines({kDateLine, " ", " Digesting G\\UFO.HST"});
+      kLogBanner + LogText({kDateLine, " ", " Digesting G\\UFO.HST"});
   const std::string through_ships =
-      LogLines({" Digesting G\\SHIPXY.HST", " Total jump gate evaluated: 0",
-                " Total ships evaluated: 0", " Figuring out visibility; range considered 90LY", " ",
-                " JG Owner  1    2    3    4    5    6    7    8    9    A    B", "", " ",
-                " Processing messages in MESS/MESSPNT.EXT"});
+      LogText({" Digesting G\\SHIPXY.HST", " Total jump gate evaluated: 0",
+               " Total ships evaluated: 0", " Figuring out visibility; range considered 90LY", " ",
+               " JG Owner  1    2    3    4    5    6    7    8    9    A    B", "", " ",
+               " Processing messages in MESS/MESSPNT.EXT"});
   struct Case {
     Fault fault;
     std::string screen, log;
@@ -121,11 +120,11 @@ TEST(FatalEnding, LaterFailureLogKeepsEarlierLinesOnly) {
       {FaultOn(DiskOp::kRead, "UFO.HST", err::kDeviceFailure), before_scan + FatalScreen(57),
        log_before_scan},
       {FaultOn(DiskOp::kOpen, "SHIPXY.HST", err::kTooManyFiles),
-       before_scan + ScreenLines({" Digesting G\\SHIPXY.HST"}) + FatalScreen(67),
-       log_before_scan + LogLines({" Digesting G\\SHIPXY.HST"})},
+       before_scan + ScreenText({" Digesting G\\SHIPXY.HST"}) + FatalScreen(67),
+       log_before_scan + LogText({" Digesting G\\SHIPXY.HST"})},
       {FaultOn(DiskOp::kWrite, "MESS.EXT", err::kDiskFull),
        before_scan +
-           ScreenLines(
+           ScreenText(
                {" Digesting G\\SHIPXY.HST", " Figuring out visibility; range considered 90LY",
                 " Logging table in G\\TAMOR.LOG", " Processing messages in MESS/MESSPNT.EXT"}) +
            FatalScreen(61),
@@ -145,8 +144,8 @@ TEST(FatalEnding, LaterFailureLogKeepsEarlierLinesOnly) {
 
 TEST(FatalEnding, FailureWhileEndRunCompletesTheLog) {
   const std::string missing_config_screen =
-      kScreenBanner + ScreenLines({" ", " Jump Gate configuration does not exist,",
-                                   " no reasons to run TAMOR", " ", kDashes});
+      kScreenBanner + ScreenText({" ", " Jump Gate configuration does not exist,",
+                                  " no reasons to run TAMOR", " ", kDashes});
   struct Case {
     Fault fault;
     std::string stored;
@@ -155,8 +154,8 @@ TEST(FatalEnding, FailureWhileEndRunCompletesTheLog) {
       {FaultOn(DiskOp::kWrite, "TAMOR.LOG", err::kDiskFull, 2), "\r\n"},
       {FaultOn(DiskOp::kWrite, "TAMOR.LOG", err::kDeviceFailure), ""},
       {FaultOn(DiskOp::kClose, "TAMOR.LOG", err::kDiskNotReady),
-       kLogBanner + LogLines({kDateLine, " ", " Jump Gate configuration does not exist,",
-                              " no reasons to run TAMOR"})},
+       kLogBanner + LogText({kDateLine, " ", " Jump Gate configuration does not exist,",
+                             " no reasons to run TAMOR"})},
   };
   for (const Case& c : cases) {
     FakeDisk disk;
@@ -175,19 +174,18 @@ TEST(CompleteEnding, NoHostFilesGivesTheAnnouncementsOnly) {
   disk.files[kConfig].bytes = ConfigRecord(90);
   const RunResult run = RunOn(disk, "G");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(
-      run.screen,
-      kScreenBanner + ScreenLines({" ", " Digesting G\\UFO.HST", " Digesting G\\SHIPXY.HST",
-                                   " Figuring out visibility; range considered 90LY",
-                                   " Logging table in G\\TAMOR.LOG",
-                                   " Processing messages in MESS/MESSPNT.EXT", " ", kDashes}));
+  EXPECT_EQ(run.screen,
+            kScreenBanner + ScreenText({" ", " Digesting G\\UFO.HST", " Digesting G\\SHIPXY.HST",
+                                        " Figuring out visibility; range considered 90LY",
+                                        " Logging table in G\\TAMOR.LOG",
+                                        " Processing messages in MESS/MESSPNT.EXT", " ", kDashes}));
   EXPECT_EQ(disk.Bytes(kLog),
             kLogBanner +
-                LogLines({kDateLine, " ", " Digesting G\\UFO.HST", " Digesting G\\SHIPXY.HST",
-                          " Total jump gate evaluated: 0", " Total ships evaluated: 0",
-                          " Figuring out visibility; range considered 90LY", " ",
-                          " JG Owner  1    2    3    4    5    6    7    8    9    A    B", "", " ",
-                          " Processing messages in MESS/MESSPNT.EXT", " Total sent messages: 0"}));
+                LogText({kDateLine, " ", " Digesting G\\UFO.HST", " Digesting G\\SHIPXY.HST",
+                         " Total jump gate evaluated: 0", " Total ships evaluated: 0",
+                         " Figuring out visibility; range considered 90LY", " ",
+                         " JG Owner  1    2    3    4    5    6    7    8    9    A    B", "", " ",
+                         " Processing messages in MESS/MESSPNT.EXT", " Total sent messages: 0"}));
   ASSERT_TRUE(disk.Exists("G\\UFO.HST"));
   ASSERT_TRUE(disk.Exists("G\\SHIPXY.HST"));
   EXPECT_EQ(disk.Bytes("G\\UFO.HST"), "");
@@ -198,7 +196,7 @@ TEST(CompleteEnding, NoHostFilesGivesTheAnnouncementsOnly) {
   const std::string& mess = disk.Bytes("G\\MESS.EXT");
   const std::string& pointers = disk.Bytes("G\\MESSPNT.EXT");
   ASSERT_EQ(pointers.size(), 2u + 11 * 8);
-  const PointerFile file = ReadPointerFile(pointers);
+  const PointerFile file = ParsePointerFile(pointers);
   EXPECT_EQ(file.count, 11);
   ASSERT_EQ(file.entries.size(), 11u);
   const std::size_t length = static_cast<std::size_t>(file.entries[0].length);

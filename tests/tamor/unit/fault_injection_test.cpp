@@ -148,7 +148,7 @@ std::size_t LinesThrough(const std::vector<std::string>& lines, const std::strin
   return it == lines.end() ? lines.size() + 1000 : static_cast<std::size_t>(it - lines.begin()) + 1;
 }
 
-std::int16_t CountOf(const std::string& pointers) { return ReadPointerFile(pointers).count; }
+std::int16_t CountOf(const std::string& pointers) { return ParsePointerFile(pointers).count; }
 
 // The error numbers an operation of this kind can raise.
 std::vector<int> ErrorsFor(const TracedCall& call) {
@@ -257,7 +257,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     if (p == 0) return GetParam().files.at(kMess).size();
     const std::size_t first =
         GetParam().pointers_restart ? 0 : CountOf(GetParam().files.at(kPointers));
-    const PointerEntry entry = ReadPointerFile(Bytes(clean_, kPointers)).entries.at(first + p - 1);
+    const PointerEntry entry = ParsePointerFile(Bytes(clean_, kPointers)).entries.at(first + p - 1);
     return static_cast<std::size_t>(entry.position) - 1 + static_cast<std::size_t>(entry.length);
   }
 
@@ -439,7 +439,7 @@ TEST_P(FaultInjection, EveryFailureReachesItsEndingAndKeepsWhatWasWritten) {
         }
       } else {
         ++by_ending["fatal"];
-        const std::string fatal = FatalLine(number);
+        const std::string fatal = ExpectedFatalLine(number);
         if (o.result.status != 1) why += "status " + std::to_string(o.result.status) + "; ";
         std::string want_screen;
         std::string want_log;

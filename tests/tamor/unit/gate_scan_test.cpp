@@ -21,11 +21,11 @@ using testing::FakeDisk;
 using testing::FatalScreen;
 using testing::GateUfo;
 using testing::LogBanner;
-using testing::LogLines;
+using testing::LogText;
 using testing::PhaseFixture;
 using testing::RunOn;
 using testing::ScreenBanner;
-using testing::ScreenLines;
+using testing::ScreenText;
 using testing::ShipXyFile;
 using testing::UfoRecord;
 
@@ -172,8 +172,8 @@ TEST(GateScan, EntriesAndCount) {
     }
     EXPECT_EQ(f.disk.Bytes(kUfo), c.ufo.value_or("")) << "missing: created empty";
     EXPECT_EQ(f.disk.OpenCount(), 1u) << "UFO.HST is closed";
-    EXPECT_EQ(f.screen.text, ScreenLines({" Digesting G\\UFO.HST"}));
-    EXPECT_EQ(f.Log(), LogLines({" Digesting G\\UFO.HST"}));
+    EXPECT_EQ(f.screen.text, ScreenText({" Digesting G\\UFO.HST"}));
+    EXPECT_EQ(f.Log(), LogText({" Digesting G\\UFO.HST"}));
   }
 }
 
@@ -210,9 +210,9 @@ TEST(GateScan, ATypeMarkInAGateFieldEndsTheRun) {
     if (c.fatal) {
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.screen,
-                ScreenBanner() + ScreenLines({" ", " Digesting G\\UFO.HST"}) + FatalScreen(13));
+                ScreenBanner() + ScreenText({" ", " Digesting G\\UFO.HST"}) + FatalScreen(13));
       EXPECT_EQ(log,
-                LogBanner() + LogLines({" 03-21-1997 - 14:05:09", " ", " Digesting G\\UFO.HST"}));
+                LogBanner() + LogText({" 03-21-1997 - 14:05:09", " ", " Digesting G\\UFO.HST"}));
       EXPECT_EQ(disk.calls.end(), std::find_if(disk.calls.begin(), disk.calls.end(),
                                                [](const testing::DiskCall& call) {
                                                  return call.name == "G\\SHIPXY.HST";

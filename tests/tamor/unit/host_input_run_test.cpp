@@ -20,10 +20,10 @@ using testing::ConfigRecord;
 using testing::FakeDisk;
 using testing::GateUfo;
 using testing::LogBanner;
-using testing::LogLines;
+using testing::LogText;
 using testing::RunOn;
 using testing::ScreenBanner;
-using testing::ScreenLines;
+using testing::ScreenText;
 using testing::ShipXyFile;
 using testing::UfoRecord;
 
@@ -44,10 +44,10 @@ Expected LinesUpToTheRangeLine(const std::string& dir, const std::string& gates,
   const std::string ufo = " Digesting " + dir + "UFO.HST";
   const std::string shipxy = " Digesting " + dir + "SHIPXY.HST";
   const std::string range_line = " Figuring out visibility; range considered" + range + "LY";
-  return {ScreenBanner() + ScreenLines({" ", ufo, shipxy, range_line}),
-          LogBanner() + LogLines({" 03-21-1997 - 14:05:09", " ", ufo, shipxy,
-                                  " Total jump gate evaluated:" + gates,
-                                  " Total ships evaluated:" + ships, range_line})};
+  return {ScreenBanner() + ScreenText({" ", ufo, shipxy, range_line}),
+          LogBanner() + LogText({" 03-21-1997 - 14:05:09", " ", ufo, shipxy,
+                                 " Total jump gate evaluated:" + gates,
+                                 " Total ships evaluated:" + ships, range_line})};
 }
 
 // The calls on one file form one block: opened first, closed last.

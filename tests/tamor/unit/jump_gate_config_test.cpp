@@ -16,11 +16,11 @@ namespace {
 using testing::FakeDisk;
 using testing::FakeFile;
 using testing::LogBanner;
-using testing::LogLines;
+using testing::LogText;
 using testing::PhaseFixture;
 using testing::RunOn;
 using testing::ScreenBanner;
-using testing::ScreenLines;
+using testing::ScreenText;
 
 const std::string kConfig = "G\\JGCONFIG.HST";
 
@@ -99,10 +99,10 @@ TEST(JumpGateConfig, AConfigurationThatCannotBeOpenedEndsTheRunWithTwoLines) {
     }
     EXPECT_TRUE(stopped);
     f.disk.missing_directories.clear();
-    EXPECT_EQ(f.screen.text, ScreenLines({" Jump Gate configuration does not exist,",
-                                          " no reasons to run TAMOR"}));
+    EXPECT_EQ(f.screen.text,
+              ScreenText({" Jump Gate configuration does not exist,", " no reasons to run TAMOR"}));
     EXPECT_EQ(f.Log(),
-              LogLines({" Jump Gate configuration does not exist,", " no reasons to run TAMOR"}));
+              LogText({" Jump Gate configuration does not exist,", " no reasons to run TAMOR"}));
     EXPECT_EQ(f.disk.files.size(), files_before.size()) << "no file is created";
     EXPECT_EQ(f.disk.Exists(kConfig), files_before.count(kConfig) != 0);
   }
@@ -129,12 +129,12 @@ TEST(JumpGateConfig, AMissingConfigurationEndsAWholeRunAndTouchesNoOtherFile) {
   const testing::RunResult run = RunOn(disk, "g");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.screen,
-            ScreenBanner() + ScreenLines({" ", " Jump Gate configuration does not exist,",
-                                          " no reasons to run TAMOR", " ", std::string(57, '-')}));
+            ScreenBanner() + ScreenText({" ", " Jump Gate configuration does not exist,",
+                                         " no reasons to run TAMOR", " ", std::string(57, '-')}));
   EXPECT_EQ(disk.Bytes("G\\TAMOR.LOG"),
             LogBanner() +
-                LogLines({" 03-21-1997 - 14:05:09", " ", " Jump Gate configuration does not exist,",
-                          " no reasons to run TAMOR"}));
+                LogText({" 03-21-1997 - 14:05:09", " ", " Jump Gate configuration does not exist,",
+                         " no reasons to run TAMOR"}));
   EXPECT_EQ(disk.files.size(), 2u);
   EXPECT_EQ(disk.Bytes("G\\MESS.EXT"), "m");
   EXPECT_EQ(disk.OpenCount(), 0u);

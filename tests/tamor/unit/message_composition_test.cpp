@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "messages/message_files.h"
+#include "messages/message_format.h"
 #include "run/version.h"
 #include "sightings/sighting_computation.h"
 #include "support/host_records.h"
@@ -60,7 +61,7 @@ struct Post {
 std::vector<Post> ReadPosts(const FakeDisk& disk, const std::string& dir) {
   const std::string& pointers = disk.Bytes(dir + "MESSPNT.EXT");
   const std::string& texts = disk.Bytes(dir + "MESS.EXT");
-  const testing::PointerFile file = testing::ReadPointerFile(pointers);
+  const testing::PointerFile file = testing::ParsePointerFile(pointers);
   EXPECT_EQ(pointers.size(), 2u + 8u * static_cast<std::size_t>(file.count));
   std::vector<Post> posts;
   for (int k = 0; k < file.count; ++k) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "messages/message_composition.h"
+#include "messages/message_format.h"
 #include "run/run_error.h"
 #include "support/host_records.h"
 #include "support/run_error_of.h"

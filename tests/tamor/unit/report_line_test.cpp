@@ -23,8 +23,8 @@ TEST_F(ReportLineTest, FirstLineIsEmptyThenEachEmitLeavesOneBlank) {
   EmitLine(report);
   EmitLine(report);
   EXPECT_EQ(report.report_line.bytes(), " ");
-  EXPECT_EQ(screen.text, ScreenLines({"", " ", "abc", " "}));
-  EXPECT_EQ(Log(), LogLines({"", " ", "abc", " "}));
+  EXPECT_EQ(screen.text, ScreenText({"", " ", "abc", " "}));
+  EXPECT_EQ(Log(), LogText({"", " ", "abc", " "}));
 }
 
 TEST_F(ReportLineTest, LogOnlyHidesOneLineFromTheScreen) {
@@ -38,8 +38,8 @@ TEST_F(ReportLineTest, LogOnlyHidesOneLineFromTheScreen) {
   report.log_only = true;  // LogOnly set before ReportLine counts the same
   report.report_line = "log again";
   EmitLine(report);
-  EXPECT_EQ(screen.text, ScreenLines({"both"}));
-  EXPECT_EQ(Log(), LogLines({"log only", "both", "log again"}));
+  EXPECT_EQ(screen.text, ScreenText({"both"}));
+  EXPECT_EQ(Log(), LogText({"log only", "both", "log again"}));
 }
 
 TEST_F(ReportLineTest, BytesPassUnchangedAndUncut) {
@@ -55,7 +55,7 @@ TEST_F(ReportLineTest, BytesPassUnchangedAndUncut) {
 TEST_F(ReportLineTest, LineHoldingCrLfWrittenLogOnlyIsTwoLogLines) {
   EmitText(report, "first\r\nsecond", /*log_only=*/true);
   EXPECT_EQ(screen.text, "");
-  EXPECT_EQ(Log(), LogLines({"first", "second"}));
+  EXPECT_EQ(Log(), LogText({"first", "second"}));
 }
 
 TEST_F(ReportLineTest, ShowLineTouchesOnlyTheScreen) {
@@ -64,7 +64,7 @@ TEST_F(ReportLineTest, ShowLineTouchesOnlyTheScreen) {
   ShowLine(report, "shown");
   EXPECT_EQ(report.report_line.bytes(), "pending");
   EXPECT_TRUE(report.log_only);
-  EXPECT_EQ(screen.text, ScreenLines({"shown"}));
+  EXPECT_EQ(screen.text, ScreenText({"shown"}));
   EXPECT_EQ(Log(), "");
 }
 
@@ -111,7 +111,7 @@ TEST_F(ReportLineTest, CloseFailureRaisesItsNumber) {
   EmitText(report, "done");
   disk.faults.push_back(FaultOn(DiskOp::kClose, "TAMOR.LOG", err::kDeviceFailure));
   EXPECT_EQ(RunErrorOf([&] { report.run_log->Close(); }), err::kDeviceFailure);
-  EXPECT_EQ(disk.Bytes(kLog), LogLines({"done"}));
+  EXPECT_EQ(disk.Bytes(kLog), LogText({"done"}));
 }
 
 // The report lines on the fake disk before StartRunLog.
@@ -132,8 +132,8 @@ TEST(StartRunLog, DeletesTheOldLogBeforeCreatingTheNewOne) {
   EXPECT_EQ(u.disk.Bytes(kLog), "");
   EmitText(u.report, "new");
   u.report.run_log->Close();
-  EXPECT_EQ(u.disk.Bytes(kLog), LogLines({"new"}));
-  EXPECT_EQ(u.screen.text, ScreenLines({"new"}));
+  EXPECT_EQ(u.disk.Bytes(kLog), LogText({"new"}));
+  EXPECT_EQ(u.screen.text, ScreenText({"new"}));
 }
 
 TEST(StartRunLog, DeleteFailureIsIgnoredAndTheFileEmptied) {

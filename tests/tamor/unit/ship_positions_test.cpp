@@ -13,9 +13,9 @@ namespace tamor {
 namespace {
 
 using testing::Int16Bytes;
-using testing::LogLines;
+using testing::LogText;
 using testing::PhaseFixture;
-using testing::ScreenLines;
+using testing::ScreenText;
 using testing::ShipXyFile;
 using testing::ShipXyRecord;
 
@@ -106,8 +106,8 @@ TEST(ShipLoad, EntriesAndCount) {
     }
     EXPECT_EQ(f.disk.Bytes(kShips), c.file.value_or("")) << "missing: created empty";
     EXPECT_EQ(f.disk.OpenCount(), 1u) << "SHIPXY.HST is closed";
-    EXPECT_EQ(f.screen.text, ScreenLines({" Digesting G\\SHIPXY.HST"}));
-    EXPECT_EQ(f.Log(), LogLines({" Digesting G\\SHIPXY.HST"}));
+    EXPECT_EQ(f.screen.text, ScreenText({" Digesting G\\SHIPXY.HST"}));
+    EXPECT_EQ(f.Log(), LogText({" Digesting G\\SHIPXY.HST"}));
   }
 }
 

@@ -17,7 +17,7 @@ namespace tamor {
 namespace {
 
 using testing::FakeDisk;
-using testing::LogLines;
+using testing::LogText;
 using testing::PhaseFixture;
 using testing::RunOn;
 using testing::Ship;
@@ -45,7 +45,7 @@ class SightingTableTest : public ::testing::Test {
   }
   // Logs the table and gives the log, checking that the screen got nothing.
   std::string LogTable() {
-    LogSightingTable(f.report, f.gates);
+    LogSightingTable(f.report, SightingRows(f.gates));
     EXPECT_EQ(f.screen.text, "");
     EXPECT_EQ(f.report.report_line.bytes(), " ");
     EXPECT_FALSE(f.report.log_only);
@@ -65,8 +65,8 @@ TEST_F(SightingTableTest, WorkedRows) {
   Gate(1, 99, {999, 999, 999, 999, 17, 999, 999, 999, 999, 999, 999});
   Gate(7, 3, {0, 12, 345});
   EXPECT_EQ(LogTable(),
-            Block(LogLines({"  1   99  999  999  999  999   17  999  999  999  999  999  999",
-                            "  7    3    0   12  345    0    0    0    0    0    0    0    0"})));
+            Block(LogText({"  1   99  999  999  999  999   17  999  999  999  999  999  999",
+                           "  7    3    0   12  345    0    0    0    0    0    0    0    0"})));
 }
 
 TEST_F(SightingTableTest, NegativeOwnerGetsARowAndGateIdsRightAligned) {
@@ -74,9 +74,9 @@ TEST_F(SightingTableTest, NegativeOwnerGetsARowAndGateIdsRightAligned) {
   Gate(10, -3);
   Gate(99, 11, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 500});
   EXPECT_EQ(LogTable(),
-            Block(LogLines({"  9    5    0    7   42  345  999    0    0    0    0    0    0",
-                            " 10   -3    0    0    0    0    0    0    0    0    0    0    0",
-                            " 99   11    0    0    0    0    0    0    0    0    0    0  500"})));
+            Block(LogText({"  9    5    0    7   42  345  999    0    0    0    0    0    0",
+                           " 10   -3    0    0    0    0    0    0    0    0    0    0    0",
+                           " 99   11    0    0    0    0    0    0    0    0    0    0  500"})));
 }
 
 TEST_F(SightingTableTest, RowsOfSixtyThreeCharactersUpToTheWideValues) {
@@ -102,7 +102,7 @@ TEST_F(SightingTableTest, RowsOfSixtyThreeCharactersUpToTheWideValues) {
     AfterALine(fixture.report);
     fixture.gates[4].owner = c.owner;
     fixture.gates[4].seen_by[2] = c.cell;
-    LogSightingTable(fixture.report, fixture.gates);
+    LogSightingTable(fixture.report, SightingRows(fixture.gates));
     EXPECT_EQ(fixture.Log(), Block(c.row + "\r\n"));
     const bool narrow = c.owner >= -99 && c.owner <= 99 && c.cell >= -9999 && c.cell <= 9999;
     EXPECT_EQ(c.row.size() == 63, narrow);
@@ -112,7 +112,7 @@ TEST_F(SightingTableTest, RowsOfSixtyThreeCharactersUpToTheWideValues) {
 TEST_F(SightingTableTest, OnlyTheBlockIsWrittenAfterWhatTheLogHeld) {
   EmitText(f.report, " Figuring out visibility; range considered 81LY");
   Gate(2, 1);
-  LogSightingTable(f.report, f.gates);
+  LogSightingTable(f.report, SightingRows(f.gates));
   EXPECT_EQ(f.screen.text, " Figuring out visibility; range considered 81LY\n");
   EXPECT_EQ(f.Log(),
             " Figuring out visibility; range considered 81LY\r\n" +
@@ -135,7 +135,7 @@ TEST(SightingTableRun, LoggedBetweenRangeLineAndMessagePhase) {
   const testing::RunResult result = RunOn(disk, "G");
   EXPECT_EQ(result.status, 0);
 
-  const std::string rows = LogLines({
+  const std::string rows = LogText({
       "  1   99  999  999  999  999   17  999  999  999  999  999  999",
       "  7    3    0   12  345    0    0    0    0    0    0    0    0",
       " 12    5    0    0  346    0    0    0    0    0    0    0    0",

@@ -16,7 +16,7 @@
 #include "support/run_harness.h"
 #include "support/sample_game.h"
 #include "support/tamor_messages_expected.h"
-#include "tamor_messages/output.h"
+#include "tamor_messages/report_output.h"
 #include "tamor_messages/queue_command.h"
 
 namespace tamor::tamor_messages {
@@ -191,7 +191,18 @@ TEST(TamorMessagesJson, AnyBytesOfANameGiveValidJson) {
   const Result r = Inspect(disk, {"--json", "g\xe9\x01\""});
   const json doc = json::parse(r.out);
   EXPECT_EQ(doc["game_dir"], "G\xc3\xa9\x01\"\\");
-  EXPECT_EQ(doc["entries"][0]["lines"], json::array({"\xc3\xb3\xc3\xb2", ""}));
+  EXPECT_EQ(doc["entries"][0]["lines"], json::array({"<-13>\xc3\xb2", ""}));
+
+  // The text report decodes the same way, and shows the name's control
+  // byte as a code rather than sending it to the terminal.
+  const Result text = Inspect(disk, {"g\xe9\x01\""});
+  EXPECT_EQ(text.out,
+            "G\xe9<1>\"\\MESSPNT.EXT: 10 bytes, Count 1\n"
+            "G\xe9<1>\"\\MESS.EXT: 3 bytes\n"
+            "\nEntry 1: race 3, position 1, length 3\n"
+            "    <-13><242>\n"
+            "\n"
+            "\nCheck: consistent\n");
 }
 
 // ---- The map, with the real program.

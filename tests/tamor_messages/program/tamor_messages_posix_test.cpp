@@ -27,6 +27,8 @@ void CopySampleGame(const Scratch& scratch) {
   fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", scratch.work() / "sample_game");
 }
 
+// A file that cannot be read is reported as tamor reports it: the file as
+// the system found it, what was being done, the system's reason, the number.
 TEST(TamorMessagesPosix, UnreadableFilesExitTwoAndNothingIsCreated) {
   struct Case {
     const char* what;
@@ -38,23 +40,25 @@ TEST(TamorMessagesPosix, UnreadableFilesExitTwoAndNothingIsCreated) {
       {"no such directory",
        {},
        {"game/lost"},
-       "tamor-messages: cannot read GAME/LOST\\MESSPNT.EXT: path not found (error 76)\n"},
+       "tamor-messages: game/lost/messpnt.ext: open for reading: No such file or directory "
+       "(error 76)\n"},
       {"a drive letter",
        {},
        {"c:\\game"},
-       "tamor-messages: cannot read C:\\GAME\\MESSPNT.EXT: device unavailable (error 68)\n"},
+       "tamor-messages: C:\\GAME\\MESSPNT.EXT: a drive letter names no drive here (error 68)\n"},
       {"a directory in place of the text file",
        {"messpnt.ext", "mess.ext/"},
        {"game"},
-       "tamor-messages: cannot read GAME\\MESS.EXT: path/file access error (error 75)\n"},
+       "tamor-messages: game/mess.ext: open for reading: a directory (error 75)\n"},
       {"a directory in place of the pointer file",
        {"messpnt.ext/", "mess.ext"},
        {"game"},
-       "tamor-messages: cannot read GAME\\MESSPNT.EXT: path/file access error (error 75)\n"},
+       "tamor-messages: game/messpnt.ext: open for reading: a directory (error 75)\n"},
       {"the preview of no such directory",
        {},
        {"--preview", "game/lost"},
-       "tamor-messages: cannot read GAME/LOST\\MESSPNT.EXT: path not found (error 76)\n"},
+       "tamor-messages: game/lost/messpnt.ext: open for reading: No such file or directory "
+       "(error 76)\n"},
   };
   for (const Case& c : cases) {
     Scratch scratch;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "sightings/sighting_computation.h"
-#include "tamor_messages/message_decoding.h"
 
 namespace tamor::tamor_messages {
 namespace {
@@ -30,15 +29,17 @@ TEST(JsonReport, EntryTextsDecodeAsTheListingDoesAndAnyByteParsesBack) {
   EXPECT_EQ(entry["race"], 2);
   EXPECT_EQ(entry["position"], 2900);
   EXPECT_EQ(entry["length"], 35);
-  EXPECT_EQ(entry["lines"].get<std::vector<std::string>>(), DecodeMessageLines(stored));
+  EXPECT_EQ(entry["lines"].get<std::vector<std::string>>(),
+            (std::vector<std::string>{"From: ship ID#  4", "", ">>>  ID#  1  <<<"}));
 
-  // Every byte value: Latin-1 characters, never invalid UTF-8.
+  // Every byte value: Latin-1 characters, never invalid UTF-8; a byte that
+  // no text encodes as the text report shows it.
   std::string every;
   for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
   const Json odd = RoundTrip(EntryJson(1, -4, -70000, -1, every));
   const auto lines = odd["lines"].get<std::vector<std::string>>();
-  ASSERT_EQ(lines.size(), 2U);                   // split at the one stored CR, byte 26
-  EXPECT_EQ(lines[0].substr(0, 2), "\xc3\xb3");  // stored 0: 243, "ó"
+  ASSERT_EQ(lines.size(), 2U);                           // split at the one stored CR, byte 26
+  EXPECT_EQ(lines[0].substr(0, 15), "<-13><-12><-11>");  // stored 0, 1, 2
   EXPECT_EQ(lines[1].substr(0, 1), std::string_view("\x0e", 1));  // stored 27: 14
   EXPECT_EQ(odd["race"], -4);
   EXPECT_TRUE(RoundTrip(EntryJson(3, 3, 5, 0, ""))["lines"].empty());
@@ -65,7 +66,7 @@ TEST(JsonReport, SightingTableHasARowPerGateWithAnOwner) {
   gates[7].seen_by[3] = 345;
   gates[9] = {-3, 0, 0, {}};
   gates[40].seen_by[1] = 5;  // no owner: no row
-  const Json table = RoundTrip(SightingTableJson(gates));
+  const Json table = RoundTrip(SightingTableJson(SightingRows(gates)));
   ASSERT_EQ(table.size(), 2U);  // gate 1 has no owner: its presets give no row
   EXPECT_EQ(table[0]["gate"], 7);
   EXPECT_EQ(table[0]["owner"], 3);
@@ -73,7 +74,7 @@ TEST(JsonReport, SightingTableHasARowPerGateWithAnOwner) {
             (std::vector<int>{0, 12, 345, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(table[1]["owner"], -3);
   gates[1].owner = kAncientGateOwner;
-  EXPECT_EQ(SightingTableJson(gates)[0]["seen_by"].get<std::vector<int>>(),
+  EXPECT_EQ(SightingTableJson(SightingRows(gates))[0]["seen_by"].get<std::vector<int>>(),
             std::vector<int>(11, 999));
 }
 

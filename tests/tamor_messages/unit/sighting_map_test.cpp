@@ -183,7 +183,7 @@ struct SampleRun {
     ComputeSightings(f.gates, f.ships, range);
   }
   std::string Svg(std::string_view game_dir = "SAMPLE_GAME\\") const {
-    return SightingMapSvg({game_dir, range, gates_found, ships_found, f.gates, f.ships});
+    return SightingMapSvg(game_dir, {range, gates_found, ships_found, f.gates, f.ships, {}});
   }
 };
 
@@ -250,7 +250,7 @@ TEST(SightingMap, BoxesAcrossTheEdgeAreDrawnInPiecesAndSightNothing) {
   ships[4] = {1, -32050, 32050};      // sights gate 9
   ships[5] = {30, 0, 0};              // an owner beyond race 11
   ComputeSightings(gates, ships, 100);
-  const std::string svg = SightingMapSvg({"WRAP\\", 100, 4, 4, gates, ships});
+  const std::string svg = SightingMapSvg("WRAP\\", {100, 4, 4, gates, ships, {}});
   ExpectSelfContained(svg);
   ExpectAllInView(svg);
 

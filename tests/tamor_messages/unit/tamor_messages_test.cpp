@@ -14,6 +14,7 @@
 
 #include "run/run_error.h"
 #include "run/version.h"
+#include "sightings/sighting_table.h"
 #include "support/fake_disk.h"
 #include "support/host_records.h"
 #include "support/process.h"
@@ -566,7 +567,8 @@ TEST(TamorMessages, AReportCutShortEndsWithStatusTwo) {
     std::ostringstream err;
     FailingOutput out(c.room, c.fail_flush);
     FixedClock clock;
-    EXPECT_EQ(RunTamorMessages(disk, clock, c.args, out, err), 2) << c.args[0] << c.room;
+    EXPECT_EQ(RunTamorMessages(disk, clock, ParseOptions(c.args), out, err), 2)
+        << c.args[0] << c.room;
     EXPECT_EQ(err.str(),
               "tamor-messages: cannot write the report to standard output: " + c.reason + "\n");
     EXPECT_LE(out.taken.size(), c.room);
@@ -662,8 +664,7 @@ TEST(TamorMessages, PreviewOfEachEnding) {
   const Result lost = Inspect(nowhere, {"--preview", "nowhere"});
   EXPECT_EQ(lost.status, 2);
   EXPECT_EQ(lost.out, "");
-  EXPECT_EQ(lost.err,
-            "tamor-messages: cannot read NOWHERE\\MESSPNT.EXT: path not found (error 76)\n");
+  EXPECT_EQ(lost.err, "tamor-messages: NOWHERE\\MESSPNT.EXT: path not found (error 76)\n");
 }
 
 TEST(TamorMessages, PreviewGivesTheTablesOfTheRun) {
@@ -674,21 +675,34 @@ TEST(TamorMessages, PreviewGivesTheTablesOfTheRun) {
   auto run = RunPreview(view, disk, clock, "g");
   ASSERT_TRUE(std::holds_alternative<PreviewResult>(run));
   const PreviewResult& p = std::get<PreviewResult>(run);
-  ASSERT_TRUE(p.tables.has_value());
-  EXPECT_EQ(p.tables->sight_range, 81);
-  EXPECT_EQ(p.tables->gates_found, 4);
-  EXPECT_EQ(p.tables->ships_found, 7);
-  EXPECT_EQ(p.tables->gates[12].owner, 3);
-  EXPECT_EQ(p.tables->gates[12].x, 2600);
-  EXPECT_EQ(p.tables->gates[12].seen_by[7], 200);
-  EXPECT_EQ(p.tables->gates[5].seen_by[3], 123);
-  EXPECT_EQ(p.tables->gates[1].seen_by[2], 4);
-  EXPECT_EQ(p.tables->ships[450].owner, 2);
-  EXPECT_EQ(p.tables->ships[450].x, 2990);
-  EXPECT_EQ(p.ending, PreviewEnding::kComplete);
+  ASSERT_TRUE(p.run.tables.has_value());
+  EXPECT_EQ(p.run.tables->sight_range, 81);
+  EXPECT_EQ(p.run.tables->gates_found, 4);
+  EXPECT_EQ(p.run.tables->ships_found, 7);
+  EXPECT_EQ(p.run.tables->gates[12].owner, 3);
+  EXPECT_EQ(p.run.tables->gates[12].x, 2600);
+  EXPECT_EQ(p.run.tables->gates[12].seen_by[7], 200);
+  EXPECT_EQ(p.run.tables->gates[5].seen_by[3], 123);
+  EXPECT_EQ(p.run.tables->gates[1].seen_by[2], 4);
+  EXPECT_EQ(p.run.tables->ships[450].owner, 2);
+  EXPECT_EQ(p.run.tables->ships[450].x, 2990);
+  EXPECT_EQ(p.run.ending, Ending::kComplete);
   EXPECT_EQ(p.run_status, 0);
   EXPECT_EQ(p.first_new_entry, 0U);
   EXPECT_EQ(p.queue_after.index.entries.size(), 26U);
+
+  // The rows are those that the real run's log writes its table from.
+  const std::vector<SightingRow>& rows = p.run.tables->sighting_rows;
+  ASSERT_EQ(rows.size(), 4U);  // the gates of UFO.HST
+  EXPECT_EQ(rows[0].owner, p.run.tables->gates[rows[0].gate_id].owner);
+  FakeDisk real;
+  PutSampleGame(real);
+  ASSERT_EQ(tamor::testing::RunOn(real, "g").status, 0);
+  std::string block;
+  for (const Text& line : SightingTableLines(rows)) block += line.bytes() + "\r\n";
+  EXPECT_NE(real.files["G\\TAMOR.LOG"].bytes.find(" 81LY\r\n" + block + " Processing"),
+            std::string::npos)
+      << block;
 }
 
 // The preview's disk against the disk it stands for: the same operations on

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/new_file.h"
+#include "platform/map_file.h"
 #include "support/process.h"
 
 namespace tamor {
@@ -17,24 +17,24 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-TEST(NewFile, CreatesOnlyWhatIsNotThereUnlessToldToReplace) {
+TEST(MapFile, CreatesOnlyWhatIsNotThereUnlessToldToReplace) {
   TempDir dir;
   const std::string path = dir.path() + "/map.svg";
-  EXPECT_EQ(WriteNewFile(path, "first", false), std::nullopt);
+  EXPECT_EQ(WriteMapFile(path, "first", false), std::nullopt);
   EXPECT_EQ(ReadFile(path), "first");
 
-  const auto refused = WriteNewFile(path, "second", false);
+  const auto refused = WriteMapFile(path, "second", false);
   ASSERT_TRUE(refused.has_value());
-  EXPECT_NE(refused->find("exists"), std::string::npos) << *refused;
+  EXPECT_TRUE(refused->exists) << refused->reason;
   EXPECT_EQ(ReadFile(path), "first");
 
-  EXPECT_EQ(WriteNewFile(path, "2nd", true), std::nullopt);
+  EXPECT_EQ(WriteMapFile(path, "2nd", true), std::nullopt);
   EXPECT_EQ(ReadFile(path), "2nd");  // emptied first: nothing of the longer text stays
-  EXPECT_EQ(WriteNewFile(dir.path() + "/fresh.svg", "", true), std::nullopt);
+  EXPECT_EQ(WriteMapFile(dir.path() + "/fresh.svg", "", true), std::nullopt);
   EXPECT_TRUE(fs::is_regular_file(dir.path() + "/fresh.svg"));
 }
 
-TEST(NewFile, FollowsNoLinkAndWritesNothingElse) {
+TEST(MapFile, FollowsNoLinkAndWritesNothingElse) {
   TempDir dir;
   const std::string target = dir.path() + "/target";
   WriteFile(target, "keep");
@@ -45,7 +45,7 @@ TEST(NewFile, FollowsNoLinkAndWritesNothingElse) {
 
   for (const bool replace : {false, true}) {
     for (const char* name : {"/link.svg", "/dangling.svg", "/dir.svg", "/fifo.svg"}) {
-      EXPECT_TRUE(WriteNewFile(dir.path() + name, "new", replace).has_value())
+      EXPECT_TRUE(WriteMapFile(dir.path() + name, "new", replace).has_value())
           << name << (replace ? " replacing" : "");
     }
   }
@@ -55,11 +55,12 @@ TEST(NewFile, FollowsNoLinkAndWritesNothingElse) {
   EXPECT_TRUE(fs::is_fifo(dir.path() + "/fifo.svg"));
 }
 
-TEST(NewFile, AMissingDirectoryGivesTheSystemsReason) {
+TEST(MapFile, AMissingDirectoryGivesTheSystemsReason) {
   TempDir dir;
-  const auto missing_dir = WriteNewFile(dir.path() + "/no/such/dir/map.svg", "x", false);
+  const auto missing_dir = WriteMapFile(dir.path() + "/no/such/dir/map.svg", "x", false);
   ASSERT_TRUE(missing_dir.has_value());
-  EXPECT_NE(missing_dir->find("No such file"), std::string::npos) << *missing_dir;
+  EXPECT_NE(missing_dir->reason.find("No such file"), std::string::npos) << missing_dir->reason;
+  EXPECT_FALSE(missing_dir->exists);
   EXPECT_FALSE(fs::exists(dir.path() + "/no"));
 }
 

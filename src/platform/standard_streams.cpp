@@ -1,6 +1,6 @@
 // Standard output and standard error as raw bytes, on a POSIX system and on
 // Windows.
-#include "platform/standard_output.h"
+#include "platform/standard_streams.h"
 
 #include <algorithm>
 #include <string>

@@ -1,9 +1,9 @@
 // Standard output of tamor-messages: held back in a buffer, written whole.
-#include "platform/standard_output.h"
+#include "tamor_messages/report_output.h"
 
 #include <string>
 
-#include "tamor_messages/output.h"
+#include "platform/standard_streams.h"
 
 namespace tamor::tamor_messages {
 

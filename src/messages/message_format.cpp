@@ -1,0 +1,99 @@
+#include "messages/message_format.h"
+
+#include <algorithm>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "hostdata/le_bytes.h"
+#include "run/run_error.h"
+
+namespace tamor {
+
+namespace {
+
+const unsigned char* At(std::string_view bytes, std::size_t offset) {
+  return reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
+}
+
+// Entries 1 to Count that the file holds whole.
+std::size_t WholeEntries(std::int16_t count, std::uint64_t file_length) {
+  if (count <= 0 || file_length < kCountSize) return 0;
+  const std::uint64_t whole = (file_length - kCountSize) / kMessagePointerSize;
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(whole, static_cast<std::uint64_t>(count)));
+}
+
+}  // namespace
+
+void PutMessagePointer(unsigned char* at, const MessagePointer& pointer) {
+  PutInt16(at, pointer.recipient);
+  PutInt32(at + 2, pointer.position);
+  PutInt16(at + 6, pointer.length);
+}
+
+MessagePointer GetMessagePointer(const unsigned char* at) {
+  return {GetInt16(at), GetInt32(at + 2), GetInt16(at + 6)};
+}
+
+void EncodeMessageInPlace(std::string& message) {
+  // Every code is checked before any is changed.
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(message.data());
+  const std::size_t n = message.size();
+  std::size_t i = 0;
+  unsigned highest = 0;
+#ifdef __SSE2__
+  __m128i top = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    top = _mm_max_epu8(top, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)));
+  }
+  // Every byte is encodable where the highest of each place is.
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(kHighestEncodableCode));
+  highest =
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(top, limit), limit)) == 0xFFFF ? 0u : 255u;
+#endif
+  for (std::size_t k = i; k < n; ++k) highest = std::max(highest, static_cast<unsigned>(bytes[k]));
+  if (highest > kHighestEncodableCode) {
+    throw RunError(err::kIllegalFunctionCall,
+                   ErrorContext{"", 0, "a character above 242 in a message", ""});
+  }
+  i = 0;
+#ifdef __SSE2__
+  const __m128i shift = _mm_set1_epi8(static_cast<char>(kEncodingShift));
+  for (; i + 16 <= n; i += 16) {
+    __m128i* at = reinterpret_cast<__m128i*>(bytes + i);
+    _mm_storeu_si128(at, _mm_add_epi8(_mm_loadu_si128(at), shift));
+  }
+#endif
+  for (; i < n; ++i) bytes[i] = static_cast<unsigned char>(bytes[i] + kEncodingShift);
+}
+
+Text EncodeMessage(const Text& message) {
+  std::string encoded = message.bytes();
+  EncodeMessageInPlace(encoded);
+  return Text(encoded);
+}
+
+std::size_t IndexBytesToRead(std::int16_t count, std::uint64_t file_length) {
+  return kCountSize + kMessagePointerSize * WholeEntries(count, file_length);
+}
+
+PointerIndex ReadPointerIndex(std::string_view bytes, std::uint64_t file_length) {
+  PointerIndex index;
+  index.file_length = file_length;
+  // Count as the run reads it: what the file lacks reads as zeros.
+  unsigned char count[kCountSize] = {};
+  std::copy_n(At(bytes, 0), std::min(bytes.size(), kCountSize), count);
+  index.count = GetInt16(count);
+  const std::size_t listed =
+      std::min(WholeEntries(index.count, file_length),
+               bytes.size() < kCountSize ? 0 : (bytes.size() - kCountSize) / kMessagePointerSize);
+  index.entries.reserve(listed);
+  for (std::size_t k = 0; k < listed; ++k) {
+    index.entries.push_back(GetMessagePointer(At(bytes, kCountSize + k * kMessagePointerSize)));
+  }
+  return index;
+}
+
+}  // namespace tamor

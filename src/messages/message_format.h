@@ -1,0 +1,98 @@
+// MESS.EXT and MESSPNT.EXT as bytes: the layout of the pointer file, the
+// encoding of a text and its decoding, and the reading of the index. The
+// writer (message_files) and tamor-messages' reader both take them from here.
+//
+// MESS.EXT is a plain run of encoded texts, with no header, separator or
+// terminator; a text is found only through its entry. MESSPNT.EXT holds a
+// 2-byte Count and then Count entries of 8 bytes (a MessagePointer):
+// Recipient (2), Position counted from 1 in MESS.EXT (4) and Length (2), all
+// little-endian two's complement.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hostdata/tables.h"
+#include "run/text.h"
+
+namespace tamor {
+
+inline constexpr std::size_t kCountSize = 2;
+inline constexpr std::size_t kMessagePointerSize = 8;
+// Entry 4,096 at offset 32,762 is the last one a 16-bit Count can index.
+inline constexpr std::int16_t kMaxCountBeforePost = 4095;
+// The recipients the run writes.
+inline constexpr int kFirstRace = 1;
+inline constexpr int kLastRace = kRaces;
+
+// A stored byte is the text's code plus this; no code wraps around, so the
+// highest code a text may hold is 255 less it.
+inline constexpr int kEncodingShift = 13;
+inline constexpr int kHighestEncodableCode = 255 - kEncodingShift;
+// CR, the line break of every text, as MESS.EXT holds it.
+inline constexpr unsigned char kStoredLineBreak = 13 + kEncodingShift;
+
+struct MessagePointer {
+  std::int16_t recipient = 0;
+  std::int32_t position = 0;  // of the text's first byte in MESS.EXT, counted from 1
+  std::int16_t length = 0;
+};
+
+// The entry's 8 bytes at `at`, and back.
+void PutMessagePointer(unsigned char* at, const MessagePointer& pointer);
+MessagePointer GetMessagePointer(const unsigned char* at);
+// Where the entry after `count` entries lies: 2 + 8 x count.
+inline std::uint64_t EntryOffset(std::int16_t count) {
+  return kCountSize + kMessagePointerSize * static_cast<std::uint64_t>(count);
+}
+
+// The stored form of a text: every code plus kEncodingShift. A code above
+// kHighestEncodableCode raises run error 5, and then nothing is changed.
+Text EncodeMessage(const Text& message);
+// The same, on the bytes in place.
+void EncodeMessageInPlace(std::string& message);
+
+// The code a stored byte stands for, from -13 to 242: a byte below
+// kEncodingShift gives a negative code, which no text encodes.
+constexpr int DecodedCode(char stored) {
+  return static_cast<unsigned char>(stored) - kEncodingShift;
+}
+
+// A stored text decoded: lines split at CR (itself in no line), each a run
+// of stored bytes whose codes DecodedCode gives. An empty text has no line;
+// a text that ends with CR has an empty last line. `line(std::string_view)`
+// is called for each line in order.
+template <typename Line>
+void ForEachDecodedLine(std::string_view stored, Line&& line) {
+  if (stored.empty()) return;
+  std::size_t start = 0;
+  for (std::size_t k;
+       (k = stored.find(static_cast<char>(kStoredLineBreak), start)) != std::string_view::npos;
+       start = k + 1) {
+    line(stored.substr(start, k - start));
+  }
+  line(stored.substr(start));
+}
+
+// MESSPNT.EXT read as the host reads it.
+struct PointerIndex {
+  std::uint64_t file_length = 0;
+  // Read as the run reads it: a file shorter than 2 bytes gives its bytes
+  // followed by zeros.
+  std::int16_t count = 0;
+  // Entries 1 to Count, as far as the file holds them whole.
+  std::vector<MessagePointer> entries;
+};
+
+// How many bytes from the start of a pointer file of `file_length` bytes
+// hold Count and the entries it claims: never more than 2 + 8 x 32,767.
+std::size_t IndexBytesToRead(std::int16_t count, std::uint64_t file_length);
+
+// `bytes` are the file's first bytes, at least as many as IndexBytesToRead
+// asks for (fewer only when the file is shorter).
+PointerIndex ReadPointerIndex(std::string_view bytes, std::uint64_t file_length);
+
+}  // namespace tamor

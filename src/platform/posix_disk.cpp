@@ -275,8 +275,12 @@ std::uint64_t CheckedLength(int& fd, const std::string& path, OpenMode mode,
 
 }  // namespace
 
-PosixDisk::PosixDisk(std::string typed_game_dir, std::chrono::milliseconds lock_wait)
-    : typed_game_dir_(std::move(typed_game_dir)), lock_wait_(lock_wait) {}
+PosixDisk::PosixDisk(std::string typed_game_dir, std::chrono::milliseconds lock_wait,
+                     FastPaths fast_paths)
+    : typed_game_dir_(std::move(typed_game_dir)),
+      lock_wait_(lock_wait),
+      recent_(fast_paths.recent_names),
+      listing_(fast_paths.listing) {}
 
 PosixDisk::~PosixDisk() {
   for (std::size_t fd = 0; fd < open_.size(); ++fd) {
@@ -291,54 +295,25 @@ bool PosixDisk::MissingIsExpected(const Resolved& resolved) const {
   return (!resolved.entry.empty() && game_dir_known_) || IsDirectory(Parent(resolved.path));
 }
 
-bool PosixDisk::ListGameDir() {
-  if (listing_state_ == Listing::kNone) {
-    listing_state_ = Listing::kFailed;
-    const std::string dir = game_dir_prefix_.empty() ? "." : game_dir_prefix_;
-    if (DIR* d = ::opendir(dir.c_str())) {
-      while (dirent* e = ::readdir(d)) listing_.emplace_back(e->d_name);
-      ::closedir(d);
-      listing_state_ = Listing::kMade;
-      ++listing_version_;
-    }
-  }
-  return listing_state_ == Listing::kMade;
+const std::vector<std::string>* PosixDisk::GameDirEntries(const std::string& dir) {
+  return game_dir_known_ && dir == game_dir_prefix_ ? listing_.Entries() : nullptr;
 }
 
 void PosixDisk::NoteEntry(Resolved& resolved, bool exists) {
   if (!exists) resolved.checked = false;
-  if (resolved.entry.empty() || listing_state_ != Listing::kMade) return;
-  for (auto it = listing_.begin(); it != listing_.end(); ++it) {
-    if (*it != resolved.entry) continue;
-    if (!exists) {
-      listing_.erase(it);
-      ++listing_version_;
-    }
-    return;
-  }
-  if (exists) {
-    listing_.push_back(resolved.entry);
-    ++listing_version_;
-  }
+  if (!resolved.entry.empty()) listing_.Note(resolved.entry, exists);
 }
 
 bool PosixDisk::KnownMissing(Resolved& resolved) const {
-  if (resolved.entry.empty() || listing_state_ != Listing::kMade) return false;
-  // Looked up again only when the listing has changed since.
-  if (resolved.listing_version != listing_version_) {
-    resolved.listed = HasName(listing_, resolved.entry);
-    resolved.listing_version = listing_version_;
-  }
-  return !resolved.listed;
+  return !resolved.entry.empty() && listing_.Missing(resolved.entry, resolved.listed);
 }
 
 std::optional<std::string> PosixDisk::Match(const std::string& dir,
                                             const std::vector<std::string>& preferred,
                                             const std::string& component) {
-  if (game_dir_known_ && dir == game_dir_prefix_ && ListGameDir()) {
-    // The game directory's one listing, kept up to date with the run's own
-    // creates and deletes, answers for its entries.
-    return posix::MatchAmong(listing_, preferred, component);
+  // The game directory's one listing answers for its entries.
+  if (const std::vector<std::string>* entries = GameDirEntries(dir)) {
+    return posix::MatchAmong(*entries, preferred, component);
   }
   return MatchEntry(dir, preferred, component);
 }
@@ -364,13 +339,9 @@ std::string PosixDisk::SpellingOf(const std::string& dir, const std::string& com
 const std::string& PosixDisk::Resolve(const std::string& name) { return ResolveName(name).path; }
 
 PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
-  // The posts name the two message files in turn: the last two names first.
-  for (auto* recent : recent_) {
-    if (recent != nullptr && recent->first == name) return recent->second;
-  }
+  if (auto* recent = recent_.Find(name)) return recent->second;
   if (auto hit = resolved_.find(name); hit != resolved_.end()) {
-    recent_[1] = recent_[0];
-    recent_[0] = &*hit;
+    recent_.Put(*hit);
     return hit->second;
   }
   CheckRunName(name);
@@ -402,8 +373,7 @@ PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
     if (resolved.entry == "." || resolved.entry == "..") resolved.entry.clear();
   }
   auto& made = *resolved_.emplace(name, std::move(resolved)).first;
-  recent_[1] = recent_[0];
-  recent_[0] = &made;
+  recent_.Put(made);
   return made.second;
 }
 
@@ -438,9 +408,7 @@ void PosixDisk::LockDirectory(const std::string& name) {
   game_dir_components_ = Components(name).size();
   game_dir_prefix_ = current_directory ? "" : path;
   if (!current_directory && game_dir_prefix_.back() != '/') game_dir_prefix_ += '/';
-  listing_state_ = Listing::kNone;
-  listing_.clear();
-  ++listing_version_;
+  listing_.Reset(game_dir_prefix_);
 }
 
 Disk::Handle PosixDisk::Open(const std::string& name, OpenMode mode) {
@@ -643,8 +611,8 @@ std::vector<std::string> PosixDisk::Spellings(const std::string& name) {
   const auto take = [&](const std::string& entry) {
     if (posix::SameLetters(entry, own)) found.push_back(dir + entry);
   };
-  if (game_dir_known_ && dir == game_dir_prefix_ && ListGameDir()) {
-    for (const std::string& entry : listing_) take(entry);
+  if (const std::vector<std::string>* entries = GameDirEntries(dir)) {
+    for (const std::string& entry : *entries) take(entry);
   } else if (DIR* d = ::opendir(DirectoryOf(path).c_str())) {
     while (dirent* e = ::readdir(d)) take(e->d_name);
     ::closedir(d);

@@ -16,7 +16,10 @@
 // its entries are listed once, at the first name that needs them; the list
 // follows the run's own creates and deletes (and any file an open or delete
 // finds gone), and tells a missing file without a call. A file that another
-// process makes in the game directory during the run is not in it.
+// process makes in the game directory during the run is not in it. The
+// listing and the cache of the last two names are fast paths of their own
+// (posix_listing.h, recent_names.h), which FastPaths can switch off: the
+// rules below are the same without them.
 //
 // Safety. No open or read waits: files open with O_NONBLOCK. A name whose
 // file (for a read, through a link) is no regular file nor directory is
@@ -54,15 +57,26 @@
 
 #include "platform/disk.h"
 #include "platform/posix_errors.h"
+#include "platform/posix_listing.h"
+#include "platform/recent_names.h"
 
 namespace tamor {
 
+// The fast paths of a PosixDisk, each on unless switched off (to compare).
+struct PosixDiskFastPaths {
+  bool listing = true;       // the game directory listed once
+  bool recent_names = true;  // the last two names found at once
+};
+
 class PosixDisk : public Disk {
  public:
+  using FastPaths = PosixDiskFastPaths;
+
   // `typed_game_dir`: the game directory as the operator typed it, in the
   // run's notation but not in capitals ("" when there is none to prefer).
   explicit PosixDisk(std::string typed_game_dir = "",
-                     std::chrono::milliseconds lock_wait = kLockWait);
+                     std::chrono::milliseconds lock_wait = kLockWait,
+                     FastPaths fast_paths = FastPaths());
   ~PosixDisk() override;
   PosixDisk(const PosixDisk&) = delete;
   PosixDisk& operator=(const PosixDisk&) = delete;
@@ -88,16 +102,13 @@ class PosixDisk : public Disk {
     std::string path;
     std::string entry;     // for a file of the locked game directory: its entry there
     bool checked = false;  // opened in this run, and found a regular file then
-    // Whether `entry` is in the listing, as of listing_version_ then.
-    bool listed = false;
-    std::uint64_t listing_version = 0;
+    posix::DirectoryListing::Answer listed;  // whether `entry` is in the listing
   };
   struct OpenFile {
     const std::string* path = nullptr;  // a Resolved's path; none: not open
     bool length_known = false;          // the length below is the file's
     std::uint64_t length = 0;
   };
-  enum class Listing { kNone, kMade, kFailed };
 
   Resolved& ResolveName(const std::string& name);
   std::optional<std::string> Match(const std::string& dir,
@@ -127,7 +138,8 @@ class PosixDisk : public Disk {
   // Whether a missing file at `resolved` is a result the caller may expect
   // rather than a failure of the path.
   bool MissingIsExpected(const Resolved& resolved) const;
-  bool ListGameDir();
+  // The game directory's entries, where the listing has them.
+  const std::vector<std::string>* GameDirEntries(const std::string& dir);
   bool KnownMissing(Resolved& resolved) const;
   // The run made or deleted the file, or found it there or gone.
   void NoteEntry(Resolved& resolved, bool exists);
@@ -136,8 +148,8 @@ class PosixDisk : public Disk {
   std::chrono::milliseconds lock_wait_;
   int lock_fd_ = -1;
   std::map<std::string, Resolved> resolved_;  // run name -> path, for the run
-  std::pair<const std::string, Resolved>* recent_[2] = {nullptr, nullptr};  // the last two
-  std::vector<OpenFile> open_;                                              // by descriptor
+  posix::RecentNames<std::pair<const std::string, Resolved>> recent_;
+  std::vector<OpenFile> open_;  // by descriptor
   // The game directory, once locked: its name as the run gives it, the
   // number of its components, its path here with a closing "/" (empty: the
   // current directory), and its entries, listed once.
@@ -145,9 +157,7 @@ class PosixDisk : public Disk {
   std::string game_dir_name_;
   std::size_t game_dir_components_ = 0;
   std::string game_dir_prefix_;
-  Listing listing_state_ = Listing::kNone;
-  std::vector<std::string> listing_;
-  std::uint64_t listing_version_ = 1;  // changes with every change of the listing
+  posix::DirectoryListing listing_;
 };
 
 }  // namespace tamor

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/message_files.h"
 #include "platform/posix_disk.h"
 #include "run/diagnostic_line.h"
 #include "run/run_error.h"
@@ -425,6 +426,55 @@ TEST_F(PosixDiskTest, ChecksRaiseWhatTheOperationRaisesAndChangeNothing) {
       }
     }
     EXPECT_EQ(outcome[0], outcome[1]);
+  }
+}
+
+// The fast paths (the listing, the last two names) switched off one by one
+// change nothing a run does: the same files, spelled alike, with the same
+// bytes, and the same refusals.
+TEST_F(PosixDiskTest, TheFastPathsSwitchedOffChangeNothing) {
+  struct Game {
+    const char* label;
+    std::vector<std::pair<const char*, std::string>> files;
+  };
+  const Game games[] = {
+      {"a stale index beside an empty text file in capitals",
+       {{"MESS.EXT", ""}, {"MESSPNT.EXT", std::string(18, '\x01')}}},
+      {"texts of another case, no index", {{"Mess.Ext", "old texts"}}},
+      {"nothing yet", {}},
+      {"two spellings", {{"mess.ext", "a"}, {"MESS.EXT", "b"}}},
+      {"a hard link", {{"mess.ext", "a"}, {"messpnt.ext", std::string(2, '\0')}}},
+  };
+  int n = 0;
+  for (const Game& game : games) {
+    SCOPED_TRACE(game.label);
+    std::string outcomes[4];
+    for (int paths = 0; paths < 4; ++paths) {
+      const std::string dir_name = "g" + std::to_string(n++);
+      MakeDir(dir_name);
+      const std::string dir_path = dir.path() + "/" + dir_name;
+      for (const auto& [name, bytes] : game.files) WriteFile(dir_path + "/" + name, bytes);
+      if (std::string(game.label) == "a hard link") {
+        ASSERT_EQ(::link((dir_path + "/mess.ext").c_str(), (dir_path + "/other").c_str()), 0);
+      }
+      const std::string game_dir = RunName(dir.path()) + "\\" + Upper(dir_name) + "\\";
+      PosixDisk disk_of_run("", kLockWait,
+                            PosixDisk::FastPaths{(paths & 1) == 0, (paths & 2) == 0});
+      const MessageFiles files = MessageFilesIn(Text(game_dir));
+      std::string& outcome = outcomes[paths];
+      outcome = Outcome([&] {
+        disk_of_run.LockDirectory(game_dir);
+        RequireOneSpellingEach(disk_of_run, files);
+        for (int race = 1; race <= 3; ++race) {
+          PostMessageBytes(disk_of_run, files, race, "text " + std::to_string(race));
+        }
+      });
+      const std::string own = dir_path;
+      if (auto at = outcome.find(own); at != std::string::npos)
+        outcome.replace(at, own.size(), "G");
+      outcome += "\n" + Contents(dir_path);
+    }
+    for (int paths = 1; paths < 4; ++paths) EXPECT_EQ(outcomes[paths], outcomes[0]) << paths;
   }
 }
 

@@ -119,6 +119,12 @@ void FakeDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* data
     throw;
   }
   if (!file.writable) throw RunError(err::kPathFileAccess);
+  // Past its size limit a file takes nothing, as a real file system refuses
+  // a write beyond its largest file (a wild offset fails here, not the test).
+  if (offset > kMaxFileBytes || n > kMaxFileBytes - offset) {
+    throw RunError(err::kDiskFull,
+                   ErrorContext{file.name, 0, "write", "beyond the fake disk's limit"});
+  }
   store(n);
 }
 

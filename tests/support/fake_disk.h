@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -43,6 +44,9 @@ FakeFile ReadOnlyFile(const std::string& bytes);
 
 class FakeDisk : public Disk {
  public:
+  // The largest file it holds; a write beyond fails with 61 and stores nothing.
+  static constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
+
   std::map<std::string, FakeFile> files;
   // Names under these prefixes lie in a directory that does not exist.
   std::set<std::string> missing_directories;

@@ -542,18 +542,6 @@ void WindowsDisk::Truncate(Handle h, std::uint64_t length) {
   }
 }
 
-std::uint64_t WindowsDisk::LinkCount(Handle h) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(Get(h), &info)) {
-    throw RunError(RunErrorForWindowsError(GetLastError(), DiskOp::kLength));
-  }
-  return info.nNumberOfLinks;
-}
-
-std::size_t WindowsDisk::SpellingCount(const std::string& name) {
-  return AttributesOf(WideName(name)) == INVALID_FILE_ATTRIBUTES ? 0 : 1;
-}
-
 void WindowsDisk::Remove(const std::string& name) {
   const std::wstring wide = SystemName(name);
   const std::string path = Narrow(wide);

@@ -537,8 +537,11 @@ void WindowsDisk::Truncate(Handle h, std::uint64_t length) {
   if (Length(h) <= length) return;
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
-  if (!SetFileInformationByHandle(Get(h), FileEndOfFileInfo, &end, sizeof end)) {
-    throw RunError(RunErrorForWindowsError(GetLastError(), DiskOp::kWrite));
+  const OpenFile& open = Get(h);
+  if (!SetFileInformationByHandle(open.handle, FileEndOfFileInfo, &end, sizeof end)) {
+    const DWORD system_error = GetLastError();
+    throw RunError(RunErrorForWindowsError(system_error, DiskOp::kWrite),
+                   ErrorContext{open.path, 0, "shorten", SystemReason(system_error)});
   }
 }
 

@@ -537,21 +537,12 @@ void WindowsDisk::Truncate(Handle h, std::uint64_t length) {
   if (Length(h) <= length) return;
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
-  if (!SetFileInformationByHandle(Get(h), FileEndOfFileInfo, &end, sizeof end)) {
-    throw RunError(RunErrorForWindowsError(GetLastError(), DiskOp::kWrite));
+  const OpenFile& open = Get(h);
+  if (!SetFileInformationByHandle(open.handle, FileEndOfFileInfo, &end, sizeof end)) {
+    const DWORD system_error = GetLastError();
+    throw RunError(RunErrorForWindowsError(system_error, DiskOp::kWrite),
+                   ErrorContext{open.path, 0, "shorten", SystemReason(system_error)});
   }
-}
-
-std::uint64_t WindowsDisk::LinkCount(Handle h) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(Get(h), &info)) {
-    throw RunError(RunErrorForWindowsError(GetLastError(), DiskOp::kLength));
-  }
-  return info.nNumberOfLinks;
-}
-
-std::size_t WindowsDisk::SpellingCount(const std::string& name) {
-  return AttributesOf(WideName(name)) == INVALID_FILE_ATTRIBUTES ? 0 : 1;
 }
 
 void WindowsDisk::Remove(const std::string& name) {

@@ -1,7 +1,6 @@
 #include "tamor_messages/queue_check.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <map>
 #include <tuple>
@@ -24,15 +23,15 @@ struct Span {
 class Findings {
  public:
   void Add(FindingKind kind, std::vector<int> entries, std::string message) {
-    if (listed_[Index(kind)] == kFindingsListedPerKind) {
-      ++not_listed_[Index(kind)];
+    if (listed_[kind] == kFindingsListedPerKind) {
+      ++not_listed_[kind];
       return;
     }
-    ++listed_[Index(kind)];
+    ++listed_[kind];
     list_.push_back({kind, std::move(entries), std::move(message), 0});
   }
   // Findings of this kind that are counted without being made.
-  void Count(FindingKind kind, std::uint64_t n) { not_listed_[Index(kind)] += n; }
+  void Count(FindingKind kind, std::uint64_t n) { not_listed_[kind] += n; }
   // The list, with a line after the last listed finding of each kind that
   // counts those not listed.
   std::vector<Finding> Take() {
@@ -40,8 +39,8 @@ class Findings {
     for (std::size_t i = 0; i < list_.size(); ++i) {
       const FindingKind kind = list_[i].kind;
       out.push_back(std::move(list_[i]));
-      const std::uint64_t rest = not_listed_[Index(kind)];
-      if (rest == 0 || --listed_[Index(kind)] != 0) continue;
+      const std::uint64_t rest = not_listed_[kind];
+      if (rest == 0 || --listed_[kind] != 0) continue;
       out.push_back(
           {kind, {}, "and " + to_string(rest) + " more findings of this kind, not listed", rest});
     }
@@ -50,11 +49,9 @@ class Findings {
   }
 
  private:
-  static std::size_t Index(FindingKind kind) { return static_cast<std::size_t>(kind); }
-  static constexpr std::size_t kKinds = static_cast<std::size_t>(FindingKind::kUnreferenced) + 1;
   std::vector<Finding> list_;
-  std::array<std::size_t, kKinds> listed_{};
-  std::array<std::uint64_t, kKinds> not_listed_{};
+  std::map<FindingKind, std::size_t> listed_;
+  std::map<FindingKind, std::uint64_t> not_listed_;
 };
 
 std::vector<int> AllEntries(const QueueIndex& index) {
@@ -266,6 +263,17 @@ void CheckCoverage(std::vector<Span> spans, std::uint64_t text_length, Findings&
 
 std::vector<Finding> CheckQueue(const Queue& queue) {
   Findings findings;
+  for (const QueueFileInfo* file : {&queue.text_file, &queue.pointer_file}) {
+    if (file->spellings.empty()) continue;
+    std::string names;
+    for (const std::string& path : file->spellings) {
+      names += (names.empty() ? "" : ", ") + path.substr(path.find_last_of("/\\") + 1);
+    }
+    findings.Add(FindingKind::kSecondSpelling, {},
+                 (file == &queue.text_file ? "MESS.EXT" : "MESSPNT.EXT") +
+                     std::string(" is there in ") + to_string(file->spellings.size()) +
+                     " spellings: " + names + "; tamor posts nothing (error 75)");
+  }
   if (queue.NothingQueued()) return findings.Take();
   const QueueIndex& index = queue.index;
   if (!queue.pointer_file.present) {

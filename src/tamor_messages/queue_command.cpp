@@ -20,6 +20,11 @@ namespace tamor::tamor_messages {
 
 namespace {
 
+// The exit statuses.
+constexpr int kConsistent = 0;
+constexpr int kInconsistent = 1;
+constexpr int kUnreadable = 2;  // also a command line that makes no sense
+
 // The usage, which a wrong command line gets; the help begins with it.
 constexpr std::string_view kUsage =
     "Usage: tamor-messages [--race N] [--json] GAMEDIR\n"

@@ -15,10 +15,6 @@
 
 namespace tamor::tamor_messages {
 
-inline constexpr int kConsistent = 0;
-inline constexpr int kInconsistent = 1;
-inline constexpr int kUnreadable = 2;  // also a command line that makes no sense
-
 enum class Action { kList, kPreview, kHelp, kVersion };
 
 struct Options {

@@ -25,9 +25,6 @@ namespace tamor::tamor_messages {
 struct ReadFailure {
   RunError error;
 };
-inline ReadFailure ReadFailureOf(const RunError& e, const std::string& name) {
-  return {RunError(e).AddFile(name)};
-}
 
 // An entry of MESSPNT.EXT with what the reading learnt of its text.
 struct QueueEntry : MessagePointer {

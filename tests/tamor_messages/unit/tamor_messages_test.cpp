@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -665,6 +666,34 @@ TEST(TamorMessages, PreviewOfEachEnding) {
   EXPECT_EQ(lost.status, 2);
   EXPECT_EQ(lost.out, "");
   EXPECT_EQ(lost.err, "tamor-messages: NOWHERE\\MESSPNT.EXT: path not found (error 76)\n");
+}
+
+// A run that ends fatally after its sightings: the preview still has its
+// table, and the JSON its rows as data, from the one outcome of the run.
+TEST(TamorMessages, PreviewOfARunFailingInItsPostsKeepsItsTable) {
+  // A Count beyond what a post can index: the first post ends the run (6).
+  auto put_game = [](FakeDisk& disk) {
+    PutSampleGame(disk);
+    disk.files["G\\MESS.EXT"].bytes = "x";
+    disk.files["G\\MESSPNT.EXT"].bytes = tamor::testing::Int16Bytes(5000);
+  };
+  FakeDisk disk;
+  put_game(disk);
+  const Result text = Inspect(disk, {"--preview", "g"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.out.find("\nSighting table:\n     \n     JG Owner"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("\nEnding: fatal: *** Unrecoverable Error:  6  0 \n"), std::string::npos)
+      << text.out;
+
+  FakeDisk again;
+  put_game(again);
+  const nlohmann::json doc =
+      nlohmann::json::parse(Inspect(again, {"--json", "--preview", "g"}).out);
+  EXPECT_EQ(doc["preview"]["ending"], "fatal");
+  EXPECT_EQ(doc["preview"]["sighting_table"].size(), 4U);
+  EXPECT_EQ(doc["preview"]["sighting_table_lines"].size(),
+            8U);  // blank, header, empty, 4 rows, blank
 }
 
 TEST(TamorMessages, PreviewGivesTheTablesOfTheRun) {

@@ -21,7 +21,8 @@ inline constexpr std::size_t kUfoXOffset = 62;
 inline constexpr std::size_t kUfoYOffset = 64;
 // UFO.HST is read ahead in whole records, about 128 KiB at a time, so that no
 // record straddles two reads.
-inline constexpr std::size_t kUfoReadAhead = (128 * 1024 / kUfoRecordSize) * kUfoRecordSize;
+inline constexpr std::size_t kUfoReadAhead =
+    (std::size_t{128} * 1024 / kUfoRecordSize) * kUfoRecordSize;
 
 // " Digesting <GameDir>UFO.HST", then the scan of the whole file into the
 // gates' `owner`, `x` and `y`; gives `gates_found`.

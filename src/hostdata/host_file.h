@@ -14,7 +14,7 @@
 namespace tamor {
 
 // Bytes read ahead of a record, so a long file costs few system calls.
-inline constexpr std::size_t kReadAhead = 64 * 1024;
+inline constexpr std::size_t kReadAhead = std::size_t{64} * 1024;
 
 // One open file of the game directory. It is used through the operations
 // below, and only through them.

@@ -26,7 +26,7 @@ class RunLog {
   void Close();
 
  private:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
   Disk& disk_;
   Disk::Handle handle_;
   bool open_ = true;

@@ -13,10 +13,11 @@ class Text {
   static constexpr std::size_t kMaxLength = 32767;
 
   Text() = default;
-  // Raises run error 5 when the bytes exceed the text limit.
-  Text(std::string_view bytes);  // NOLINT: texts are written as literals throughout
-  Text(const char* bytes) : Text(std::string_view(bytes)) {}         // NOLINT
-  Text(const std::string& bytes) : Text(std::string_view(bytes)) {}  // NOLINT
+  // Raises run error 5 when the bytes exceed the text limit. Implicit, as
+  // texts are written as literals throughout.
+  Text(std::string_view bytes);
+  Text(const char* bytes) : Text(std::string_view(bytes)) {}
+  Text(const std::string& bytes) : Text(std::string_view(bytes)) {}
 
   std::size_t size() const { return bytes_.size(); }
   bool empty() const { return bytes_.empty(); }

@@ -67,7 +67,7 @@ class StandardOutput : public Output {
   std::string Flush() override;
 
  private:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
   std::string buffer_;
 };
 

@@ -15,8 +15,8 @@
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/sample_game.h"
-#include "tamor_messages/report_output.h"
 #include "tamor_messages/queue_command.h"
+#include "tamor_messages/report_output.h"
 
 namespace tamor::testing::tamor_messages {
 

@@ -16,8 +16,8 @@
 #include "support/run_harness.h"
 #include "support/sample_game.h"
 #include "support/tamor_messages_expected.h"
-#include "tamor_messages/report_output.h"
 #include "tamor_messages/queue_command.h"
+#include "tamor_messages/report_output.h"
 
 namespace tamor::tamor_messages {
 namespace {

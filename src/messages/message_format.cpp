@@ -25,11 +25,11 @@ std::size_t WholeEntries(std::int16_t count, std::uint64_t file_length) {
       std::min<std::uint64_t>(whole, static_cast<std::uint64_t>(count)));
 }
 
+}  // namespace
+
 MessagePointer GetMessagePointer(const unsigned char* at) {
   return {GetInt16(at), GetInt32(at + 2), GetInt16(at + 6)};
 }
-
-}  // namespace
 
 void PutMessagePointer(unsigned char* at, const MessagePointer& pointer) {
   PutInt16(at, pointer.recipient);

@@ -41,8 +41,9 @@ struct MessagePointer {
   std::int16_t length = 0;
 };
 
-// The entry's 8 bytes at `at` (ReadPointerIndex reads them back).
+// The entry's 8 bytes at `at`, and back.
 void PutMessagePointer(unsigned char* at, const MessagePointer& pointer);
+MessagePointer GetMessagePointer(const unsigned char* at);
 // Where the entry after `count` entries lies: 2 + 8 x count.
 inline std::uint64_t EntryOffset(std::int16_t count) {
   return kCountSize + kMessagePointerSize * static_cast<std::uint64_t>(count);

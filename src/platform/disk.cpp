@@ -40,4 +40,14 @@ bool Disk::RemoveIfExists(const std::string& name) {
   }
 }
 
+void Disk::Truncate(Handle, std::uint64_t) {
+  Refuse("", "shorten", "this disk cannot shorten a file");
+}
+
+std::uint64_t Disk::LinkCount(Handle) { Refuse("", "count the names", "this disk cannot tell"); }
+
+std::size_t Disk::SpellingCount(const std::string& name) {
+  Refuse(name, "look for other spellings", "this disk cannot tell");
+}
+
 }  // namespace tamor

@@ -62,6 +62,17 @@ class Disk {
   // file without raising does so.
   virtual std::optional<Handle> OpenIfExists(const std::string& name, OpenMode mode);
   virtual bool RemoveIfExists(const std::string& name);
+
+  // Only the taking back of a run's messages shortens a file or asks how
+  // many names it has; a disk that cannot tell or do it refuses (75).
+  // Shortens a file opened for writing to `length` bytes, failing as a
+  // write does; a file no longer than that is left as it is.
+  virtual void Truncate(Handle h, std::uint64_t length);
+  // How many directory entries name the open file (its hard links).
+  virtual std::uint64_t LinkCount(Handle h);
+  // How many entries of the file's directory spell the name `name` in any
+  // case: 1 or 0 where the file system ignores case.
+  virtual std::size_t SpellingCount(const std::string& name);
 };
 
 }  // namespace tamor

@@ -532,6 +532,37 @@ bool PosixDisk::RemoveResolved(Resolved& resolved, bool missing_is_result) {
   return true;
 }
 
+void PosixDisk::Truncate(Handle h, std::uint64_t length) {
+  if (OpenFile* file = Tracked(h)) file->length_known = false;
+  struct stat st;
+  if (::fstat(h, &st) != 0) RaiseErrno(errno, DiskOp::kLength, PathOf(h), "take the length");
+  if (static_cast<std::uint64_t>(st.st_size) <= length) return;
+  int result;
+  do {
+    result = ::ftruncate(h, static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) RaiseErrno(errno, DiskOp::kWrite, PathOf(h), "shorten");
+}
+
+std::uint64_t PosixDisk::LinkCount(Handle h) {
+  struct stat st;
+  if (::fstat(h, &st) != 0) RaiseErrno(errno, DiskOp::kLength, PathOf(h), "count the names");
+  return static_cast<std::uint64_t>(st.st_nlink);
+}
+
+std::size_t PosixDisk::SpellingCount(const std::string& name) {
+  const std::string& path = Resolve(name);
+  const std::vector<std::string> components = Components(name);
+  if (components.empty()) return 0;
+  const std::string dir = Parent(path);
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) RaiseErrno(errno, DiskOp::kOpen, dir, "list the directory");
+  std::size_t count = 0;
+  while (dirent* e = ::readdir(d)) count += posix::SameLetters(e->d_name, components.back());
+  ::closedir(d);
+  return count;
+}
+
 void PosixDisk::Close(Handle h) {
   const std::string& path = PathOf(h);  // a name's path lives as long as the disk
   if (OpenFile* file = Tracked(h)) *file = OpenFile{};

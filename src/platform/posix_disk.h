@@ -72,6 +72,10 @@ class PosixDisk : public Disk {
   void Close(Handle h) override;
   std::optional<Handle> OpenIfExists(const std::string& name, OpenMode mode) override;
   bool RemoveIfExists(const std::string& name) override;
+  void Truncate(Handle h, std::uint64_t length) override;
+  std::uint64_t LinkCount(Handle h) override;
+  // Counted in a fresh listing of the directory, not the run's own.
+  std::size_t SpellingCount(const std::string& name) override;
 
   // The path on this system for a run's file name (exposed for tests).
   const std::string& Resolve(const std::string& name);

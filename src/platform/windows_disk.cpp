@@ -169,6 +169,27 @@ std::uint64_t WindowsDisk::Length(Handle h) {
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
+void WindowsDisk::Truncate(Handle h, std::uint64_t length) {
+  if (Length(h) <= length) return;
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+  if (!SetFileInformationByHandle(Get(h), FileEndOfFileInfo, &end, sizeof end)) {
+    throw RunError(RunErrorForWindowsError(GetLastError(), DiskOp::kWrite));
+  }
+}
+
+std::uint64_t WindowsDisk::LinkCount(Handle h) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(Get(h), &info)) {
+    throw RunError(RunErrorForWindowsError(GetLastError(), DiskOp::kLength));
+  }
+  return info.nNumberOfLinks;
+}
+
+std::size_t WindowsDisk::SpellingCount(const std::string& name) {
+  return AttributesOf(WideName(name)) == INVALID_FILE_ATTRIBUTES ? 0 : 1;
+}
+
 void WindowsDisk::Remove(const std::string& name) {
   const std::wstring wide = WideName(name);
   const DWORD attributes = AttributesOf(wide);

@@ -45,6 +45,10 @@ class WindowsDisk : public Disk {
   std::uint64_t Length(Handle h) override;
   void Remove(const std::string& name) override;
   void Close(Handle h) override;
+  void Truncate(Handle h, std::uint64_t length) override;
+  std::uint64_t LinkCount(Handle h) override;
+  // The file system ignores case: 1 when the file exists, else 0.
+  std::size_t SpellingCount(const std::string& name) override;
 
  private:
   void* Get(Handle h) const;

@@ -13,10 +13,6 @@ namespace tamor::tamor_messages {
 
 namespace {
 
-// Members in the order they are set, so that the document reads like the
-// text listing.
-using Json = nlohmann::ordered_json;
-
 // A decoded line as a JSON string: a code from 0 up as the Latin-1
 // character of that code, a negative code (a stored byte that no text
 // encodes) as the text report shows it, its value in angle brackets.
@@ -40,65 +36,6 @@ Json LinesJson(std::string_view stored) {
   return lines;
 }
 
-// The name of a finding's kind in the document: "count-mismatch", "overlap"...
-std::string_view FindingKindName(FindingKind kind) {
-  switch (kind) {
-    case FindingKind::kTextFileMissing:
-      return "text-file-missing";
-    case FindingKind::kPointerFileMissing:
-      return "pointer-file-missing";
-    case FindingKind::kCountUnreadable:
-      return "count-unreadable";
-    case FindingKind::kCountNegative:
-      return "count-negative";
-    case FindingKind::kCountMismatch:
-      return "count-mismatch";
-    case FindingKind::kNoSuchRace:
-      return "no-such-race";
-    case FindingKind::kNoText:
-      return "no-text";
-    case FindingKind::kBeforeStart:
-      return "before-start";
-    case FindingKind::kBeyondEnd:
-      return "beyond-end";
-    case FindingKind::kPastEnd:
-      return "past-end";
-    case FindingKind::kOverlap:
-      return "overlap";
-    case FindingKind::kQueuedTwice:
-      return "queued-twice";
-    case FindingKind::kUnreferenced:
-      return "unreferenced";
-  }
-  return "unknown";
-}
-
-// {"name", "present", "size"}: a file of the queue.
-Json FileJson(std::string_view name, bool present, std::uint64_t size) {
-  return Json{{"name", Latin1ToUtf8(name)}, {"present", present}, {"size", size}};
-}
-
-// {"number", "race", "position", "length", "lines"}: one entry and its text
-// (`stored`, the bytes of MESS.EXT it names) decoded as the text report
-// decodes it (ForEachDecodedLine): a code from 0 up as the Latin-1
-// character of that code, a negative one, which no text encodes, as "<-13>"
-// as the text report shows it. An entry without text has no lines.
-Json EntryJson(int number, std::int16_t race, std::int32_t position, std::int16_t length,
-               std::string_view stored) {
-  return Json{{"number", number},
-              {"race", race},
-              {"position", position},
-              {"length", length},
-              {"lines", LinesJson(stored)}};
-}
-
-// {"kind", "entries", "message"}: a finding of the check, the entries it
-// concerns by number, and its line of the text listing.
-Json FindingJson(std::string_view kind, const std::vector<int>& entries, std::string_view message) {
-  return Json{
-      {"kind", Latin1ToUtf8(kind)}, {"entries", entries}, {"message", Latin1ToUtf8(message)}};
-}
-
 // The rows of the run log's sighting table as data:
 // {"gate", "owner", "seen_by": [race 1 ... race 11]}.
 Json SightingTableJson(const std::vector<SightingRow>& rows) {
@@ -111,13 +48,6 @@ Json SightingTableJson(const std::vector<SightingRow>& rows) {
     table.push_back(Json{{"gate", row.gate_id}, {"owner", row.owner}, {"seen_by", seen_by}});
   }
   return table;
-}
-
-// Texts as JSON strings, one each.
-Json TextsJson(const std::vector<std::string>& texts) {
-  Json array = Json::array();
-  for (const std::string& t : texts) array.push_back(Latin1ToUtf8(t));
-  return array;
 }
 
 // An object written member by member: `{` on the first line, one member per
@@ -187,6 +117,62 @@ std::optional<ReadFailure> WriteEntries(ObjectWriter& w, std::string_view key,
 }
 
 }  // namespace
+
+std::string_view FindingKindName(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::kTextFileMissing:
+      return "text-file-missing";
+    case FindingKind::kPointerFileMissing:
+      return "pointer-file-missing";
+    case FindingKind::kCountUnreadable:
+      return "count-unreadable";
+    case FindingKind::kCountNegative:
+      return "count-negative";
+    case FindingKind::kCountMismatch:
+      return "count-mismatch";
+    case FindingKind::kNoSuchRace:
+      return "no-such-race";
+    case FindingKind::kNoText:
+      return "no-text";
+    case FindingKind::kBeforeStart:
+      return "before-start";
+    case FindingKind::kBeyondEnd:
+      return "beyond-end";
+    case FindingKind::kPastEnd:
+      return "past-end";
+    case FindingKind::kOverlap:
+      return "overlap";
+    case FindingKind::kQueuedTwice:
+      return "queued-twice";
+    case FindingKind::kUnreferenced:
+      return "unreferenced";
+  }
+  return "unknown";
+}
+
+Json FileJson(std::string_view name, bool present, std::uint64_t size) {
+  return Json{{"name", Latin1ToUtf8(name)}, {"present", present}, {"size", size}};
+}
+
+Json EntryJson(int number, std::int16_t race, std::int32_t position, std::int16_t length,
+               std::string_view stored) {
+  return Json{{"number", number},
+              {"race", race},
+              {"position", position},
+              {"length", length},
+              {"lines", LinesJson(stored)}};
+}
+
+Json TextsJson(const std::vector<std::string>& texts) {
+  Json array = Json::array();
+  for (const std::string& t : texts) array.push_back(Latin1ToUtf8(t));
+  return array;
+}
+
+Json FindingJson(std::string_view kind, const std::vector<int>& entries, std::string_view message) {
+  return Json{
+      {"kind", Latin1ToUtf8(kind)}, {"entries", entries}, {"message", Latin1ToUtf8(message)}};
+}
 
 std::optional<ReadFailure> WriteListingJson(Output& out, std::string_view game_dir,
                                             const Queue& queue, MessageTexts& texts,

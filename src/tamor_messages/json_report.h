@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,31 @@
 #include "tamor_messages/report_output.h"
 
 namespace tamor::tamor_messages {
+
+// Members in the order they are set, so that the document reads like the
+// text listing.
+using Json = nlohmann::ordered_json;
+
+// {"name", "present", "size"}: a file of the queue.
+Json FileJson(std::string_view name, bool present, std::uint64_t size);
+
+// {"number", "race", "position", "length", "lines"}: one entry and its text
+// (`stored`, the bytes of MESS.EXT it names) decoded as the text report
+// decodes it (ForEachDecodedLine): a code from 0 up as the Latin-1
+// character of that code, a negative one, which no text encodes, as "<-13>"
+// as the text report shows it. An entry without text has no lines.
+Json EntryJson(int number, std::int16_t race, std::int32_t position, std::int16_t length,
+               std::string_view stored);
+
+// {"kind", "entries", "message"}: a finding of the check, the entries it
+// concerns by number, and its line of the text listing.
+Json FindingJson(std::string_view kind, const std::vector<int>& entries, std::string_view message);
+
+// Texts as JSON strings, one each.
+Json TextsJson(const std::vector<std::string>& texts);
+
+// The name of a finding's kind in the document: "count-mismatch", "overlap"...
+std::string_view FindingKindName(FindingKind kind);
 
 // The documents of --json. Each is written as it is made, one entry at a
 // time, so that memory does not grow with the queue: an object of one

@@ -153,6 +153,25 @@ void PreviewDisk::Remove(const std::string& name) {
   files_[name] = std::move(gone);
 }
 
+void PreviewDisk::Truncate(Handle h, std::uint64_t length) {
+  OpenFile& file = Get(h);
+  if (!file.writable) throw RunError(err::kPathFileAccess);
+  Changes& c = ChangesOf(file);
+  if (c.length <= length) return;
+  c.length = length;
+  c.base_length = std::min(c.base_length, length);
+  for (auto run = c.written.begin(); run != c.written.end();) {
+    if (run->first >= length) {
+      run = c.written.erase(run);
+      continue;
+    }
+    if (run->first + run->second.size() > length) {
+      run->second.resize(static_cast<std::size_t>(length - run->first));
+    }
+    ++run;
+  }
+}
+
 void PreviewDisk::Close(Handle h) {
   OpenFile& file = Get(h);
   std::optional<Handle> under = file.under;

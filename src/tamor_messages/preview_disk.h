@@ -31,6 +31,7 @@ class PreviewDisk : public Disk {
   std::uint64_t Length(Handle h) override;
   void Remove(const std::string& name) override;
   void Close(Handle h) override;
+  void Truncate(Handle h, std::uint64_t length) override;
 
   // Whether the run changed, created or deleted the file of this name.
   bool Changed(const std::string& name) const { return files_.count(name) != 0; }

@@ -9,6 +9,7 @@
 #include "run/run_error.h"
 #include "run/version.h"
 #include "tamor_messages/json_report.h"
+#include "tamor_messages/last_run_removal.h"
 #include "tamor_messages/preview.h"
 #include "tamor_messages/preview_disk.h"
 #include "tamor_messages/queue_check.h"
@@ -20,16 +21,12 @@ namespace tamor::tamor_messages {
 
 namespace {
 
-// The exit statuses.
-constexpr int kConsistent = 0;
-constexpr int kInconsistent = 1;
-constexpr int kUnreadable = 2;  // also a command line that makes no sense
-
 // The usage, which a wrong command line gets; the help begins with it.
 constexpr std::string_view kUsage =
     "Usage: tamor-messages [--race N] [--json] GAMEDIR\n"
     "       tamor-messages --preview [--race N] [--json]\n"
-    "                      [--map FILE.svg [--force]] GAMEDIR\n";
+    "                      [--map FILE.svg [--force]] GAMEDIR\n"
+    "       tamor-messages --remove-last-run [--apply] [--json] GAMEDIR\n";
 
 // The rest of the help.
 constexpr std::string_view kHelpAfterUsage =
@@ -53,7 +50,7 @@ constexpr std::string_view kHelpAfterUsage =
     "\n"
     "GAMEDIR is found as tamor finds it: each component as typed, else in\n"
     "capitals, else regardless of case. Quote a name with blanks.\n"
-    "Nothing in it is created, changed or deleted.\n"
+    "Nothing in it is created, changed or deleted, except by --apply.\n"
     "\n"
     "  --race N    list only the entries for race N (1 to 11); the check\n"
     "              still covers all\n"
@@ -67,8 +64,18 @@ constexpr std::string_view kHelpAfterUsage =
     "              ship that sights it. Only FILE.svg is written; an existing\n"
     "              file is left alone\n"
     "  --force     let --map replace an existing FILE.svg (never through a link)\n"
+    "  --remove-last-run\n"
+    "              show the posts of the last run of tamor at the end of the\n"
+    "              queue (from its announcement to race 1 on) and the bytes of\n"
+    "              MESS.EXT that go with them, and the check as it would be\n"
+    "              without them; nothing is changed. Refused, with status 1,\n"
+    "              when the queue has other findings, a file has a second\n"
+    "              spelling, or anything after the run is not tamor's\n"
+    "  --apply     with --remove-last-run: remove them (Count first, then\n"
+    "              MESS.EXT, then MESSPNT.EXT shortened), then check again\n"
     "  --json      print one JSON document instead of the text: the listing and\n"
-    "              the check, or the preview; texts are Latin-1 taken to UTF-8\n"
+    "              the check, the preview, or the removal; texts are Latin-1\n"
+    "              taken to UTF-8\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n"
     "  --          the arguments after it are no options\n"
@@ -76,7 +83,10 @@ constexpr std::string_view kHelpAfterUsage =
     "Exit status: 0 the files are consistent (with --preview: the run would\n"
     "complete or find no configuration), 1 they are not (the run would end\n"
     "fatally), 2 a file cannot be read, the output or the map cannot be\n"
-    "written, or the command line is wrong.\n";
+    "written, or the command line is wrong. With --remove-last-run: 0 the\n"
+    "queue is (or would be) consistent afterwards, 1 nothing is removed (the\n"
+    "reason is shown) or the queue is still not consistent, 2 as above or a\n"
+    "step of the removal failed.\n";
 
 // A race from 1 to 11, written in decimal digits only.
 std::optional<std::int16_t> ParseRace(std::string_view text) {
@@ -183,7 +193,7 @@ CommandLine ParseOptions(const std::vector<std::string>& args) {
   Options options;
   std::vector<std::string> operands;
   bool options_end = false;
-  bool help = false, version = false, preview = false;
+  bool help = false, version = false, preview = false, remove = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (options_end || arg.size() < 2 || arg[0] != '-') {
@@ -200,6 +210,10 @@ CommandLine ParseOptions(const std::vector<std::string>& args) {
       preview = true;
     } else if (arg == "--json") {
       options.json = true;
+    } else if (arg == "--remove-last-run") {
+      remove = true;
+    } else if (arg == "--apply") {
+      options.apply = true;
     } else if (arg == "--force") {
       options.force = true;
     } else if (arg == "--map" || arg.starts_with("--map=")) {
@@ -241,8 +255,13 @@ CommandLine ParseOptions(const std::vector<std::string>& args) {
   }
   if (options.map_file && !preview) return std::string("--map goes with --preview");
   if (options.force && !options.map_file) return std::string("--force goes with --map");
+  if (options.apply && !remove) return std::string("--apply goes with --remove-last-run");
+  if (remove && (preview || options.map_file || options.race)) {
+    return std::string("--remove-last-run goes with --apply and --json only");
+  }
   options.game_dir = operands.front();
   if (preview) options.action = Action::kPreview;
+  if (remove) options.action = Action::kRemoveLastRun;
   return options;
 }
 
@@ -264,6 +283,8 @@ int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, 
         return Finished(out, err, kConsistent);
       case Action::kPreview:
         return Preview(disk, clock, options, out, err);
+      case Action::kRemoveLastRun:
+        return RemoveLastRun(disk, options, out, err);
       case Action::kList:
         break;
     }

@@ -1,5 +1,6 @@
 // tamor-messages: lists and checks the messages queued for the host in a
-// game directory, or previews what a run of tamor would queue. Only reads.
+// game directory, or previews what a run of tamor would queue; only reads,
+// but for the removal of the last run's messages (last_run_removal.h).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,11 @@
 
 namespace tamor::tamor_messages {
 
-enum class Action { kList, kPreview, kHelp, kVersion };
+inline constexpr int kConsistent = 0;
+inline constexpr int kInconsistent = 1;
+inline constexpr int kUnreadable = 2;  // also a command line that makes no sense
+
+enum class Action { kList, kPreview, kRemoveLastRun, kHelp, kVersion };
 
 struct Options {
   Action action = Action::kList;
@@ -24,6 +29,7 @@ struct Options {
   bool json = false;                    // one JSON document in place of the text
   std::optional<std::string> map_file;  // the preview's SVG map, a path of this system
   bool force = false;                   // the map may replace an existing file
+  bool apply = false;                   // --remove-last-run removes, not only shows
 };
 
 // The options, or what is wrong with the command line.

@@ -10,11 +10,6 @@ namespace tamor::tamor_messages {
 
 namespace {
 
-// The failure, naming the file where the disk did not.
-ReadFailure ReadFailureOf(const RunError& e, const std::string& name) {
-  return {RunError(e).AddFile(name)};
-}
-
 // 64-bit FNV-1a.
 std::uint64_t HashBytes(std::string_view bytes) {
   std::uint64_t hash = 14695981039346656037ULL;

@@ -25,6 +25,10 @@ namespace tamor::tamor_messages {
 struct ReadFailure {
   RunError error;
 };
+// The failure, naming the file where the disk did not.
+inline ReadFailure ReadFailureOf(const RunError& e, const std::string& name) {
+  return {RunError(e).AddFile(name)};
+}
 
 // An entry of MESSPNT.EXT with what the reading learnt of its text.
 struct QueueEntry : MessagePointer {

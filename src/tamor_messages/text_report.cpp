@@ -90,8 +90,8 @@ void AppendDecodedLine(std::string& out, std::string_view stored_line) {
   out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
-// A name (the game directory's bytes among it) with its control codes
-// shown as codes, so that none reaches the terminal; other bytes as they are.
+}  // namespace
+
 std::string NameText(std::string_view name) {
   std::string text;
   text.reserve(name.size());
@@ -106,6 +106,8 @@ std::string NameText(std::string_view name) {
   return text;
 }
 
+namespace {
+
 void Line(Output& out, std::string_view line) {
   out.Write(line);
   out.Write("\n");
@@ -117,13 +119,13 @@ void IndentedLine(Output& out, std::string_view line) {
   Line(out, line);
 }
 
+}  // namespace
+
 std::string FileLine(const QueueFileInfo& file) {
   return NameText(file.name) + ": " +
          (file.present ? BytesText(file.length) : std::string("missing"));
 }
 
-// One entry: its line, then its decoded text indented beneath it, made in
-// `buffer` and written at once.
 void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored, std::string& buffer) {
   buffer.assign("\nEntry ");
   buffer += std::to_string(e.number);
@@ -142,6 +144,8 @@ void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored, std::
   });
   out.Write(buffer);
 }
+
+namespace {
 
 // The entries from `first` (an index into the list), or those for `race`.
 std::optional<ReadFailure> PrintEntries(Output& out, const std::vector<QueueEntry>& entries,

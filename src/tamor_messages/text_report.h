@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "tamor_messages/queue_check.h"
@@ -15,6 +17,17 @@
 namespace tamor::tamor_messages {
 
 struct PreviewResult;
+
+// A name (the game directory's bytes among it) with its control codes
+// shown as codes, so that none reaches the terminal; other bytes as they are.
+std::string NameText(std::string_view name);
+
+// "G\MESS.EXT: 5516 bytes", or "...: missing".
+std::string FileLine(const QueueFileInfo& file);
+
+// One entry: its line, then its decoded text indented beneath it, made in
+// `buffer` and written at once.
+void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored, std::string& buffer);
 
 // The two files, then every entry of the queue (or only those for `race`)
 // with its text read from `texts`.

@@ -1,6 +1,7 @@
 #include "support/fake_disk.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "run/run_error.h"
 
@@ -119,6 +120,12 @@ void FakeDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* data
     throw;
   }
   if (!file.writable) throw RunError(err::kPathFileAccess);
+  // Past its size limit a file takes nothing, as a real file system refuses
+  // a write beyond its largest file (a wild offset fails here, not the test).
+  if (offset > kMaxFileBytes || n > kMaxFileBytes - offset) {
+    throw RunError(err::kDiskFull,
+                   ErrorContext{file.name, 0, "write", "beyond the fake disk's limit"});
+  }
   store(n);
 }
 
@@ -135,6 +142,28 @@ void FakeDisk::Remove(const std::string& name) {
   if (it == files.end()) throw RunError(err::kFileNotFound);
   if (it->second.read_only || it->second.directory) throw RunError(err::kPathFileAccess);
   files.erase(it);
+}
+
+void FakeDisk::Truncate(Handle h, std::uint64_t length) {
+  OpenFile& file = Get(h);
+  Enter(DiskOp::kWrite, file.name);
+  if (!file.writable) throw RunError(err::kPathFileAccess);
+  std::string& bytes = files[file.name].bytes;
+  if (bytes.size() > length) bytes.resize(static_cast<std::size_t>(length));
+}
+
+std::uint64_t FakeDisk::LinkCount(Handle h) { return files[Get(h).name].links; }
+
+std::size_t FakeDisk::SpellingCount(const std::string& name) {
+  auto folded = [](const std::string& s) {
+    std::string f = s;
+    for (char& c : f) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return f;
+  };
+  const std::string wanted = folded(name);
+  std::size_t count = 0;
+  for (const auto& [stored, file] : files) count += folded(stored) == wanted;
+  return count;
 }
 
 void FakeDisk::Close(Handle h) {

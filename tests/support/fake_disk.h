@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,6 +18,7 @@ struct FakeFile {
   std::string bytes{};
   bool read_only = false;
   bool directory = false;
+  std::uint64_t links = 1;  // the names it has (hard links)
 };
 
 struct DiskCall {
@@ -43,6 +45,9 @@ FakeFile ReadOnlyFile(const std::string& bytes);
 
 class FakeDisk : public Disk {
  public:
+  // The largest file it holds; a write beyond fails with 61 and stores nothing.
+  static constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
+
   std::map<std::string, FakeFile> files;
   // Names under these prefixes lie in a directory that does not exist.
   std::set<std::string> missing_directories;
@@ -63,6 +68,11 @@ class FakeDisk : public Disk {
   std::uint64_t Length(Handle h) override;
   void Remove(const std::string& name) override;
   void Close(Handle h) override;
+  // A write (DiskOp::kWrite) that shortens the file.
+  void Truncate(Handle h, std::uint64_t length) override;
+  std::uint64_t LinkCount(Handle h) override;
+  // The files whose names differ from `name` in case only, itself included.
+  std::size_t SpellingCount(const std::string& name) override;
 
   bool Exists(const std::string& name) const { return files.count(name) != 0; }
   const std::string& Bytes(const std::string& name) const { return files.at(name).bytes; }

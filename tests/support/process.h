@@ -12,13 +12,34 @@ namespace tamor::testing {
 struct ProcessResult {
   std::string out;
   std::string err;
-  int status = -1;         // the exit status; -1 when the child did not exit normally
+  int status = -1;         // the exit status; -1 when the child did not exit normally or was killed
   bool timed_out = false;  // killed when its time was up
 };
 
+// A run of either program ends in well under a second; one that is still
+// running after this long hangs, and its test fails by name instead of
+// waiting for the test's own timeout. The build sets it (longer where every
+// child starts an emulator first).
+#ifndef TAMOR_CHILD_TIMEOUT_SECONDS
+#define TAMOR_CHILD_TIMEOUT_SECONDS 10
+#endif
+inline constexpr int kDefaultTimeoutSeconds = TAMOR_CHILD_TIMEOUT_SECONDS;
+
 struct ProcessOptions {
-  int timeout_seconds = 0;    // the child is killed after this long; 0: no limit
+  // The child is killed after this long (timed_out is then set); there is
+  // always a limit: 0 or less means the default.
+  int timeout_seconds = kDefaultTimeoutSeconds;
   bool close_stdout = false;  // the child starts with standard output closed (POSIX)
+  // POSIX: the child may write files up to this many bytes long; a write
+  // beyond that fails (EFBIG) in a child that ignores SIGXFSZ, and kills one
+  // that leaves it at its default; 0: no limit.
+  unsigned long long file_size_limit = 0;
+  // The child's standard output is this descriptor instead of a pipe read
+  // into `out` (POSIX); -1: the pipe.
+  int stdout_fd = -1;
+  // NAME=value entries put into the child's environment, in place of those
+  // of the same names (POSIX; on Windows none may be given).
+  std::vector<std::string> environment{};
 };
 
 // Runs `program` with `args` in `directory`, with no standard input. On

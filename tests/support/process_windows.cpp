@@ -54,6 +54,11 @@ void Drain(HANDLE pipe, std::string* sink) {
 
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory, const ProcessOptions& options) {
+  if (!options.environment.empty() || options.stdout_fd >= 0) {
+    throw std::runtime_error(
+        "RunProgram: environment entries and a descriptor for standard "
+        "output are for POSIX only");
+  }
   std::filesystem::path exe(program);
   if (exe.is_relative()) exe = OwnDirectory() / exe;
   std::string command = Quoted(exe.string());
@@ -90,8 +95,9 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
     throw std::runtime_error("cannot start " + exe.string() + " (system error " +
                              std::to_string(start_error) + ")");
   }
-  const DWORD limit =
-      options.timeout_seconds > 0 ? static_cast<DWORD>(options.timeout_seconds) * 1000u : INFINITE;
+  const DWORD limit = static_cast<DWORD>(options.timeout_seconds > 0 ? options.timeout_seconds
+                                                                     : kDefaultTimeoutSeconds) *
+                      1000u;
   std::thread err_reader(Drain, err_read, &result.err);
   std::thread out_reader(Drain, out_read, &result.out);
   if (WaitForSingleObject(child.hProcess, limit) == WAIT_TIMEOUT) {
@@ -103,7 +109,7 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   err_reader.join();
   DWORD code = 0;
   GetExitCodeProcess(child.hProcess, &code);
-  result.status = static_cast<int>(code);
+  result.status = result.timed_out ? -1 : static_cast<int>(code);
   CloseHandle(child.hThread);
   CloseHandle(child.hProcess);
   return result;

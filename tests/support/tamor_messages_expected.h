@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 struct Result {
   std::string out, err;
   int status = -1;
+  bool timed_out = false;  // killed: it did not end within its limit
 };
 
 // tamor-messages run in the test process, on a FakeDisk.
@@ -74,6 +75,8 @@ class Scratch {
 
   Result Run(const std::string& binary, const std::vector<std::string>& args) const {
     const ProcessResult run = RunProgram(binary, args, dir_.path());
+    if (run.timed_out)
+      return {run.out, run.err + "[killed: it did not end within its limit]", -1, true};
     return {run.out, run.err, run.status};
   }
 

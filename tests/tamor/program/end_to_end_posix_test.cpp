@@ -65,11 +65,35 @@ std::time_t LocalTimeOf(const std::string& line) {
   return std::mktime(&local);
 }
 
+// The time a date line names read as UTC; -1 when it names none.
+std::time_t AsUtc(const std::string& line) {
+  if (!IsDateLine(line)) return -1;
+  auto field = [&](std::size_t at, std::size_t width) { return std::stoi(line.substr(at, width)); };
+  std::tm fields{};
+  fields.tm_mon = field(1, 2) - 1;
+  fields.tm_mday = field(4, 2);
+  fields.tm_year = field(7, 4) - 1900;
+  fields.tm_hour = field(14, 2);
+  fields.tm_min = field(17, 2);
+  fields.tm_sec = field(20, 2);
+  return timegm(&fields);
+}
+
+// The date line of a run log: the line after the banner.
+std::string DateLine(const std::string& log) {
+  const std::string banner = LogBanner();
+  if (log.compare(0, banner.size(), banner) != 0) return "<no banner>";
+  const std::size_t end = log.find("\r\n", banner.size());
+  if (end == std::string::npos) return "<no date line>";
+  return log.substr(banner.size(), end - banner.size());
+}
+
 class EndToEnd : public ::testing::Test {
  protected:
   // `diagnostic`: the one line a fatal ending writes on standard error.
   ProcessResult Run(const std::vector<std::string>& args, const std::string& diagnostic = "") {
     ProcessResult result = RunProgram(TAMOR_BINARY, args, work.path());
+    EXPECT_FALSE(result.timed_out) << "the run did not end within its limit";
     EXPECT_EQ(result.err, diagnostic) << "standard error";
     return result;
   }
@@ -100,6 +124,34 @@ TEST_F(EndToEnd, BannerBytesOfScreenAndLog) {
   EXPECT_LE(logged, after + 1) << date_line;
   EXPECT_EQ(log.substr(date_end),
             "\r\n \r\n Jump Gate configuration does not exist,\r\n no reasons to run TAMOR\r\n");
+}
+
+TEST_F(EndToEnd, DateLineIsTheTimeOfTheRunsZone) {
+  // Zones of a fixed offset from UTC, east and west, neither a whole hour:
+  // the date line is the local time there, whatever the machine's own zone.
+  struct Zone {
+    const char* tz;
+    int east_seconds;
+  };
+  for (const Zone zone :
+       {Zone{"<+0530>-05:30", 5 * 3600 + 30 * 60}, Zone{"<-0945>+09:45", -(9 * 3600 + 45 * 60)}}) {
+    SCOPED_TRACE(zone.tz);
+    TempDir fresh;
+    ASSERT_EQ(mkdir((fresh.path() + "/game").c_str(), 0755), 0);
+    ProcessOptions options;
+    options.environment = {std::string("TZ=") + zone.tz};
+    const std::time_t before = std::time(nullptr);
+    const ProcessResult run = RunProgram(TAMOR_BINARY, {"game"}, fresh.path(), options);
+    const std::time_t after = std::time(nullptr);
+    ASSERT_FALSE(run.timed_out) << "the run did not end within its limit";
+    EXPECT_EQ(run.status, 0);
+    const std::string date_line = DateLine(ReadFile(fresh.path() + "/game/tamor.log"));
+    ASSERT_TRUE(IsDateLine(date_line)) << date_line;
+    // The seconds are rounded to the nearest: up to one second past the run.
+    const std::time_t logged = AsUtc(date_line) - zone.east_seconds;
+    EXPECT_GE(logged, before) << date_line;
+    EXPECT_LE(logged, after + 1) << date_line;
+  }
 }
 
 TEST_F(EndToEnd, MissingDirectoryGivesOnlyTheFatalLine76) {
@@ -145,6 +197,7 @@ TEST_F(EndToEnd, OldLogIsReplaced) {
     MakeDir(game);
     WriteFile(game + "/" + old_name, "OLD LOG " + std::string(5000, '\x7f') + "\r\n");
     const ProcessResult run = RunProgram(TAMOR_BINARY, {"game"}, fresh.path());
+    EXPECT_FALSE(run.timed_out) << "the run did not end within its limit";
     EXPECT_EQ(run.status, 0) << old_name;
     EXPECT_EQ(run.err, "");
     ASSERT_EQ(Entries(game), (std::set<std::string>{old_name})) << old_name;

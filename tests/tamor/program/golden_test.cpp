@@ -112,6 +112,7 @@ TEST(GoldenRun, EveryByteOfScreenLogAndMessageFiles) {
   for (const auto& [name, bytes] : GoldenInputs()) WriteFile(game + "/" + name, bytes);
 
   const ProcessResult run = RunProgram(TAMOR_BINARY, {"golden"}, work.path());
+  ASSERT_FALSE(run.timed_out) << "the run did not end within its limit";
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.err, "");
 

@@ -59,7 +59,9 @@ class HelpAndVersion : public ::testing::Test {
     before_ = Tree(work_.path());
   }
   ProcessResult Run(const std::vector<std::string>& args) {
-    return RunProgram(TAMOR_BINARY, args, work_.path());
+    ProcessResult run = RunProgram(TAMOR_BINARY, args, work_.path());
+    EXPECT_FALSE(run.timed_out) << "the program did not end within its limit";
+    return run;
   }
   bool Untouched() { return Tree(work_.path()) == before_; }
 
@@ -99,6 +101,7 @@ TEST_F(HelpAndVersion, AnyOtherCommandLineIsTheGameDirectory) {
   for (const auto& args : missing) {
     SCOPED_TRACE("[" + args[0] + "]" + (args.size() > 1 ? " [" + args[1] + "]" : ""));
     const ProcessResult run = Run(args);
+    ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, Screen(FatalScreen(76)));
     // The fatal ending's one diagnostic line, for the game directory.
@@ -124,6 +127,7 @@ TEST_F(HelpAndVersion, AnyOtherCommandLineIsTheGameDirectory) {
   for (const auto& args : reaching) {
     SCOPED_TRACE("[" + args[0] + "]");
     const ProcessResult run = Run(args);
+    ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(run.out.ends_with(
         Screen(" Processing messages in MESS/MESSPNT.EXT\n \n" + std::string(57, '-') + "\n")))

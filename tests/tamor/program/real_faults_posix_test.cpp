@@ -7,16 +7,26 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +35,8 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/host_records.h"
@@ -166,11 +178,19 @@ enum class Console {
   kClosedPipe,  // a pipe whose reading end is closed: every write fails with EPIPE
 };
 
+// The first close of the file whose path ends in `file` fails with `error`
+// (the close is not made), as a close that reports a write-back failure.
+struct CloseFault {
+  std::string file;
+  int error = 0;
+};
+
 struct Limits {
   std::optional<rlim_t> nofile;
   std::optional<rlim_t> fsize;
   bool unprivileged = false;  // run as nobody when the test runs as root
   Console console = Console::kCaptured;
+  std::optional<CloseFault> close_fault;
 };
 
 Limits FileHandles(rlim_t n) {
@@ -203,10 +223,168 @@ struct Child {
   int status = -1;  // exit status, or 128 + signal
 };
 
-constexpr int kCannotDropRoot = 126;
-
 // A run ends in milliseconds; one still running after this long hangs.
 constexpr int kRunSeconds = 10;
+
+constexpr int kCannotDropRoot = 126;
+constexpr int kCannotReachTheRun = 125;  // the run's directory cannot be entered
+constexpr int kNoCloseFaults = 124;      // the system cannot make a close fail
+
+#if defined(__x86_64__)
+constexpr std::uint32_t kAuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t kAuditArch = 0;
+#endif
+
+// In the child, just before exec: every close() it makes from now on waits
+// for the answer of a supervisor, which receives the filter's descriptor
+// through `socket`. Returns false when the system cannot do this.
+bool SuperviseCloses(int socket) {
+  if (kAuditArch == 0) return false;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+  // The listener is close-on-exec: the exec drops it without a close().
+  const long listener =
+      ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program);
+  if (listener < 0) return false;
+  char byte = 'L';
+  iovec data{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int));
+  const int fd = static_cast<int>(listener);
+  std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+  return ::sendmsg(socket, &message, 0) == 1;
+}
+
+// The supervisor of a child's closes: each is made as asked, but the first
+// close of the faulty file, which fails instead without being made.
+class CloseSupervisor {
+ public:
+  CloseSupervisor(int socket, CloseFault fault) : fault_(std::move(fault)) {
+    pollfd ready{socket, POLLIN, 0};
+    if (::poll(&ready, 1, kRunSeconds * 1000) != 1) return;
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (::recvmsg(socket, &message, MSG_CMSG_CLOEXEC) != 1) return;
+    const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    if (header == nullptr || header->cmsg_type != SCM_RIGHTS) return;
+    std::memcpy(&listener_, CMSG_DATA(header), sizeof listener_);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~CloseSupervisor() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) ::close(listener_);
+  }
+  bool failed_one() const { return failed_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd ready{listener_, POLLIN, 0};
+      const int got = ::poll(&ready, 1, 20);
+      if (got <= 0 || (ready.revents & POLLIN) == 0) {
+        if (got > 0 && (ready.revents & (POLLHUP | POLLERR)) != 0) return;  // the child ended
+        continue;
+      }
+      seccomp_notif request{};
+      if (::ioctl(listener_, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0) continue;
+      seccomp_notif_resp response{};
+      response.id = request.id;
+      response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+      if (!failed_ && EndsWith(FdPath(request.pid, request.data.args[0]), "/" + fault_.file)) {
+        response.flags = 0;
+        response.error = -fault_.error;
+        failed_ = true;
+      }
+      ::ioctl(listener_, SECCOMP_IOCTL_NOTIF_SEND, &response);
+    }
+  }
+  static std::string FdPath(pid_t pid, std::uint64_t fd) {
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    char target[4096];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+  }
+  static bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  }
+
+  CloseFault fault_;
+  int listener_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> failed_{false};
+  std::thread thread_;
+};
+
+// The binary as an unprivileged user can reach it: the build tree may lie
+// in a folder that only its owner may enter (root's home, a mktemp -d), so
+// a copy is made once in a fresh folder of mode 0755 under /tmp. Empty, and
+// `why` set, when none can be made.
+class ReachableBinary {
+ public:
+  ReachableBinary() {
+    char folder[] = "/tmp/tamor-bin-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+      why_ = std::string("mkdtemp under /tmp: ") + std::strerror(errno);
+      return;
+    }
+    folder_ = folder;
+    std::error_code error;
+    fs::permissions(folder_,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    error);
+    if (!error) fs::copy_file(TAMOR_BINARY, folder_ / "tamor", error);
+    if (error) {
+      why_ = "a copy of " + std::string(TAMOR_BINARY) + " in " + folder_.string() + ": " +
+             error.message();
+      return;
+    }
+    path_ = (folder_ / "tamor").string();
+  }
+  ~ReachableBinary() {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  fs::path folder_;
+  std::string path_;
+  std::string why_;
+};
+
+const ReachableBinary& BinaryForAnyUser() {
+  static const ReachableBinary binary;
+  return binary;
+}
 
 // The child's wait status once it ends; a child still running after
 // kRunSeconds is killed, and its run fails.
@@ -249,18 +427,38 @@ Child RunTamorChild(const fs::path& cwd, const std::string& command_line,
     }
   }
   if (console < 0) ADD_FAILURE() << "no console for the run: " << std::strerror(errno);
+  const bool drop_root = limits.unprivileged && ::geteuid() == 0;
+  const char* binary = TAMOR_BINARY;
+  if (drop_root) {
+    if (BinaryForAnyUser().path().empty()) {
+      child.status = kCannotDropRoot;
+      child.errors = BinaryForAnyUser().why();
+      return child;
+    }
+    binary = BinaryForAnyUser().path().c_str();
+  }
+  int supervision[2] = {-1, -1};  // the supervisor's end, the child's end
+  if (limits.close_fault &&
+      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, supervision) != 0) {
+    ADD_FAILURE() << "socketpair: " << std::strerror(errno);
+  }
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(console, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);  // only 0, 1 and 2 are the run's
-    if (limits.unprivileged && ::geteuid() == 0) {
+    // Only 0, 1 and 2 are the run's (and, until the exec, the supervisor's socket).
+    for (int fd = 3; fd < 1024; ++fd) {
+      if (fd != supervision[1]) ::close(fd);
+    }
+    if (drop_root) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
         ::_exit(kCannotDropRoot);
       }
     }
     if (limits.fsize) {
-      ::signal(SIGXFSZ, SIG_IGN);
+      // As a shell's `ulimit -f` leaves it: the signal at its default
+      // disposition, which would end the run unless the run ignores it.
+      ::signal(SIGXFSZ, SIG_DFL);
       const rlimit r{*limits.fsize, *limits.fsize};
       ::setrlimit(RLIMIT_FSIZE, &r);
     }
@@ -268,12 +466,20 @@ Child RunTamorChild(const fs::path& cwd, const std::string& command_line,
       const rlimit r{*limits.nofile, *limits.nofile};
       ::setrlimit(RLIMIT_NOFILE, &r);
     }
-    if (::chdir(cwd.c_str()) != 0) ::_exit(125);
-    ::execl(TAMOR_BINARY, "tamor", command_line.c_str(), static_cast<char*>(nullptr));
+    if (::chdir(cwd.c_str()) != 0) ::_exit(kCannotReachTheRun);
+    if (limits.close_fault && !SuperviseCloses(supervision[1])) ::_exit(kNoCloseFaults);
+    ::execl(binary, "tamor", command_line.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   if (console != out) ::close(console);
+  std::optional<CloseSupervisor> supervisor;
+  if (limits.close_fault) {
+    ::close(supervision[1]);
+    supervisor.emplace(supervision[0], *limits.close_fault);
+    ::close(supervision[0]);
+  }
   const int wstatus = WaitForRun(pid);
+  supervisor.reset();
   child.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   child.screen = ReadFile(out_name);
   child.errors = ReadFile(err_name);
@@ -555,6 +761,104 @@ TEST(RealFaults, FileSizeLimitDuringThePosts) {
   EXPECT_EQ(CountOf(after.at("messpnt.ext")), CountOf(game.at("messpnt.ext")) + 2);
 }
 
+// `size` bytes of `path` from `offset`, read without reading the whole file.
+std::string ReadAt(const fs::path& path, std::uint64_t offset, std::size_t size) {
+  std::string bytes(size, '\0');
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "<cannot open>";
+  const ssize_t got = ::pread(fd, bytes.data(), size, static_cast<off_t>(offset));
+  ::close(fd);
+  bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+  return bytes;
+}
+
+TEST(RealFaults, MessageFileAtTheLimitOfItsPositions) {
+  // A text's position counts from 1 in 32 signed bits: a MESS.EXT of
+  // 2,147,483,646 bytes takes one more text (at position 2,147,483,647), and
+  // the next post ends with 6; at 2,147,483,647 bytes the first post ends so.
+  // The files are sparse: only their first texts hold bytes.
+  const Files game = RichGame();
+  const Clean clean = CleanRun(game);
+  const std::size_t n = AnnouncementLength(clean, game);
+  const std::string& old_mess = game.at("mess.ext");
+  const std::string first_text = clean.files.at("mess.ext").substr(old_mess.size(), n);
+  constexpr std::uint64_t kLast = INT32_MAX;  // the last position a text can start at
+  for (const std::uint64_t size : {kLast - 1, kLast}) {
+    SCOPED_TRACE(size);
+    ScratchDir scratch;
+    const fs::path dir = scratch.path() / "game";
+    Populate(dir, game);
+    std::error_code error;
+    fs::resize_file(dir / "mess.ext", size, error);
+    if (error) GTEST_SKIP() << "a sparse file of " << size << " bytes: " << error.message();
+
+    const Child run = RunTamorChild(scratch.path(), "game");
+    const Files after = {{"tamor.log", ReadFile(dir / "tamor.log")},
+                         {"messpnt.ext", ReadFile(dir / "messpnt.ext")}};
+    ExpectFatalInPosts(run, after, clean, 6,
+                       "tamor: GAME\\MESS.EXT: post: the file is 2 GiB long (error 6)\n");
+    EXPECT_EQ(ReadAt(dir / "mess.ext", 0, old_mess.size()), old_mess);
+    if (size == kLast) {
+      EXPECT_EQ(fs::file_size(dir / "mess.ext"), size) << "nothing is written";
+      EXPECT_EQ(after.at("messpnt.ext"), game.at("messpnt.ext"));
+    } else {
+      EXPECT_EQ(fs::file_size(dir / "mess.ext"), size + n) << "one text more";
+      EXPECT_EQ(ReadAt(dir / "mess.ext", size, n + 1), first_text);
+      const std::string& old_pointers = game.at("messpnt.ext");
+      EXPECT_EQ(
+          after.at("messpnt.ext"),
+          Int16Bytes(static_cast<std::int16_t>(CountOf(old_pointers) + 1)) +
+              old_pointers.substr(2) +
+              MessagePointer(1, static_cast<std::int32_t>(kLast), static_cast<std::int16_t>(n)));
+    }
+  }
+}
+
+TEST(RealFaults, FailedCloseOfAWrittenMessageFile) {
+  // The close that completes the first post's text or its entry reports a
+  // failure (as one reports a write-back that failed): the run ends there
+  // with the error of a failed write, keeping what was written before.
+  struct Case {
+    const char* file;
+    int system_error;
+    int number;
+  };
+  const Files game = RichGame();
+  const Clean clean = CleanRun(game);
+  const std::size_t n = AnnouncementLength(clean, game);
+  const std::string& old_mess = game.at("mess.ext");
+  const std::string& old_pointers = game.at("messpnt.ext");
+  for (const Case& c : {Case{"mess.ext", EIO, 57}, Case{"messpnt.ext", EIO, 57},
+                        Case{"mess.ext", ENOSPC, 61}, Case{"messpnt.ext", EDQUOT, 61}}) {
+    SCOPED_TRACE(std::string(c.file) + ": " + std::strerror(c.system_error));
+    ScratchDir scratch;
+    const fs::path dir = scratch.path() / "game";
+    Populate(dir, game);
+    Limits limits;
+    limits.close_fault = CloseFault{c.file, c.system_error};
+
+    const Child run = RunTamorChild(scratch.path(), "game", limits);
+    if (run.status == kNoCloseFaults) GTEST_SKIP() << "no seccomp user notification here";
+    const Files after = ReadDir(dir);
+    ExpectFatalInPosts(
+        run, after, clean, c.number,
+        Diagnostic("game/" + std::string(c.file), "close", c.system_error, c.number));
+    ExpectPostsKept(game, after, clean, 0);
+    EXPECT_EQ(after.at("mess.ext"), clean.files.at("mess.ext").substr(0, old_mess.size() + n))
+        << "the first text is written";
+    if (std::string(c.file) == "mess.ext") {
+      EXPECT_EQ(after.at("messpnt.ext"), old_pointers) << "the post ends before its entry";
+    } else {
+      const std::string entry = clean.files.at("messpnt.ext").substr(old_pointers.size(), 8);
+      EXPECT_EQ(after.at("messpnt.ext"),
+                Int16Bytes(static_cast<std::int16_t>(CountOf(old_pointers) + 1)) +
+                    old_pointers.substr(2) + entry)
+          << "the entry and its Count are written";
+    }
+    ExpectUnchanged(game, after, {"jgconfig.hst", "ufo.hst", "shipxy.hst"});
+  }
+}
+
 TEST(RealFaults, RunLogCannotBeCompletedAtTheEnd) {
   // Many gates and no sightings: a long sighting table, eleven short posts.
   // The file-size limit lies exactly at the end of the lines written before
@@ -664,12 +968,17 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Runs a permission case as an unprivileged user: the test itself when it is
-// not root, else a child that gives up root for nobody. Skips where neither works.
-#define RUN_UNPRIVILEGED(run, ...)                              \
-  const Child run = RunTamorChild(__VA_ARGS__, Unprivileged()); \
-  if (run.status == kCannotDropRoot)                            \
-  GTEST_SKIP() << "running as root and cannot give it up: "     \
-                  "permissions do not apply to root"
+// not root, else a child that gives up root for nobody, running a copy of
+// the binary that nobody can reach. Skips, saying why, where neither works.
+#define RUN_UNPRIVILEGED(run, ...)                                                         \
+  const Child run = RunTamorChild(__VA_ARGS__, Unprivileged());                            \
+  if (run.status == kCannotDropRoot)                                                       \
+    GTEST_SKIP() << "running as root and cannot give it up (permissions do not apply to "  \
+                    "root): "                                                              \
+                 << run.errors;                                                            \
+  if (run.status == kCannotReachTheRun)                                                    \
+  GTEST_SKIP() << "the unprivileged run cannot enter its directory: a folder above it is " \
+                  "closed to other users"
 
 TEST(RealFaults, ReadOnlyMessageFile) {
   // The open falls back to reading only, and the write is refused.
@@ -707,6 +1016,34 @@ TEST(RealFaults, ReadOnlyOldLogInAReadOnlyDirectory) {
   EXPECT_EQ(Split(run.screen, "\n"),
             (std::vector<std::string>{ExpectedFatalLine(75), " ", kDashes}));
   EXPECT_EQ(after, game) << "the old log and every other file stay as they were";
+}
+
+TEST(RealFaults, WritableOldLogInAReadOnlyDirectory) {
+  // The old log cannot be deleted, but it can be written: it is emptied and
+  // holds exactly the new run's log, not a line of the old one after it.
+  Files game = RichGame();
+  std::string old_log;
+  while (old_log.size() < 5600) old_log += "an old line of an old run's log\r\n";
+  old_log.resize(5600);
+  game["tamor.log"] = old_log;
+  const Clean clean = CleanRun(game);
+  ASSERT_LT(clean.files.at("tamor.log").size(), old_log.size());
+  ScratchDir scratch;
+  const fs::path dir = scratch.path() / "game";
+  Populate(dir, game);
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+
+  RUN_UNPRIVILEGED(run, scratch.path(), "game");
+  fs::permissions(dir, fs::perms::all);
+  const Files after = ReadDir(dir);
+  EXPECT_EQ(run.status, 0) << run.screen;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(Split(run.screen, "\n"), clean.screen);
+  EXPECT_EQ(after.at("tamor.log").size(), clean.files.at("tamor.log").size());
+  EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), clean.log);
+  EXPECT_EQ(after.at("mess.ext"), clean.files.at("mess.ext"));
+  EXPECT_EQ(after.at("messpnt.ext"), clean.files.at("messpnt.ext"));
 }
 
 TEST(RealFaults, HostFileThatMayNotBeRead) {

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -45,7 +48,8 @@ ProcessResult Tamor(const std::string& cwd, const std::string& game, ProcessOpti
   return run;
 }
 
-// Every entry of a directory: a regular file's bytes, "<link>", "<fifo>" or "<dir>".
+// Every entry of a directory: a regular file's bytes, "<link>", "<fifo>",
+// "<device>" or "<dir>".
 Files Entries(const std::string& dir) {
   Files files;
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -54,6 +58,8 @@ Files Entries(const std::string& dir) {
       files[name] = "<link>";
     } else if (entry.is_fifo()) {
       files[name] = "<fifo>";
+    } else if (entry.is_character_file()) {
+      files[name] = "<device>";
     } else if (entry.is_directory()) {
       files[name] = "<dir>";
     } else {
@@ -242,10 +248,13 @@ TEST(OneRunAtATime, EightRunsStartedTogetherEachPostAWholeContiguousBlock) {
 struct SpecialCase {
   const char* label;
   const char* file;
-  const char* link_to;    // a symbolic link to this; nullptr: a FIFO
+  const char* link_to;    // a symbolic link to this; nullptr: a FIFO or a device
   const char* last_line;  // the screen line before the ending
   int error;              // 0: the missing-configuration ending
   const char* diagnostic;
+  // A character device of these numbers in place of a FIFO (made by root).
+  bool device = false;
+  unsigned major = 0, minor = 0;
 };
 
 void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.label; }
@@ -263,6 +272,10 @@ TEST_P(SpecialFile, EndsWithoutWaitingOrReading) {
   fs::remove(path);
   if (c.link_to != nullptr) {
     fs::create_symlink(c.link_to, path);
+  } else if (c.device) {
+    if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(c.major, c.minor)) != 0) {
+      GTEST_SKIP() << "mknod: " << std::strerror(errno) << " (a device node needs root)";
+    }
   } else {
     ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
   }
@@ -283,7 +296,7 @@ TEST_P(SpecialFile, EndsWithoutWaitingOrReading) {
   }
   EXPECT_EQ(run.err, c.diagnostic);
   Files want = game;
-  want[c.file] = c.link_to != nullptr ? "<link>" : "<fifo>";
+  want[c.file] = c.link_to != nullptr ? "<link>" : c.device ? "<device>" : "<fifo>";
   Files after = Entries(dir);
   after.erase("tamor.log");
   want.erase("tamor.log");
@@ -306,6 +319,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "tamor: game/ufo.hst: open for reading: not a regular file (error 75)\n"},
         SpecialCase{"ufo_zero", "ufo.hst", "/dev/zero", " Digesting GAME\\UFO.HST", 75,
                     "tamor: game/ufo.hst: open for reading: not a regular file (error 75)\n"},
+        // A device whose open fails (no driver has its numbers), and one
+        // that opens: both refused as they are.
+        SpecialCase{"ufo_device_without_driver", "ufo.hst", nullptr, " Digesting GAME\\UFO.HST", 75,
+                    "tamor: game/ufo.hst: open for reading: not a regular file (error 75)\n", true,
+                    0, 0},
+        SpecialCase{"ufo_null_device", "ufo.hst", nullptr, " Digesting GAME\\UFO.HST", 75,
+                    "tamor: game/ufo.hst: open for reading: not a regular file (error 75)\n", true,
+                    1, 3},
         SpecialCase{"ships_zero", "shipxy.hst", "/dev/zero", " Digesting GAME\\SHIPXY.HST", 75,
                     "tamor: game/shipxy.hst: open for reading: not a regular file (error 75)\n"},
         SpecialCase{"pointers_fifo", "messpnt.ext", nullptr,

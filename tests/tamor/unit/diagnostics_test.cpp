@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "hostdata/gate_scan.h"
 #include "hostdata/tables.h"
 #include "run/diagnostic_line.h"
 #include "run/run_error.h"
@@ -60,17 +61,28 @@ TEST(Diagnostics, NothingForTheMissingConfigurationEnding) {
 }
 
 TEST(Diagnostics, OneLineNamingTheFileAndRecordOfABadGate) {
-  FakeDisk disk;
-  LoadGame(disk);
-  std::string ufo;
-  for (int i = 0; i < 16; ++i) ufo += UfoRecord("Cargo pod", "lost", 10, 10);
-  ufo += UfoRecord("Jump Gate", GateInfo("% ", "345"), 100, 100);  // record 17
-  disk.files["G\\UFO.HST"].bytes = ufo;
-  const RunResult run = RunOn(disk, "g");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.diagnostics,
-            "tamor: G\\UFO.HST record 17: type mark in the gate's info text (error 13)\n");
-  EXPECT_NE(run.screen.find("*** Unrecoverable Error:  13  0 \n"), std::string::npos);
+  // The scan reads many records at a time: a record within the first batch,
+  // its last, the first of the next batch and one inside it, each named by
+  // its true number.
+  constexpr int kBatch = static_cast<int>(kUfoReadAhead / kUfoRecordSize);
+  for (const int record : {17, kBatch, kBatch + 1, 2000}) {
+    SCOPED_TRACE(record);
+    FakeDisk disk;
+    LoadGame(disk);
+    std::string ufo;
+    for (int i = 1; i < record; ++i) {
+      ufo += i % 7 == 0 ? GateUfo(static_cast<std::int16_t>(2 + i % 90), 3, 10, 10)
+                        : UfoRecord("Cargo pod", "lost", 10, 10);
+    }
+    ufo += UfoRecord("Jump Gate", GateInfo("% ", "345"), 100, 100);
+    ufo += GateUfo(4, 4, 100, 100);
+    disk.files["G\\UFO.HST"].bytes = ufo;
+    const RunResult run = RunOn(disk, "g");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.diagnostics, "tamor: G\\UFO.HST record " + std::to_string(record) +
+                                   ": type mark in the gate's info text (error 13)\n");
+    EXPECT_NE(run.screen.find("*** Unrecoverable Error:  13  0 \n"), std::string::npos);
+  }
 }
 
 TEST(Diagnostics, ExactlyOneLineWhenTheLogAlsoCannotBeCompleted) {

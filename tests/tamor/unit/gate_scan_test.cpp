@@ -229,5 +229,41 @@ TEST(GateScan, ATypeMarkInAGateFieldEndsTheRun) {
   }
 }
 
+TEST(GateScan, GatesFoundCountsUpTo32767Records) {
+  // GatesFound is 16 bits: 32,767 gate records complete the run; one more
+  // ends it with 6 (overflow), naming the record, before the ship load.
+  for (const int records : {32767, 32768}) {
+    SCOPED_TRACE(records);
+    FakeDisk disk;
+    disk.files["G\\JGCONFIG.HST"].bytes = ConfigRecord(50);
+    std::string ufo;
+    ufo.reserve(static_cast<std::size_t>(records) * 78);
+    for (int i = 0; i < records; ++i) {
+      ufo += i % 2 == 0 ? GateUfo(static_cast<std::int16_t>(2 + i % 98),
+                                  static_cast<std::int16_t>(1 + i % 11), 10, 20)
+                        : AncientGateUfo(30, 40);
+    }
+    ufo += UfoRecord("Cargo pod", "lost", 10, 10);
+    disk.files[kUfo].bytes = ufo;
+    disk.files["G\\SHIPXY.HST"].bytes = ShipXyFile({});
+    const testing::RunResult run = RunOn(disk, "g");
+    const std::string log = disk.Bytes("G\\TAMOR.LOG");
+    if (records == 32767) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.diagnostics, "");
+      EXPECT_NE(log.find("\r\n Total jump gate evaluated: 32767\r\n"), std::string::npos);
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.diagnostics,
+                "tamor: G\\UFO.HST record 32768: more than 32,767 gates (error 6)\n");
+      EXPECT_EQ(run.screen,
+                ScreenBanner() + ScreenText({" ", " Digesting G\\UFO.HST"}) + FatalScreen(6));
+      EXPECT_EQ(log,
+                LogBanner() + LogText({" 03-21-1997 - 14:05:09", " ", " Digesting G\\UFO.HST"}));
+    }
+    EXPECT_EQ(disk.OpenCount(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace tamor

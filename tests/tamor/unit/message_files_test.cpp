@@ -160,7 +160,9 @@ TEST_F(MessageFilesTest, CountOutOfRangeEndsThePostBeforeThePointerFileIsWritten
     fixture.disk.files[kPnt].bytes = pointers;
     const std::size_t from = fixture.disk.calls.size();
     EXPECT_EQ(RunErrorOf([&] { PostMessage(fixture.disk, fixture.files, 2, "new"); }), c.error);
-    EXPECT_EQ(fixture.disk.Bytes(kPnt), pointers);
+    ASSERT_TRUE(fixture.disk.Exists(kPnt));
+    EXPECT_EQ(fixture.disk.Bytes(kPnt).size(), pointers.size());
+    EXPECT_TRUE(fixture.disk.Bytes(kPnt) == pointers) << "the pointer file was changed";
     for (std::size_t i = from; i < fixture.disk.calls.size(); ++i) {
       EXPECT_FALSE(fixture.disk.calls[i].op == DiskOp::kWrite &&
                    fixture.disk.calls[i].name == kPnt);

@@ -228,6 +228,32 @@ TEST_F(PosixDiskTest, TheListingFollowsTheRunsOwnCreatesAndDeletes) {
 // later opens; it is when its length is taken, and the system's own refusals
 // stand: whatever another process puts in its place, nothing is written to
 // anything but a regular, writable file.
+TEST_F(PosixDiskTest, ShortensAFileCountsItsNamesAndItsSpellings) {
+  const std::string game = RunName(dir.path()) + "\\";
+  WriteFile(dir.path() + "/mess.ext", "0123456789");
+  const Disk::Handle h = disk.Open(game + "MESS.EXT", OpenMode::kReadWrite);
+  disk.Truncate(h, 20);  // a file no longer than that is left as it is
+  EXPECT_EQ(disk.Length(h), 10U);
+  disk.Truncate(h, 4);
+  EXPECT_EQ(disk.Length(h), 4U);
+  EXPECT_EQ(disk.LinkCount(h), 1U);
+  ASSERT_EQ(::link((dir.path() + "/mess.ext").c_str(), (dir.path() + "/other").c_str()), 0);
+  EXPECT_EQ(disk.LinkCount(h), 2U);
+  disk.Close(h);
+  EXPECT_EQ(ReadFile(dir.path() + "/mess.ext"), "0123");
+
+  EXPECT_EQ(disk.SpellingCount(game + "MESS.EXT"), 1U);
+  EXPECT_EQ(disk.SpellingCount(game + "MESSPNT.EXT"), 0U);
+  WriteFile(dir.path() + "/Mess.Ext", "");
+  EXPECT_EQ(disk.SpellingCount(game + "MESS.EXT"), 2U);
+
+  const Disk::Handle read_only = disk.Open(game + "MESS.EXT", OpenMode::kRead);
+  // Not open for writing: the system refuses (EINVAL), as a write it cannot make.
+  EXPECT_EQ(RunErrorOf([&] { disk.Truncate(read_only, 0); }), err::kDeviceFailure);
+  disk.Close(read_only);
+  EXPECT_EQ(ReadFile(dir.path() + "/mess.ext"), "0123");
+}
+
 TEST_F(PosixDiskTest, AFileReplacedAfterItsCheckIsRefusedBeforeAnyWrite) {
   struct Case {
     const char* label;

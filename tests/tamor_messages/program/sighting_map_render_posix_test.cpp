@@ -104,6 +104,7 @@ TEST(SightingMapRender, MapsHoldTheirMarksAndRender) {
   for (const std::string& svg : maps) {
     const std::string png = svg + ".png";
     const ProcessResult r = RunProgram(renderer, {"-o", png, svg}, scratch.work().string());
+    ASSERT_FALSE(r.timed_out) << svg << ": the renderer did not end within its limit";
     EXPECT_EQ(r.status, 0) << svg << ": " << r.err;
     EXPECT_EQ(r.err, "") << svg;
     const std::string bytes = ReadFile((scratch.work() / png).string());

@@ -20,6 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using tamor::testing::Int16Bytes;
 using tamor::testing::MessagePointer;
+using tamor::testing::ProcessOptions;
+using tamor::testing::ProcessResult;
+using tamor::testing::RunProgram;
 using tamor::testing::WriteFile;
 using namespace tamor::testing::tamor_messages;
 
@@ -73,6 +76,7 @@ TEST(TamorMessagesPosix, UnreadableFilesExitTwoAndNothingIsCreated) {
     }
     const auto before = Snapshot(scratch.work());
     const Result r = scratch.Run(TAMOR_MESSAGES_BINARY, c.args);
+    ASSERT_FALSE(r.timed_out) << c.what << ": the program did not end within its limit";
     EXPECT_EQ(r.status, 2) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
@@ -166,38 +170,16 @@ TEST(TamorMessagesPosix, PreviewChangesNothingAndShowsWhatTheNextRunAdds) {
   EXPECT_NE(second.out.find(added + "\nEnding: complete\n"), std::string::npos);
 }
 
-// Runs the program with its standard output on `stdout_fd`; gives the
-// exit status and what it wrote on standard error.
+// Runs the program with its standard output on `stdout_fd` (-1: closed);
+// gives the exit status and what it wrote on standard error.
 Result RunWithStdout(const std::vector<std::string>& args, const std::string& dir, int stdout_fd) {
-  int err_pipe[2];
-  if (pipe(err_pipe) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (stdout_fd >= 0) {
-      dup2(stdout_fd, STDOUT_FILENO);
-    } else {
-      close(STDOUT_FILENO);
-    }
-    dup2(err_pipe[1], STDERR_FILENO);
-    close(err_pipe[0]);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(TAMOR_MESSAGES_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TAMOR_MESSAGES_BINARY, argv.data());
-    _exit(127);
-  }
-  close(err_pipe[1]);
-  Result r;
-  char buf[4096];
-  ssize_t got = 0;
-  while ((got = read(err_pipe[0], buf, sizeof buf)) > 0)
-    r.err.append(buf, static_cast<std::size_t>(got));
-  close(err_pipe[0]);
-  int wait_status = 0;
-  waitpid(pid, &wait_status, 0);
-  r.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  return r;
+  ProcessOptions options;
+  options.stdout_fd = stdout_fd;
+  options.close_stdout = stdout_fd < 0;
+  const ProcessResult run = RunProgram(TAMOR_MESSAGES_BINARY, args, dir, options);
+  if (run.timed_out)
+    return {run.out, run.err + "[killed: it did not end within its limit]", -1, true};
+  return {run.out, run.err, run.status};
 }
 
 TEST(TamorMessagesPosix, OutputThatCannotBeWrittenEndsWithStatusTwo) {

@@ -437,7 +437,8 @@ TEST(TamorMessages, CommandLine) {
   const std::string usage =
       "Usage: tamor-messages [--race N] [--json] GAMEDIR\n"
       "       tamor-messages --preview [--race N] [--json]\n"
-      "                      [--map FILE.svg [--force]] GAMEDIR\n";
+      "                      [--map FILE.svg [--force]] GAMEDIR\n"
+      "       tamor-messages --remove-last-run [--apply] [--json] GAMEDIR\n";
   struct Case {
     std::vector<std::string> args;
     int status;

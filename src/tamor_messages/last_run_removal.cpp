@@ -1,0 +1,714 @@
+#include "tamor_messages/last_run_removal.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "hostdata/le_bytes.h"
+#include "hostdata/tables.h"
+#include "messages/message_composition.h"
+#include "run/diagnostic_line.h"
+#include "run/game_dir.h"
+#include "run/run_error.h"
+#include "tamor_messages/byte_text.h"
+#include "tamor_messages/json_report.h"
+#include "tamor_messages/preview_disk.h"
+#include "tamor_messages/queue_check.h"
+#include "tamor_messages/queue_command.h"
+#include "tamor_messages/queue_files.h"
+#include "tamor_messages/text_report.h"
+
+namespace tamor::tamor_messages {
+
+namespace {
+
+using std::to_string;
+
+// The most posts one run makes: 11 announcements and a report per gate and race.
+constexpr std::size_t kMostRunPosts = kRaces + static_cast<std::size_t>(kGateIds) * kRaces;
+
+constexpr std::string_view kAnnouncementHead = "<<< Jump Gate Visibility >>>";
+
+constexpr std::string_view kProgram = "tamor-messages";
+
+std::string ReadFailureLine(const ReadFailure& failure) {
+  return DiagnosticLine(failure.error, kProgram) + "\n";
+}
+
+// The diagnostic line without the program's name: what failed, and why.
+std::string WhatFailed(const RunError& e) {
+  return DiagnosticLine(e, kProgram).substr(kProgram.size() + 2);
+}
+
+enum class PostKind { kOther, kAnnouncement, kGateReport };
+
+struct Post {
+  PostKind kind = PostKind::kOther;
+  int gate_id = 0;  // of a gate report
+};
+
+// A number as the messages write it (NumberText): a blank or "-", then
+// digits; `pos` moves past it.
+std::optional<int> TakeNumber(std::string_view text, std::size_t& pos) {
+  if (pos >= text.size() || (text[pos] != ' ' && text[pos] != '-')) return std::nullopt;
+  const bool negative = text[pos] == '-';
+  std::size_t p = pos + 1;
+  int value = 0;
+  std::size_t digits = 0;
+  for (; p < text.size() && text[p] >= '0' && text[p] <= '9' && digits < 6; ++p, ++digits) {
+    value = value * 10 + (text[p] - '0');
+  }
+  if (digits == 0) return std::nullopt;
+  if (negative) value = -value;
+  if (value < INT16_MIN || value > INT16_MAX) return std::nullopt;
+  pos = p;
+  return value;
+}
+
+// The number just after the next `marker` from `pos` on.
+std::optional<int> NumberAfter(std::string_view text, std::string_view marker, std::size_t& pos) {
+  const std::size_t at = text.find(marker, pos);
+  if (at == std::string_view::npos) return std::nullopt;
+  pos = at + marker.size();
+  return TakeNumber(text, pos);
+}
+
+// Whether a stored text for `race` is one of tamor's messages: the numbers
+// it shows are read, the message is made again from them and compared byte
+// for byte.
+Post Recognise(std::string_view stored, int race) {
+  std::string text(stored);
+  for (char& c : text) {
+    const int code = DecodedCode(c);
+    if (code < 0) return {};
+    c = static_cast<char>(code);
+  }
+  std::string again;
+  if (text.starts_with(kAnnouncementHead)) {
+    std::size_t pos = 0;
+    const std::optional<int> range = NumberAfter(text, "\rif not beyond", pos);
+    if (!range) return {};
+    ComposeAnnouncementInto(again, static_cast<std::int16_t>(*range));
+    return again == text ? Post{PostKind::kAnnouncement, 0} : Post{};
+  }
+  if (race < 1 || race > kRaces || !text.starts_with(kReportHead)) return {};
+  std::size_t pos = kReportHead.size();
+  const std::optional<int> ship = TakeNumber(text, pos);
+  const std::optional<int> id = NumberAfter(text, ">>>  ID# ", pos);
+  const std::optional<int> x = NumberAfter(text, "at (", pos);
+  const std::optional<int> y = NumberAfter(text, ",", pos);
+  if (!ship || !id || !x || !y || *ship == 0 || !GateTable::Holds(*id)) return {};
+  GateTable gates;
+  GateEntry& gate = gates[*id];
+  gate.x = static_cast<std::int16_t>(*x);
+  gate.y = static_cast<std::int16_t>(*y);
+  gate.seen_by[static_cast<std::size_t>(race)] = static_cast<std::int16_t>(*ship);
+  if (*id == kAncientGateId) {
+    gate.owner = kAncientGateOwner;
+  } else {
+    const std::optional<int> owner = NumberAfter(text, "\rit was created by race: ", pos);
+    if (!owner || *owner <= 0) return {};
+    gate.owner = static_cast<std::int16_t>(*owner);
+  }
+  ComposeGateReportInto(again, gates, *id, race);
+  return again == text ? Post{PostKind::kGateReport, *id} : Post{};
+}
+
+// What the removal takes away.
+struct Plan {
+  std::size_t first = 0;            // index of the block's first entry
+  std::vector<QueueEntry> entries;  // the block
+  std::vector<std::string> stored;  // their texts
+  std::int16_t count_after = 0;
+  std::uint64_t pointer_length_after = 0;
+  bool cut_text = false;
+  std::uint64_t text_length_after = 0;  // MESS.EXT's length afterwards
+  int text_kept_for = 0;                // when not cut: an entry whose text lies behind
+  std::uint64_t unreferenced_cut = 0;   // of the bytes that go, those no entry references
+};
+
+// Why nothing is removed: a line, and lines that detail it.
+struct Refusal {
+  std::string reason;
+  std::vector<std::string> details;
+};
+
+using Planned = std::variant<Plan, Refusal, ReadFailure>;
+
+// Whether a run's trace lets Count and the pointer file's length differ:
+// bytes beyond the entries that Count claims (a post whose Count was not
+// written yet, or a removal cut short), never entries missing.
+bool BytesBeyondCount(const Finding& f, const QueueIndex& index) {
+  if (f.kind != FindingKind::kCountMismatch || index.count < 0) return false;
+  return index.file_length > EntryOffset(index.count);
+}
+
+bool HoldsCount(const Queue& queue) {
+  return queue.pointer_file.present && queue.pointer_file.length >= kCountSize;
+}
+
+std::string EntriesText(int first, int last) {
+  return first == last ? "entry " + to_string(first)
+                       : "entries " + to_string(first) + " to " + to_string(last);
+}
+
+// The block from `start` to the end in a run's order; the refusal otherwise.
+std::optional<Refusal> CheckRunOrder(const std::vector<QueueEntry>& entries, std::size_t start,
+                                     const std::vector<Post>& posts,
+                                     const std::vector<std::string>& stored) {
+  int announcements = 0;
+  bool reports = false;
+  std::pair<int, int> last_report{0, 0};
+  for (std::size_t k = 0; k < posts.size(); ++k) {
+    const QueueEntry& e = entries[start + k];
+    std::string why;
+    if (posts[k].kind == PostKind::kAnnouncement) {
+      if (reports) {
+        why = "an announcement after the gate reports";
+      } else if (announcements == kRaces) {
+        why = "a 12th announcement";
+      } else if (e.recipient != announcements + 1) {
+        why = "the announcement to race " + to_string(e.recipient) + " where race " +
+              to_string(announcements + 1) + " comes next";
+      } else if (stored[k] != stored[0]) {
+        why = "an announcement other than the run's first";
+      }
+      ++announcements;
+    } else {
+      const std::pair<int, int> report{posts[k].gate_id, e.recipient};
+      if (announcements < kRaces) {
+        why = "a gate report before the announcement to race " + to_string(announcements + 1);
+      } else if (reports && report <= last_report) {
+        why = "a gate report out of the order of gate id and race";
+      }
+      reports = true;
+      last_report = report;
+    }
+    if (!why.empty()) {
+      return Refusal{"entry " + to_string(e.number) + " does not follow the order of a run that " +
+                         "begins at entry " + to_string(entries[start].number) + ": " + why,
+                     {}};
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether bytes of MESS.EXT that no entry references begin as one of
+// tamor's texts does: what a post cut short leaves.
+bool BeginsAsAPost(std::string_view stored) {
+  if (stored.empty()) return false;
+  std::string text(stored);
+  for (char& c : text) c = static_cast<char>(DecodedCode(c));
+  for (std::string_view head : {kAnnouncementHead, kReportHead}) {
+    if (head.starts_with(text) || std::string_view(text).starts_with(head)) return true;
+  }
+  return false;
+}
+
+// The end of the last byte of MESS.EXT that an entry references.
+std::uint64_t ReferencedEnd(const Queue& queue) {
+  std::uint64_t end = 0;
+  for (const QueueEntry& e : queue.index.entries) {
+    if (e.length <= 0 || e.position < 1) continue;
+    end = std::max(
+        end, static_cast<std::uint64_t>(e.position) - 1 + static_cast<std::uint64_t>(e.length));
+  }
+  return std::min(end, queue.text_file.length);
+}
+
+// The whole entries of the pointer file beyond those Count claims.
+std::variant<std::vector<QueueEntry>, ReadFailure> EntriesBeyondCount(Disk& disk,
+                                                                      const Queue& queue) {
+  const QueueIndex& index = queue.index;
+  const std::uint64_t from = EntryOffset(index.count);
+  std::string bytes(static_cast<std::size_t>(index.file_length - from), '\0');
+  try {
+    const Disk::Handle h = disk.Open(queue.pointer_file.name, OpenMode::kRead);
+    try {
+      bytes.resize(
+          disk.ReadAt(h, from, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()));
+    } catch (const RunError&) {
+      try {
+        disk.Close(h);
+      } catch (const RunError&) {
+        // The failure of the read is the one to report.
+      }
+      throw;
+    }
+    disk.Close(h);
+  } catch (const RunError& e) {
+    return ReadFailureOf(e, queue.pointer_file.name);
+  }
+  std::vector<QueueEntry> beyond;
+  for (std::size_t at = 0; at + kMessagePointerSize <= bytes.size(); at += kMessagePointerSize) {
+    QueueEntry e;
+    static_cast<MessagePointer&>(e) =
+        GetMessagePointer(reinterpret_cast<const unsigned char*>(bytes.data() + at));
+    e.number = index.count + 1 + static_cast<int>(at / kMessagePointerSize);
+    beyond.push_back(e);
+  }
+  return beyond;
+}
+
+// The plan that removes no entry, only what lies behind the entries: the
+// bytes of MESS.EXT behind the last referenced one and the pointer file's
+// bytes beyond Count.
+Plan TracesOnly(const Queue& queue, std::uint64_t referenced_end) {
+  Plan plan;
+  plan.first = queue.index.entries.size();
+  plan.count_after = queue.index.count;
+  plan.pointer_length_after = EntryOffset(std::max<std::int16_t>(0, plan.count_after));
+  plan.cut_text = true;
+  plan.text_length_after = referenced_end;
+  plan.unreferenced_cut = queue.text_file.length - referenced_end;
+  return plan;
+}
+
+// The last run's block and what goes with it, or why nothing is removed.
+Planned PlanRemoval(Disk& disk, const Queue& queue) {
+  const QueueIndex& index = queue.index;
+  // One spelling of each file, or the host may read another one.
+  for (const QueueFileInfo* file : {&queue.pointer_file, &queue.text_file}) {
+    const std::size_t spellings = disk.SpellingCount(file->name);
+    if (spellings > 1) {
+      return Refusal{NameText(file->name) + " is in the game directory in " + to_string(spellings) +
+                         " spellings: the host reads one of them",
+                     {}};
+    }
+  }
+  if (queue.NothingQueued()) return Refusal{"nothing is queued", {}};
+  MessageTexts texts(disk, queue.text_file);
+  // The bytes behind the last referenced one, as far as they tell.
+  const std::uint64_t referenced_end = ReferencedEnd(queue);
+  std::string tail;
+  if (referenced_end < queue.text_file.length) {
+    QueueEntry behind;
+    behind.position = static_cast<std::int32_t>(referenced_end + 1);
+    behind.length = static_cast<std::int16_t>(
+        std::min<std::uint64_t>(queue.text_file.length - referenced_end, 64));
+    if (auto failure = texts.Read(behind, tail)) return *failure;
+  }
+  const bool post_cut_short = BeginsAsAPost(tail);
+
+  // MESS.EXT without its index, or with one too short to hold Count: a
+  // first post cut short before its entry was written.
+  if (!queue.pointer_file.present || index.file_length < kCountSize) {
+    if (referenced_end == 0 && post_cut_short) return TracesOnly(queue, 0);
+    return Refusal{"the queue has findings that are not the traces of a run",
+                   {CheckQueue(queue).front().message}};
+  }
+  Refusal untraced{"the queue has findings that are not the traces of a run", {}};
+  bool beyond_count = false;
+  for (const Finding& f : CheckQueue(queue)) {
+    if (f.kind == FindingKind::kQueuedTwice || f.kind == FindingKind::kUnreferenced) continue;
+    if (BytesBeyondCount(f, index)) {
+      beyond_count = true;
+      continue;
+    }
+    untraced.details.push_back(f.message);
+  }
+  if (!untraced.details.empty()) return untraced;
+
+  // More than one entry beyond Count: no post leaves that, but a removal
+  // cut short after its new Count does. Every one of them must lie where no
+  // counted entry's text does; then only they and their texts go.
+  const std::uint64_t needed = EntryOffset(index.count);
+  if (beyond_count && index.file_length - needed > kMessagePointerSize) {
+    auto beyond = EntriesBeyondCount(disk, queue);
+    if (auto* failure = std::get_if<ReadFailure>(&beyond)) return *failure;
+    const auto& entries = std::get<std::vector<QueueEntry>>(beyond);
+    const bool whole = (index.file_length - needed) % kMessagePointerSize == 0;
+    for (const QueueEntry& e : entries) {
+      if (!whole || e.position < 1 || static_cast<std::uint64_t>(e.position) - 1 < referenced_end) {
+        return Refusal{"MESSPNT.EXT holds " + BytesText(index.file_length - needed) +
+                           " beyond the entries Count claims, more than a post leaves, and "
+                           "they are not what a removal cut short leaves",
+                       {}};
+      }
+    }
+    return TracesOnly(queue, referenced_end);
+  }
+
+  // From the last entry back to the last announcement to race 1.
+  const std::vector<QueueEntry>& entries = index.entries;
+  std::vector<Post> posts;
+  std::vector<std::string> stored;
+  std::optional<std::size_t> start;
+  std::optional<Refusal> refusal;
+  bool ends_with_other = entries.empty();  // no tamor message ends the counted entries
+  std::string bytes;
+  for (std::size_t k = entries.size(); k-- > 0 && posts.size() < kMostRunPosts;) {
+    const QueueEntry& e = entries[k];
+    if (auto failure = texts.Read(e, bytes)) return *failure;
+    const Post post = Recognise(bytes, e.recipient);
+    if (post.kind == PostKind::kOther) {
+      if (k + 1 == entries.size()) {
+        ends_with_other = true;
+        refusal = Refusal{"entry " + to_string(e.number) +
+                              ", the last of the queue, is not one of tamor's messages: another "
+                              "program posted after the last run of tamor",
+                          {}};
+      } else {
+        refusal = Refusal{"entry " + to_string(e.number) +
+                              " is not one of tamor's messages, and no announcement to race 1 "
+                              "follows it: " +
+                              EntriesText(e.number + 1, entries.back().number) +
+                              " are no whole run's posts",
+                          {}};
+      }
+      break;
+    }
+    posts.push_back(post);
+    stored.push_back(bytes);
+    if (post.kind == PostKind::kAnnouncement && e.recipient == 1) {
+      start = k;
+      break;
+    }
+  }
+  if (auto failure = texts.Finish()) return *failure;
+  if (!start && !refusal) {
+    refusal = Refusal{entries.empty() ? std::string("no entry is queued")
+                                      : std::string("no announcement to race 1 opens the tamor "
+                                                    "messages at the end of the queue"),
+                      {}};
+  }
+  if (start) {
+    std::reverse(posts.begin(), posts.end());
+    std::reverse(stored.begin(), stored.end());
+    refusal = CheckRunOrder(entries, *start, posts, stored);
+  }
+  if (refusal) {
+    // A run cut short in its first post, after another program's messages:
+    // only what it left behind goes.
+    if (ends_with_other &&
+        (post_cut_short || (beyond_count && referenced_end == queue.text_file.length))) {
+      return TracesOnly(queue, referenced_end);
+    }
+    return *refusal;
+  }
+
+  Plan plan;
+  plan.first = *start;
+  plan.entries.assign(entries.begin() + static_cast<std::ptrdiff_t>(*start), entries.end());
+  plan.stored = std::move(stored);
+  plan.count_after = static_cast<std::int16_t>(*start);
+  plan.pointer_length_after = EntryOffset(plan.count_after);
+  // MESS.EXT is cut where the block's first text begins, when no entry
+  // before the block references a byte behind that point.
+  std::uint64_t cut = queue.text_file.length;
+  for (const QueueEntry& e : plan.entries) {
+    cut = std::min(cut, static_cast<std::uint64_t>(e.position) - 1);
+  }
+  plan.cut_text = true;
+  for (std::size_t k = 0; k < *start; ++k) {
+    const QueueEntry& e = entries[k];
+    if (e.length > 0 && e.position >= 1 &&
+        static_cast<std::uint64_t>(e.position) - 1 + static_cast<std::uint64_t>(e.length) > cut) {
+      plan.cut_text = false;
+      plan.text_kept_for = e.number;
+      break;
+    }
+  }
+  plan.text_length_after = plan.cut_text ? cut : queue.text_file.length;
+  if (plan.cut_text) {
+    std::uint64_t referenced = 0;
+    for (const QueueEntry& e : plan.entries) referenced += static_cast<std::uint64_t>(e.length);
+    plan.unreferenced_cut = queue.text_file.length - cut - referenced;
+  }
+  return plan;
+}
+
+// The two files opened for writing as a run opens the files it writes (a
+// regular file, no symbolic link, not read-only), with one name each (no
+// hard link), and as long as they were read.
+struct OpenFiles {
+  Disk& disk;
+  std::optional<Disk::Handle> pointer_file, text_file;
+  ~OpenFiles() {
+    for (auto* h : {&pointer_file, &text_file}) {
+      if (!*h) continue;
+      try {
+        disk.Close(**h);
+      } catch (const RunError&) {
+        // Closed after a failure that is the one to report.
+      }
+    }
+  }
+  // Closes both; a failing close is the failure of the removal.
+  void Close() {
+    for (auto* h : {&pointer_file, &text_file}) {
+      if (!*h) continue;
+      const Disk::Handle handle = **h;
+      h->reset();
+      disk.Close(handle);
+    }
+  }
+};
+
+Disk::Handle OpenChecked(Disk& disk, const QueueFileInfo& file, bool check_names,
+                         std::optional<Disk::Handle>& slot) {
+  slot = disk.Open(file.name, OpenMode::kReadWrite);
+  if (check_names && disk.LinkCount(*slot) > 1)
+    Refuse(file.name, "open for writing", "a hard link");
+  if (disk.Length(*slot) != file.length) {  // under the lock: another program's doing
+    Refuse(file.name, "open for writing", "changed since it was read");
+  }
+  return *slot;
+}
+
+// What became of the removal's writes.
+struct Applied {
+  std::optional<std::string> failure;  // the step that failed and why
+};
+
+// The steps, each leaving a queue the host reads whole.
+Applied ApplySteps(Disk& disk, const Queue& queue, const Plan& plan, bool check_names) {
+  OpenFiles files{disk, std::nullopt, std::nullopt};
+  // A pointer file too short to hold Count gets one.
+  const bool indexed = queue.pointer_file.present;
+  if (indexed) OpenChecked(disk, queue.pointer_file, check_names, files.pointer_file);
+  const Disk::Handle text = OpenChecked(disk, queue.text_file, check_names, files.text_file);
+  const char* step = "write the new Count";
+  try {
+    if (indexed && (plan.count_after != queue.index.count || !HoldsCount(queue))) {
+      unsigned char count[kCountSize];
+      PutInt16(count, plan.count_after);
+      disk.WriteAt(*files.pointer_file, 0, count, sizeof count);
+    }
+    if (plan.cut_text) {
+      step = "shorten MESS.EXT";
+      disk.Truncate(text, plan.text_length_after);
+    }
+    if (indexed) {
+      step = "shorten MESSPNT.EXT";
+      disk.Truncate(*files.pointer_file, plan.pointer_length_after);
+    }
+    step = "close the files";
+    files.Close();
+  } catch (const RunError& e) {
+    return Applied{std::string(step) + ": " + WhatFailed(e)};
+  }
+  return {};
+}
+
+// What the command did and found, for either report.
+struct Outcome {
+  std::optional<Refusal> refusal;
+  std::optional<Plan> plan;
+  bool applied = false;
+  std::optional<std::string> failure;  // of a step of the removal
+  Queue after;                         // the queue afterwards (would be, without --apply)
+  std::vector<Finding> findings;       // its check
+  int status = kConsistent;
+};
+
+void Line(Output& out, std::string_view line) {
+  out.Write(line);
+  out.Write("\n");
+}
+
+std::string PointerChangeLine(const Queue& before, const Plan& p) {
+  if (!HoldsCount(before)) {
+    return "MESSPNT.EXT: Count " + to_string(p.count_after) + " written, the file " +
+           BytesText(p.pointer_length_after) + " long";
+  }
+  return "MESSPNT.EXT: Count " + to_string(before.index.count) + " becomes " +
+         to_string(p.count_after) + ", the file " + BytesText(p.pointer_length_after) + " long";
+}
+
+std::string TextChangeLine(const Queue& before, const Plan& p) {
+  if (!p.cut_text) {
+    return "MESS.EXT: left as it is (entry " + to_string(p.text_kept_for) +
+           "'s text lies behind the block's first text); the block's texts then belong to no "
+           "entry";
+  }
+  const std::uint64_t gone = before.text_file.length - p.text_length_after;
+  if (gone == 0) return "MESS.EXT: left as it is";
+  std::string line = "MESS.EXT: positions " + to_string(p.text_length_after + 1) + " to " +
+                     to_string(before.text_file.length) + " (" + BytesText(gone) + ") go";
+  if (p.unreferenced_cut != 0) {
+    line += ", " + BytesText(p.unreferenced_cut) + " of them no entry's (a post cut short)";
+  }
+  return line + ", the file " + BytesText(p.text_length_after) + " long";
+}
+
+void PrintRemoval(Output& out, const Queue& before, const Outcome& o) {
+  std::string pointer = FileLine(before.pointer_file);
+  if (before.pointer_file.present) pointer += ", Count " + to_string(before.index.count);
+  Line(out, pointer);
+  Line(out, FileLine(before.text_file));
+  Line(out, "");
+  if (o.refusal) {
+    Line(out, "Nothing is removed: " + o.refusal->reason);
+    for (const std::string& d : o.refusal->details) Line(out, "  " + d);
+  } else {
+    const Plan& p = *o.plan;
+    if (p.entries.empty()) {
+      Line(out, "The last run of tamor: no whole post, only what a post cut short left behind");
+    } else {
+      Line(out, "The last run of tamor: " +
+                    EntriesText(p.entries.front().number, p.entries.back().number) + " (" +
+                    to_string(p.entries.size()) +
+                    (p.entries.size() == 1 ? " entry)" : " entries)"));
+    }
+    std::string buffer;
+    for (std::size_t k = 0; k < p.entries.size(); ++k) {
+      PrintEntry(out, p.entries[k], p.stored[k], buffer);
+    }
+    Line(out, "");
+    Line(out,
+         (o.applied ? "Removed: " : "To be removed: ") +
+             (p.entries.empty() ? std::string("no entry")
+                                : EntriesText(p.entries.front().number, p.entries.back().number)));
+    if (before.pointer_file.present) Line(out, PointerChangeLine(before, p));
+    Line(out, TextChangeLine(before, p));
+    if (o.failure) {
+      Line(out, "The removal stopped: " + *o.failure);
+    } else if (!o.applied) {
+      Line(out, "Nothing is changed; --apply removes them. The check as it would be then:");
+    }
+  }
+  PrintCheck(out, o.after, o.findings);
+}
+
+Json FilesJson(const Queue& queue) {
+  return Json::array(
+      {FileJson(queue.pointer_file.name, queue.pointer_file.present, queue.pointer_file.length),
+       FileJson(queue.text_file.name, queue.text_file.present, queue.text_file.length)});
+}
+
+void WriteRemovalJson(Output& out, const std::string& game_dir, const Queue& before,
+                      const Outcome& o) {
+  Json removal;
+  removal["applied"] = o.applied;
+  if (o.refusal) {
+    removal["refused"] = Json{{"reason", Latin1ToUtf8(o.refusal->reason)},
+                              {"details", TextsJson(o.refusal->details)}};
+  } else {
+    const Plan& p = *o.plan;
+    removal["refused"] = nullptr;
+    removal["first_entry"] = p.entries.empty() ? Json(nullptr) : Json(p.entries.front().number);
+    removal["last_entry"] = p.entries.empty() ? Json(nullptr) : Json(p.entries.back().number);
+    Json entries = Json::array();
+    for (std::size_t k = 0; k < p.entries.size(); ++k) {
+      const QueueEntry& e = p.entries[k];
+      entries.push_back(EntryJson(e.number, e.recipient, e.position, e.length, p.stored[k]));
+    }
+    removal["entries"] = std::move(entries);
+    removal["count_after"] = p.count_after;
+    removal["pointer_file_size_after"] = p.pointer_length_after;
+    if (p.cut_text) {
+      removal["text_removed"] = Json{{"first_position", p.text_length_after + 1},
+                                     {"last_position", before.text_file.length},
+                                     {"bytes", before.text_file.length - p.text_length_after},
+                                     {"unreferenced_bytes", p.unreferenced_cut}};
+    } else {
+      removal["text_removed"] = nullptr;
+      removal["text_kept_for_entry"] = p.text_kept_for;
+    }
+    removal["text_file_size_after"] = p.text_length_after;
+    removal["failure"] = o.failure ? Json(Latin1ToUtf8(*o.failure)) : Json(nullptr);
+  }
+  Json listed = Json::array();
+  for (const Finding& f : o.findings) {
+    listed.push_back(FindingJson(FindingKindName(f.kind), f.entries, f.message));
+  }
+  Json doc;
+  doc["game_dir"] = Latin1ToUtf8(game_dir);
+  doc["files"] = FilesJson(before);
+  doc["count"] = before.pointer_file.present ? Json(before.index.count) : Json(nullptr);
+  doc["removal"] = std::move(removal);
+  doc["files_after"] = FilesJson(o.after);
+  doc["check"] = Json{{"consistent", o.findings.empty()}, {"findings", listed}};
+  doc["exit_status"] = o.status;
+  out.Write(doc.dump(1));
+  out.Write("\n");
+}
+
+}  // namespace
+
+int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream& err) {
+  const Text game_dir = FormGameDir(options.game_dir);
+  try {
+    // A run in progress finishes first, and none starts meanwhile.
+    disk.LockDirectory(game_dir.bytes());
+  } catch (const RunError& e) {
+    err << DiagnosticLine(e, kProgram) << '\n';
+    return kUnreadable;
+  }
+  auto read = ReadQueue(disk, game_dir);
+  if (auto* failure = std::get_if<ReadFailure>(&read)) {
+    err << ReadFailureLine(*failure);
+    return kUnreadable;
+  }
+  const Queue before = std::move(std::get<Queue>(read));
+
+  Outcome o;
+  Planned planned = PlanRemoval(disk, before);
+  if (auto* failure = std::get_if<ReadFailure>(&planned)) {
+    err << ReadFailureLine(*failure);
+    return kUnreadable;
+  }
+  if (auto* refusal = std::get_if<Refusal>(&planned)) o.refusal = std::move(*refusal);
+  if (auto* plan = std::get_if<Plan>(&planned)) o.plan = std::move(*plan);
+
+  // Without --apply the steps are made on a view of the directory that keeps
+  // every change in memory; the files are opened for writing all the same
+  // (and written nothing), so that a file the removal would refuse is told.
+  PreviewDisk view(disk);
+  Disk& target = options.apply ? disk : static_cast<Disk&>(view);
+  if (o.plan) {
+    try {
+      if (!options.apply) {
+        OpenFiles probe{disk, std::nullopt, std::nullopt};
+        if (before.pointer_file.present) {
+          OpenChecked(disk, before.pointer_file, true, probe.pointer_file);
+        }
+        OpenChecked(disk, before.text_file, true, probe.text_file);
+        probe.Close();
+      }
+      const Applied applied = ApplySteps(target, before, *o.plan, options.apply);
+      o.failure = applied.failure;
+      o.applied = options.apply && !applied.failure;
+    } catch (const RunError& e) {
+      // Refused or failed before anything was written.
+      o.refusal = Refusal{WhatFailed(e), {}};
+      o.plan.reset();
+    }
+  }
+  if (o.plan) {
+    auto again = ReadQueue(target, game_dir);
+    if (auto* failure = std::get_if<ReadFailure>(&again)) {
+      err << ReadFailureLine(*failure);
+      return kUnreadable;
+    }
+    o.after = std::move(std::get<Queue>(again));
+  } else {
+    o.after = before;
+  }
+  o.findings = CheckQueue(o.after);
+  if (o.failure) {
+    o.status = kUnreadable;
+  } else if (o.refusal) {
+    o.status = kInconsistent;
+  } else {
+    o.status = o.findings.empty() ? kConsistent : kInconsistent;
+  }
+  if (options.json) {
+    WriteRemovalJson(out, game_dir.bytes(), before, o);
+  } else {
+    PrintRemoval(out, before, o);
+  }
+  if (o.failure) err << "tamor-messages: the removal stopped: " << *o.failure << '\n';
+  if (!out.Finish()) {
+    err << "tamor-messages: cannot write the report to standard output: " << out.failure() << '\n';
+    return kUnreadable;
+  }
+  return o.status;
+}
+
+}  // namespace tamor::tamor_messages

@@ -1,9 +1,11 @@
 /* The floor of a run's input and output: the system calls that a run of
  * tamor on DIR has to make, with none of its logic. It writes the same number
  * of screen lines, reads the three host files, posts POSTS texts of LENGTH
- * bytes to mess.ext and messpnt.ext as every post must (open, length, write,
- * close; open, read Count, write the entry and Count, close), and writes the
- * run log once at the end.
+ * bytes to mess.ext and messpnt.ext as every post must (open, length and
+ * check, write, close; open, check, read Count, write the entry and Count,
+ * close: the check of each descriptor written through is the fstat that
+ * tells a file of one name, kind and mode), and writes the run log once at
+ * the end.
  *
  *   floor DIR POSTS LENGTH
  */
@@ -66,6 +68,7 @@ static void post(const char *mess, const char *messpnt, const unsigned char *tex
   if (close(fd) != 0) die("close");
   if (length == 0) unlink(messpnt);
   fd = open_host(messpnt);
+  if (fstat(fd, &st) != 0) die("fstat");
   unsigned char count_bytes[2] = {0, 0};
   if (length != 0 && pread(fd, count_bytes, 2, 0) < 0) die("pread");
   int count = count_bytes[0] | (count_bytes[1] << 8);

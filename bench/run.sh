@@ -264,8 +264,8 @@ if ((have_strace)); then
     eval "fs=\$t1${k}_fs posts=\$t1${k}_posts floor_fs=\$f1${k}_fs floor_posts=\$f1${k}_posts"
     label="1 empty dir"; [[ $k == q ]] && label="1 2,000 queued"
     per=$(awk -v a="$fs" -v b="$posts" 'BEGIN {printf "%.3f", a / b}')
-    ok_if within "$per" 9.05
-    row "$label" "file-system calls of the whole run / posts" "$fs / $posts = $per (floor $(awk -v a="$floor_fs" -v b="$floor_posts" 'BEGIN {printf "%.3f", a / b}'))" "<= 9.05" "$V"
+    ok_if within "$per" 10.05
+    row "$label" "file-system calls of the whole run / posts" "$fs / $posts = $per (floor $(awk -v a="$floor_fs" -v b="$floor_posts" 'BEGIN {printf "%.3f", a / b}'))" "<= 10.05" "$V"
   done
   row "1 empty dir" "system calls per post after the first (most)" "$t1e_most (floor $f1e_most)" "-" "-"
   row "1 empty dir" "system calls of the first post" "$t1e_first (floor $f1e_first)" "-" "-"
@@ -274,7 +274,7 @@ if ((have_strace)); then
   row "1" "system calls of the whole run (empty / queued)" "$t1e_all / $t1q_all (floor $f1e_all / $f1q_all)" "-" "-"
   row "start-up" "system calls before the first screen line" "$t_start (floor $f_start)" "-" "-"
 else
-  row "1" "file-system calls per post" "strace not available" "<= 9.05" "not counted"
+  row "1" "file-system calls per post" "strace not available" "<= 10.05" "not counted"
 fi
 # Statically linked, the program holds what it uses: no iostream set-up and
 # no std::locale among its symbols (a dynamic one: among those it imports).

@@ -106,7 +106,9 @@ install(FILES README.md docs/copyright DESTINATION ${tamor_doc_dir})
 set(CPACK_PACKAGE_NAME tamor)
 set(CPACK_PACKAGE_VERSION ${TAMOR_RELEASE})
 set(CPACK_PACKAGE_VENDOR "TAMOR")
-set(CPACK_PACKAGE_CONTACT "TAMOR developers")
+# The .deb's Maintainer: a name and an address, as Debian policy asks. The
+# address takes no mail; questions go to the project's issue tracker.
+set(CPACK_PACKAGE_CONTACT "TAMOR developers <noreply@tamor.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION [[
 Run by the host of a VGAP play-by-mail game between turns, tamor reads the
@@ -132,4 +134,5 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 endif()
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_generators.cmake)
 include(CPack)

@@ -1,7 +1,9 @@
 // tamor GAMEDIR: tells every race of the jump gates its ships can see.
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/command_line.h"
 #include "platform/system.h"
 #include "run/driver.h"
 #include "run/game_dir.h"
@@ -32,22 +34,23 @@ constexpr std::string_view kUsage[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args = tamor::ProgramArguments(argc, argv);
   // Exactly one argument, spelled exactly so, asks for the usage or the
   // release; any other command line is the game directory.
-  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+  if (args.size() == 1 && args[0] == "--help") {
     tamor::System system("");
     for (std::string_view line : kUsage) system.screen().Show(line);
     return 0;
   }
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+  if (args.size() == 1 && args[0] == "--version") {
     tamor::System system("");
     system.screen().Show(tamor::kVersionText);
     return 0;
   }
   std::string command_line;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) command_line += ' ';
-    command_line += argv[i];
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) command_line += ' ';
+    command_line += args[i];
   }
   tamor::System system(tamor::TypedGameDir(command_line));
   return tamor::RunTamor(system.disk(), system.screen(), system.clock(), command_line,

@@ -34,20 +34,25 @@ void HostFile::ReadBeyondBuffer(unsigned char* buf, std::size_t n) {
     end_flag_ = n > 0;
     return;
   }
+  if (position_ + n > kMaxPosition) {
+    // Only a file that ends before the limit is read on here.
+    ReadDirect(buf, n);
+    if (position_ > kMaxPosition) {
+      throw RunError(
+          err::kOverflow,
+          ErrorContext{"", 0, "read", "past 2,147,483,647 bytes, the most a position counts"});
+    }
+    return;
+  }
   if (read_ahead_ <= n && (!buffered || available == 0)) {
     // No read-ahead beyond the record: the bytes go straight to the caller.
-    buffer_length_ = 0;  // nothing of an earlier fill survives a failed read
-    buffer_reaches_end_ = false;
-    const std::size_t k = disk_->ReadAt(handle_, position_, buf, n);
-    if (k < n) std::memset(buf + k, 0, n - k);
-    position_ += k;
-    buffer_offset_ = position_;
-    buffer_reaches_end_ = k < n;
-    end_flag_ = k < n;
+    ReadDirect(buf, n);
     return;
   }
   if (!buffered || (available < n && !buffer_reaches_end_)) {
-    const std::size_t want = std::max(n, read_ahead_);
+    // The read-ahead stops at the limit; a record beyond it is read alone.
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(std::max(n, read_ahead_), kMaxPosition - position_));
     if (buffer_capacity_ < want) {
       buffer_ = std::make_unique_for_overwrite<unsigned char[]>(want);
       buffer_capacity_ = want;
@@ -62,6 +67,17 @@ void HostFile::ReadBeyondBuffer(unsigned char* buf, std::size_t n) {
   if (k > 0) std::memcpy(buf, buffer_.get() + (position_ - buffer_offset_), k);
   if (k < n) std::memset(buf + k, 0, n - k);
   position_ += k;
+  end_flag_ = k < n;
+}
+
+void HostFile::ReadDirect(unsigned char* buf, std::size_t n) {
+  buffer_length_ = 0;  // nothing of an earlier fill survives a failed read
+  buffer_reaches_end_ = false;
+  const std::size_t k = disk_->ReadAt(handle_, position_, buf, n);
+  if (k < n) std::memset(buf + k, 0, n - k);
+  position_ += k;
+  buffer_offset_ = position_;
+  buffer_reaches_end_ = k < n;
   end_flag_ = k < n;
 }
 

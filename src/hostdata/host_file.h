@@ -16,6 +16,11 @@ namespace tamor {
 // Bytes read ahead of a record, so a long file costs few system calls.
 inline constexpr std::size_t kReadAhead = std::size_t{64} * 1024;
 
+// A file's position is a 32-bit count: a read that would take it beyond
+// this many bytes raises run error 6 (overflow), so that no file, however
+// long (a sparse one of terabytes), keeps a run reading for long.
+inline constexpr std::uint64_t kMaxPosition = 2'147'483'647;
+
 // One open file of the game directory. It is used through the operations
 // below, and only through them.
 class HostFile {
@@ -44,6 +49,8 @@ class HostFile {
   friend void CloseHostFile(HostFile& file);
 
   void ReadBeyondBuffer(unsigned char* buf, std::size_t n);
+  // A read straight into the caller's buffer, past the read-ahead.
+  void ReadDirect(unsigned char* buf, std::size_t n);
 
   Disk* disk_;
   Disk::Handle handle_;
@@ -51,7 +58,8 @@ class HostFile {
   std::optional<RunError> write_refusal_;
   std::uint64_t position_ = 0;
   bool end_flag_ = false;
-  // Read-ahead: the bytes of the file from buffer_offset_ on.
+  // Read-ahead: the bytes of the file from buffer_offset_ on, never beyond
+  // kMaxPosition.
   std::size_t read_ahead_;
   std::unique_ptr<unsigned char[]> buffer_;  // not cleared: only bytes read are used
   std::size_t buffer_capacity_ = 0;

@@ -122,6 +122,7 @@ std::int16_t MessagePhase(Disk& disk, const Text& game_dir, const GateTable& gat
   tail.reserve(kMessageReserve);
   std::string number;
   std::int16_t messages_sent = 0;
+  RequireOneSpellingEach(disk, files);
   ComposeAnnouncement(disk, files, sight_range, message);
   for (int gate_id = 1; gate_id <= kGateIds; ++gate_id) {
     const GateEntry& gate = gates[gate_id];

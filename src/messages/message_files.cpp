@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hostdata/host_file.h"
 #include "hostdata/le_bytes.h"
@@ -22,6 +23,20 @@ const unsigned char* Bytes(std::string_view t) {
 
 MessageFiles MessageFilesIn(const Text& game_dir) {
   return {game_dir + "MESS.EXT", game_dir + "MESSPNT.EXT"};
+}
+
+void RequireOneSpellingEach(Disk& disk, const MessageFiles& files) {
+  for (const Text* name : {&files.mess_path, &files.messpnt_path}) {
+    const std::vector<std::string> spellings = disk.Spellings(name->bytes());
+    if (spellings.size() < 2) continue;
+    std::string names;
+    for (const std::string& path : spellings) {
+      if (!names.empty()) names += ", ";
+      names += path.substr(path.find_last_of("/\\") + 1);
+    }
+    throw RunError(err::kPathFileAccess,
+                   ErrorContext{spellings.front(), 0, "post", "more than one spelling: " + names});
+  }
 }
 
 void PostMessage(Disk& disk, const MessageFiles& files, int race, const Text& encoded) {

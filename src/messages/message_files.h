@@ -16,6 +16,12 @@ struct MessageFiles {
 };
 MessageFiles MessageFilesIn(const Text& game_dir);
 
+// Before the first post: where the game directory holds a file of the pair
+// in more than one spelling ("MESS.EXT" beside "mess.ext"), the host reads
+// one of them and a post could pair a text file with another's index, so
+// the run posts nothing: run error 75, naming the spellings.
+void RequireOneSpellingEach(Disk& disk, const MessageFiles& files);
+
 // Appends one encoded text for one race to both files.
 void PostMessage(Disk& disk, const MessageFiles& files, int race, const Text& encoded);
 // The same for the encoded text's bytes (at most Text::kMaxLength of them).

@@ -44,10 +44,10 @@ void Disk::Truncate(Handle, std::uint64_t) {
   Refuse("", "shorten", "this disk cannot shorten a file");
 }
 
-std::uint64_t Disk::LinkCount(Handle) { Refuse("", "count the names", "this disk cannot tell"); }
+std::vector<std::string> Disk::Spellings(const std::string&) { return {}; }
 
-std::size_t Disk::SpellingCount(const std::string& name) {
-  Refuse(name, "look for other spellings", "this disk cannot tell");
-}
+void Disk::CheckOpen(const std::string&, OpenMode, bool) {}
+
+void Disk::CheckRemove(const std::string&) {}
 
 }  // namespace tamor

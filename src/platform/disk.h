@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tamor {
 
@@ -68,11 +69,22 @@ class Disk {
   // Shortens a file opened for writing to `length` bytes, failing as a
   // write does; a file no longer than that is left as it is.
   virtual void Truncate(Handle h, std::uint64_t length);
-  // How many directory entries name the open file (its hard links).
-  virtual std::uint64_t LinkCount(Handle h);
-  // How many entries of the file's directory spell the name `name` in any
-  // case: 1 or 0 where the file system ignores case.
-  virtual std::size_t SpellingCount(const std::string& name);
+  // Every entry of the file's directory that spells the file's own name in
+  // some case, as paths on this system, in byte order. None where the
+  // system matches names regardless of case (a name has one spelling at
+  // most) or the directory cannot be listed.
+  virtual std::vector<std::string> Spellings(const std::string& name);
+
+  // The rules of an Open for writing (`mode` other than kRead) and of a
+  // Remove, applied to the file as it is now without opening it for
+  // writing, creating, changing or deleting anything: each raises the run
+  // error that the open or the delete would raise, and returns where it
+  // would go ahead. `missing`: the file is taken as gone (deleted before),
+  // so an open that creates it makes it anew. A missing file is no error of
+  // CheckOpen (the caller knows it); CheckRemove raises 53 for it, as Remove
+  // does. These defaults check nothing.
+  virtual void CheckOpen(const std::string& name, OpenMode mode, bool missing);
+  virtual void CheckRemove(const std::string& name);
 };
 
 }  // namespace tamor

@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <cwchar>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,6 +37,9 @@ std::string Reason(DWORD error) {
       return "the file is in use by another process";
     case ERROR_WRITE_PROTECT:
       return "the disk is write-protected";
+    case ERROR_INVALID_NAME:
+      return "not a name this system takes (a wildcard, or a character that the code page cannot "
+             "show)";
     default:
       return "Windows error " + std::to_string(error);
   }
@@ -44,36 +49,87 @@ MapFileFailure Failure(DWORD error) {
   return {Reason(error), error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS};
 }
 
+// The bytes of a name in wide characters, through the ANSI code page.
+std::wstring Widen(const std::string& bytes) {
+  if (bytes.empty() || bytes.size() > 0x7fffffff) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int wide_size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  if (wide_size <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), wide_size);
+  return wide;
+}
+
+// Whether the system takes the name for a device (NUL, CON, COM1, with any
+// extension, or a name in the device namespace): such a name is never
+// opened, since an open alone may have effects or wait.
+bool IsDeviceName(const std::wstring& wide) {
+  if (wide.rfind(L"\\\\.\\", 0) == 0 || wide.rfind(L"//./", 0) == 0) return true;
+  wchar_t full[MAX_PATH + 8];
+  const DWORD n = GetFullPathNameW(wide.c_str(), MAX_PATH + 8, full, nullptr);
+  return n > 0 && n < MAX_PATH + 8 && std::wstring(full, n).rfind(L"\\\\.\\", 0) == 0;
+}
+
+// Writes all of `bytes` to the open file; gives why it failed.
+std::optional<MapFileFailure> WriteAll(HANDLE file, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 30));
+    DWORD put = 0;
+    if (!WriteFile(file, bytes.data() + done, want, &put, nullptr)) return Failure(GetLastError());
+    if (put == 0) return Failure(ERROR_DISK_FULL);
+    done += put;
+  }
+  return std::nullopt;
+}
+
+// Makes `wide` anew (it must not exist), writes the bytes and closes it; a
+// file that this call made and could not write whole is deleted again,
+// through its own handle.
+std::optional<MapFileFailure> WriteCreated(const std::wstring& wide, std::string_view bytes) {
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Failure(GetLastError());
+  std::optional<MapFileFailure> failure;
+  if (GetFileType(file) != FILE_TYPE_DISK) failure = MapFileFailure{"not a disk file"};
+  if (!failure) failure = WriteAll(file, bytes);
+  if (failure) {
+    FILE_DISPOSITION_INFO gone{TRUE};
+    SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone);
+  }
+  if (!CloseHandle(file) && !failure) failure = Failure(GetLastError());
+  return failure;
+}
+
 }  // namespace
 
 std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_view bytes,
                                            bool replace) {
-  if (replace) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return MapFileFailure{"a link: not followed"};
-      if (attributes & FILE_ATTRIBUTE_DIRECTORY) return MapFileFailure{"a directory"};
-    }
+  const std::wstring wide = Widen(path);
+  if (wide.empty()) return Failure(ERROR_INVALID_NAME);
+  if (IsDeviceName(wide)) return MapFileFailure{"a device, not a disk file"};
+  if (!replace) return WriteCreated(wide, bytes);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return WriteCreated(wide, bytes);
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return MapFileFailure{"a link: not followed"};
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return MapFileFailure{"a directory"};
+  // The map replaces the file by a new one written beside it and renamed
+  // over it: the old file is never emptied in place, so that its other
+  // names (hard links) keep their content, and a write that fails leaves
+  // the old map as it was.
+  wchar_t unique[64];
+  static unsigned counter = 0;
+  std::swprintf(unique, sizeof unique / sizeof unique[0], L".~new-%lx-%x",
+                static_cast<unsigned long>(GetCurrentProcessId()), ++counter);
+  const std::wstring beside = wide + unique;
+  if (auto failure = WriteCreated(beside, bytes)) return failure;
+  if (!MoveFileExW(beside.c_str(), wide.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    DeleteFileW(beside.c_str());
+    return Failure(error);
   }
-  HANDLE file =
-      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, replace ? CREATE_ALWAYS : CREATE_NEW,
-                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Failure(GetLastError());
-  std::optional<MapFileFailure> failure;
-  std::size_t done = 0;
-  while (done < bytes.size() && !failure) {
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 30));
-    DWORD put = 0;
-    if (!WriteFile(file, bytes.data() + done, want, &put, nullptr)) {
-      failure = Failure(GetLastError());
-    } else if (put == 0) {
-      failure = Failure(ERROR_DISK_FULL);
-    }
-    done += put;
-  }
-  if (!CloseHandle(file) && !failure) failure = Failure(GetLastError());
-  if (failure) DeleteFileA(path.c_str());
-  return failure;
+  return std::nullopt;
 }
 
 #else

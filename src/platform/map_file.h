@@ -13,6 +13,8 @@ namespace tamor {
 // existing file or a symbolic link of that name is left alone. With
 // `replace` an existing regular file is emptied and written; a symbolic
 // link is still not followed, and nothing but a regular file is written.
+// On Windows a device name (NUL, CON, COM1) is never opened, and a replaced
+// file is written anew beside the old one and renamed over it.
 // Gives why when the file could not be written; a file this call created
 // is removed again then.
 struct MapFileFailure {

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <thread>
@@ -34,6 +35,8 @@ using posix::Rooted;
 using posix::SpellLike;
 
 namespace {
+
+constexpr const char* kDeleteText = "delete";
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -113,10 +116,6 @@ bool Writing(OpenMode mode) { return mode != OpenMode::kRead; }
 bool Creating(OpenMode mode) {
   return mode == OpenMode::kCreateMissing || mode == OpenMode::kCreateTruncate;
 }
-// The modes whose file the run writes at its end, again and again (the posts).
-bool Appending(OpenMode mode) {
-  return mode == OpenMode::kReadWrite || mode == OpenMode::kCreateMissing;
-}
 
 // The flags of an open in `mode`.
 int OpenFlags(OpenMode mode) {
@@ -176,27 +175,91 @@ Descriptor OpenOrCreate(const std::string& path, OpenMode mode, bool known_missi
   return opened;
 }
 
-// Why the run refuses a file as its stat shows it: not a regular file, or
-// read-only where it is to be written; none when the file will do.
-const char* Refusal(const struct stat& st, bool writing) {
+// The rules for what the run may open, as a stat shows the file.
+//
+// Before the open: a name whose file is neither a regular file nor a
+// directory is refused unopened, for opening a device can act on it (a tape
+// rewinds). A read looks through a link (stat), a write does not (lstat):
+// the write's open follows none. A directory and a link are left to the
+// open and the rules below.
+const char* RefusalBeforeOpen(const struct stat& st) {
+  if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return nullptr;
+  return "not a regular file";
+}
+
+// Once open: a regular file; where it is to be written, one with a write
+// permission bit (read-only as on DOS) and no other name, for another link
+// to it may lie outside the game. None when the file will do. A text file
+// made anew is not refused for its other names: it takes a new file's place
+// (ReplacedByNewFile).
+const char* Refusal(const struct stat& st, OpenMode mode) {
   if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? "a directory" : "not a regular file";
-  if (writing && (st.st_mode & 0222) == 0) return "a read-only file";
+  if (!Writing(mode)) return nullptr;
+  if ((st.st_mode & 0222) == 0) return "a read-only file";
+  if (st.st_nlink > 1 && mode != OpenMode::kCreateTruncate) return "a file with more than one link";
   return nullptr;
 }
 
-// The check of a file found open, not made by the open: a regular file,
-// writable where it is to be written, emptied where it is made anew; its
-// length then. The descriptor is closed when it fails.
-std::uint64_t CheckedLength(int fd, const std::string& path, OpenMode mode, const char* operation) {
+// A text file made anew over a file of more than one link: the name is
+// unlinked and a new file made under it, the other names' file untouched.
+bool ReplacedByNewFile(const struct stat& st, OpenMode mode) {
+  return mode == OpenMode::kCreateTruncate && st.st_nlink > 1;
+}
+
+// A delete, as lstat shows the file: no link is followed or removed, and
+// nothing read-only is deleted.
+const char* RemovalRefusal(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return "a read-only file";
+  return nullptr;
+}
+
+// The look before an open (RefusalBeforeOpen); a name that cannot be looked
+// at is left to the open, which tells why.
+void LookBeforeOpen(const std::string& path, OpenMode mode, const char* operation) {
+  struct stat st;
+  const int looked = Writing(mode) ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);
+  if (looked != 0) return;
+  if (const char* why = RefusalBeforeOpen(st)) Refuse(path, operation, why);
+}
+
+// The directory a file of `path` is made or deleted in, for the system.
+std::string DirectoryOf(const std::string& path) {
+  const std::string dir = Parent(path);
+  return dir.empty() ? std::string(".") : dir;
+}
+
+// Whether the system lets this process write `path` (access for the
+// effective user); errno tells why not.
+bool MayWrite(const std::string& path, int how = W_OK) {
+  return ::faccessat(AT_FDCWD, path.c_str(), how, AT_EACCESS) == 0;
+}
+
+// The check of a file found open, not made by the open (Refusal), emptied
+// where it is made anew, or made new in place of a file with other names;
+// its length then. The descriptor is closed when it fails, and `fd` is the
+// new file's where one is made.
+std::uint64_t CheckedLength(int& fd, const std::string& path, OpenMode mode,
+                            const char* operation) {
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     const int system_error = errno;
     ::close(fd);
     RaiseErrno(system_error, DiskOp::kOpen, path, operation);
   }
-  if (const char* why = Refusal(st, Writing(mode))) {
+  if (const char* why = Refusal(st, mode)) {
     ::close(fd);
     Refuse(path, operation, why);
+  }
+  if (ReplacedByNewFile(st, mode)) {
+    ::close(fd);
+    fd = -1;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      RaiseErrno(errno, DiskOp::kOpen, path, operation);
+    }
+    fd = OpenNoInterrupt(path, OpenFlags(mode) | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) RaiseErrno(errno, DiskOp::kOpen, path, operation);
+    return 0;
   }
   std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
   if (mode == OpenMode::kCreateTruncate && st.st_size != 0) {
@@ -212,8 +275,12 @@ std::uint64_t CheckedLength(int fd, const std::string& path, OpenMode mode, cons
 
 }  // namespace
 
-PosixDisk::PosixDisk(std::string typed_game_dir, std::chrono::milliseconds lock_wait)
-    : typed_game_dir_(std::move(typed_game_dir)), lock_wait_(lock_wait) {}
+PosixDisk::PosixDisk(std::string typed_game_dir, std::chrono::milliseconds lock_wait,
+                     FastPaths fast_paths)
+    : typed_game_dir_(std::move(typed_game_dir)),
+      lock_wait_(lock_wait),
+      recent_(fast_paths.recent_names),
+      listing_(fast_paths.listing) {}
 
 PosixDisk::~PosixDisk() {
   for (std::size_t fd = 0; fd < open_.size(); ++fd) {
@@ -228,54 +295,25 @@ bool PosixDisk::MissingIsExpected(const Resolved& resolved) const {
   return (!resolved.entry.empty() && game_dir_known_) || IsDirectory(Parent(resolved.path));
 }
 
-bool PosixDisk::ListGameDir() {
-  if (listing_state_ == Listing::kNone) {
-    listing_state_ = Listing::kFailed;
-    const std::string dir = game_dir_prefix_.empty() ? "." : game_dir_prefix_;
-    if (DIR* d = ::opendir(dir.c_str())) {
-      while (dirent* e = ::readdir(d)) listing_.emplace_back(e->d_name);
-      ::closedir(d);
-      listing_state_ = Listing::kMade;
-      ++listing_version_;
-    }
-  }
-  return listing_state_ == Listing::kMade;
+const std::vector<std::string>* PosixDisk::GameDirEntries(const std::string& dir) {
+  return game_dir_known_ && dir == game_dir_prefix_ ? listing_.Entries() : nullptr;
 }
 
 void PosixDisk::NoteEntry(Resolved& resolved, bool exists) {
   if (!exists) resolved.checked = false;
-  if (resolved.entry.empty() || listing_state_ != Listing::kMade) return;
-  for (auto it = listing_.begin(); it != listing_.end(); ++it) {
-    if (*it != resolved.entry) continue;
-    if (!exists) {
-      listing_.erase(it);
-      ++listing_version_;
-    }
-    return;
-  }
-  if (exists) {
-    listing_.push_back(resolved.entry);
-    ++listing_version_;
-  }
+  if (!resolved.entry.empty()) listing_.Note(resolved.entry, exists);
 }
 
 bool PosixDisk::KnownMissing(Resolved& resolved) const {
-  if (resolved.entry.empty() || listing_state_ != Listing::kMade) return false;
-  // Looked up again only when the listing has changed since.
-  if (resolved.listing_version != listing_version_) {
-    resolved.listed = HasName(listing_, resolved.entry);
-    resolved.listing_version = listing_version_;
-  }
-  return !resolved.listed;
+  return !resolved.entry.empty() && listing_.Missing(resolved.entry, resolved.listed);
 }
 
 std::optional<std::string> PosixDisk::Match(const std::string& dir,
                                             const std::vector<std::string>& preferred,
                                             const std::string& component) {
-  if (game_dir_known_ && dir == game_dir_prefix_ && ListGameDir()) {
-    // The game directory's one listing, kept up to date with the run's own
-    // creates and deletes, answers for its entries.
-    return posix::MatchAmong(listing_, preferred, component);
+  // The game directory's one listing answers for its entries.
+  if (const std::vector<std::string>* entries = GameDirEntries(dir)) {
+    return posix::MatchAmong(*entries, preferred, component);
   }
   return MatchEntry(dir, preferred, component);
 }
@@ -301,13 +339,9 @@ std::string PosixDisk::SpellingOf(const std::string& dir, const std::string& com
 const std::string& PosixDisk::Resolve(const std::string& name) { return ResolveName(name).path; }
 
 PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
-  // The posts name the two message files in turn: the last two names first.
-  for (auto* recent : recent_) {
-    if (recent != nullptr && recent->first == name) return recent->second;
-  }
+  if (auto* recent = recent_.Find(name)) return recent->second;
   if (auto hit = resolved_.find(name); hit != resolved_.end()) {
-    recent_[1] = recent_[0];
-    recent_[0] = &*hit;
+    recent_.Put(*hit);
     return hit->second;
   }
   CheckRunName(name);
@@ -339,8 +373,7 @@ PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
     if (resolved.entry == "." || resolved.entry == "..") resolved.entry.clear();
   }
   auto& made = *resolved_.emplace(name, std::move(resolved)).first;
-  recent_[1] = recent_[0];
-  recent_[0] = &made;
+  recent_.Put(made);
   return made.second;
 }
 
@@ -375,9 +408,7 @@ void PosixDisk::LockDirectory(const std::string& name) {
   game_dir_components_ = Components(name).size();
   game_dir_prefix_ = current_directory ? "" : path;
   if (!current_directory && game_dir_prefix_.back() != '/') game_dir_prefix_ += '/';
-  listing_state_ = Listing::kNone;
-  listing_.clear();
-  ++listing_version_;
+  listing_.Reset(game_dir_prefix_);
 }
 
 Disk::Handle PosixDisk::Open(const std::string& name, OpenMode mode) {
@@ -394,6 +425,9 @@ std::optional<Disk::Handle> PosixDisk::OpenResolved(Resolved& resolved, OpenMode
   // The game directory's listing already tells that the file is missing.
   const bool known_missing = KnownMissing(resolved);
   if (known_missing && !Creating(mode) && missing_is_result) return std::nullopt;
+  // A name this run has opened before was a regular file then; its
+  // descriptor is checked again below in any case.
+  if (!resolved.checked && !known_missing) LookBeforeOpen(resolved.path, mode, operation);
   const Descriptor opened = OpenOrCreate(resolved.path, mode, known_missing, operation);
   if (opened.fd < 0) {
     const int system_error = errno;
@@ -424,26 +458,20 @@ void PosixDisk::RaiseUnlessMissingExpected(Resolved& resolved, int system_error,
 Disk::Handle PosixDisk::Opened(Resolved& resolved, int fd, bool created, OpenMode mode,
                                const char* operation) {
   const std::string& path = resolved.path;
+  std::uint64_t length = 0;
+  if (created) {
+    // O_CREAT with O_EXCL made a new, empty regular file of one name here:
+    // nothing to check.
+    NoteEntry(resolved, true);
+  } else {
+    // Every open's descriptor, the one its reads and writes go through.
+    length = CheckedLength(fd, path, mode, operation);
+  }
+  resolved.checked = true;
   const auto index = static_cast<std::size_t>(fd);
   if (open_.size() <= index) open_.resize(index + 1);
-  const bool appending = Appending(mode);
-  if (created) {
-    // O_CREAT with O_EXCL made a new, empty regular file here: nothing to check.
-    NoteEntry(resolved, true);
-    resolved.checked = appending;
-    open_[index] = OpenFile{&path, true, 0, nullptr};
-    return fd;
-  }
-  if (appending && resolved.checked) {
-    // Checked at an earlier open of this run: what the check saw then is
-    // looked at again only where the file's length is taken.
-    open_[index] = OpenFile{&path, false, 0, operation};
-    return fd;
-  }
-  const std::uint64_t length = CheckedLength(fd, path, mode, operation);
   // The length as the open found it serves until the run writes the file.
-  open_[index] = OpenFile{&path, true, length, nullptr};
-  resolved.checked = appending;
+  open_[index] = OpenFile{&path, true, length};
   return fd;
 }
 
@@ -489,12 +517,6 @@ std::uint64_t PosixDisk::Length(Handle h) {
   if (file != nullptr && file->path != nullptr && file->length_known) return file->length;
   struct stat st;
   if (::fstat(h, &st) != 0) RaiseErrno(errno, DiskOp::kLength, PathOf(h), "take the length");
-  if (file != nullptr && file->deferred_check != nullptr) {
-    // The check of the open, on what the length's call gives.
-    const char* operation = file->deferred_check;
-    file->deferred_check = nullptr;
-    if (const char* why = Refusal(st, true)) Refuse(PathOf(h), operation, why);
-  }
   return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -508,9 +530,8 @@ bool PosixDisk::RemoveIfExists(const std::string& name) {
   return RemoveResolved(ResolveName(name), true);
 }
 
-bool PosixDisk::RemoveResolved(Resolved& resolved, bool missing_is_result) {
+bool PosixDisk::MayRemove(Resolved& resolved, bool missing_is_result) {
   const std::string& path = resolved.path;
-  const char* operation = "delete";
   if (missing_is_result && KnownMissing(resolved)) return false;
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {
@@ -519,10 +540,16 @@ bool PosixDisk::RemoveResolved(Resolved& resolved, bool missing_is_result) {
       NoteEntry(resolved, false);
       if (missing_is_result && MissingIsExpected(resolved)) return false;
     }
-    RaiseForPath(path, system_error, DiskOp::kRemove, true, operation);
+    RaiseForPath(path, system_error, DiskOp::kRemove, true, kDeleteText);
   }
-  if (S_ISLNK(st.st_mode)) Refuse(path, operation, "a symbolic link");
-  if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) Refuse(path, operation, "a read-only file");
+  if (const char* why = RemovalRefusal(st)) Refuse(path, kDeleteText, why);
+  return true;
+}
+
+bool PosixDisk::RemoveResolved(Resolved& resolved, bool missing_is_result) {
+  const std::string& path = resolved.path;
+  const char* operation = kDeleteText;
+  if (!MayRemove(resolved, missing_is_result)) return false;
   if (::unlink(path.c_str()) != 0) {
     const int system_error = errno;
     if (system_error == ENOENT) NoteEntry(resolved, false);
@@ -544,23 +571,66 @@ void PosixDisk::Truncate(Handle h, std::uint64_t length) {
   if (result != 0) RaiseErrno(errno, DiskOp::kWrite, PathOf(h), "shorten");
 }
 
-std::uint64_t PosixDisk::LinkCount(Handle h) {
-  struct stat st;
-  if (::fstat(h, &st) != 0) RaiseErrno(errno, DiskOp::kLength, PathOf(h), "count the names");
-  return static_cast<std::uint64_t>(st.st_nlink);
+void PosixDisk::CheckRemove(const std::string& name) {
+  Resolved& resolved = ResolveName(name);
+  if (!MayRemove(resolved, false)) return;
+  if (!MayWrite(DirectoryOf(resolved.path), W_OK | X_OK)) {
+    RaiseForPath(resolved.path, errno, DiskOp::kRemove, true, kDeleteText);
+  }
 }
 
-std::size_t PosixDisk::SpellingCount(const std::string& name) {
-  const std::string& path = Resolve(name);
-  const std::vector<std::string> components = Components(name);
-  if (components.empty()) return 0;
+void PosixDisk::CheckOpen(const std::string& name, OpenMode mode, bool missing) {
+  if (!Writing(mode)) return;
+  Resolved& resolved = ResolveName(name);
+  const std::string& path = resolved.path;
+  const char* operation = OpenText(mode);
+  const bool creating = Creating(mode);
+  struct stat st;
+  if (!missing && !KnownMissing(resolved)) {
+    if (::lstat(path.c_str(), &st) == 0) {
+      // The file there, as the open and the check of its descriptor see it.
+      if (const char* why = RefusalBeforeOpen(st)) Refuse(path, operation, why);
+      if (S_ISLNK(st.st_mode)) {
+        if (mode != OpenMode::kCreateTruncate) Refuse(path, operation, "a symbolic link");
+      } else if (S_ISDIR(st.st_mode)) {
+        RaiseForPath(path, EISDIR, DiskOp::kOpen, !creating, operation);
+      } else {
+        if (const char* why = Refusal(st, mode)) Refuse(path, operation, why);
+        if (!ReplacedByNewFile(st, mode)) {
+          if (!MayWrite(path)) RaiseForPath(path, errno, DiskOp::kOpen, !creating, operation);
+          return;
+        }
+      }
+      // Replaced by a new file: made in the directory, as a missing one.
+    } else if (errno != ENOENT) {
+      RaiseForPath(path, errno, DiskOp::kOpen, !creating, operation);
+    } else if (!creating) {
+      return;  // missing: no file to open, none made
+    }
+  } else if (!creating) {
+    return;
+  }
+  if (!MayWrite(DirectoryOf(path), W_OK | X_OK)) {
+    RaiseForPath(path, errno, DiskOp::kOpen, false, operation);
+  }
+}
+
+std::vector<std::string> PosixDisk::Spellings(const std::string& name) {
+  const std::string& path = ResolveName(name).path;
   const std::string dir = Parent(path);
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) RaiseErrno(errno, DiskOp::kOpen, dir, "list the directory");
-  std::size_t count = 0;
-  while (dirent* e = ::readdir(d)) count += posix::SameLetters(e->d_name, components.back());
-  ::closedir(d);
-  return count;
+  const std::string own = path.substr(dir.size());
+  std::vector<std::string> found;
+  const auto take = [&](const std::string& entry) {
+    if (posix::SameLetters(entry, own)) found.push_back(dir + entry);
+  };
+  if (const std::vector<std::string>* entries = GameDirEntries(dir)) {
+    for (const std::string& entry : *entries) take(entry);
+  } else if (DIR* d = ::opendir(DirectoryOf(path).c_str())) {
+    while (dirent* e = ::readdir(d)) take(e->d_name);
+    ::closedir(d);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 void PosixDisk::Close(Handle h) {

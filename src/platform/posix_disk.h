@@ -16,22 +16,29 @@
 // its entries are listed once, at the first name that needs them; the list
 // follows the run's own creates and deletes (and any file an open or delete
 // finds gone), and tells a missing file without a call. A file that another
-// process makes in the game directory during the run is not in it.
+// process makes in the game directory during the run is not in it. The
+// listing and the cache of the last two names are fast paths of their own
+// (posix_listing.h, recent_names.h), which FastPaths can switch off: the
+// rules below are the same without them.
 //
-// Safety. No open or read waits: files open with O_NONBLOCK, and anything
-// that is not a regular file is refused (75) once opened. Nothing is
-// written, emptied or deleted through a symbolic link: opens for writing do
-// not follow one (75), a delete refuses one (75), and only the creation of a
-// text file made anew (the run log) replaces a link in its place with a new
-// file. A file with no write permission bit (mode & 0222 == 0) is read-only
-// as on DOS: writing, emptying or deleting it is refused (75), whoever runs.
-// A file opened for writing is checked once a run: at the later opens of the
-// same name (the posts), its kind and mode are checked again only where its
-// length is taken (MESS.EXT at every post); elsewhere (MESSPNT.EXT) the
-// open's own rules stand: no link is followed, a directory does not open for
-// writing, and a FIFO that took the file's place fails at the first read
-// (75). Only a run with the privilege to write a file without write
-// permission would write a pointer file made read-only during the run.
+// Safety. No open or read waits: files open with O_NONBLOCK. A name whose
+// file (for a read, through a link) is no regular file nor directory is
+// refused (75) before it is opened, at its first open of the run, since
+// opening a device can act on it; and every open's descriptor is checked
+// with fstat: anything that is not a regular file is refused (75). Nothing
+// is written, emptied or deleted through a link: opens for writing do not
+// follow a symbolic link (75), a delete refuses one (75), a file to be
+// written with more than one link (another name of it may lie outside the
+// game) is refused (75), and only the creation of a text file made anew
+// (the run log) replaces a link, symbolic or hard, in its place with a new
+// file. A file with no write permission bit (mode & 0222 == 0) is
+// read-only as on DOS: writing, emptying or deleting it is refused (75),
+// whoever runs. A run's message files are looked up among all spellings
+// (Spellings), so that a second one can be refused before a post.
+//
+// CheckOpen and CheckRemove apply these rules, and what the system would
+// refuse (access for the effective user: permissions, a read-only mount),
+// to a file without writing anything.
 //
 // The lock. LockDirectory takes an advisory lock (flock) on the game
 // directory itself, no new file, held until the disk goes; a second disk
@@ -50,15 +57,26 @@
 
 #include "platform/disk.h"
 #include "platform/posix_errors.h"
+#include "platform/posix_listing.h"
+#include "platform/recent_names.h"
 
 namespace tamor {
 
+// The fast paths of a PosixDisk, each on unless switched off (to compare).
+struct PosixDiskFastPaths {
+  bool listing = true;       // the game directory listed once
+  bool recent_names = true;  // the last two names found at once
+};
+
 class PosixDisk : public Disk {
  public:
+  using FastPaths = PosixDiskFastPaths;
+
   // `typed_game_dir`: the game directory as the operator typed it, in the
   // run's notation but not in capitals ("" when there is none to prefer).
   explicit PosixDisk(std::string typed_game_dir = "",
-                     std::chrono::milliseconds lock_wait = kLockWait);
+                     std::chrono::milliseconds lock_wait = kLockWait,
+                     FastPaths fast_paths = FastPaths());
   ~PosixDisk() override;
   PosixDisk(const PosixDisk&) = delete;
   PosixDisk& operator=(const PosixDisk&) = delete;
@@ -73,9 +91,9 @@ class PosixDisk : public Disk {
   std::optional<Handle> OpenIfExists(const std::string& name, OpenMode mode) override;
   bool RemoveIfExists(const std::string& name) override;
   void Truncate(Handle h, std::uint64_t length) override;
-  std::uint64_t LinkCount(Handle h) override;
-  // Counted in a fresh listing of the directory, not the run's own.
-  std::size_t SpellingCount(const std::string& name) override;
+  std::vector<std::string> Spellings(const std::string& name) override;
+  void CheckOpen(const std::string& name, OpenMode mode, bool missing) override;
+  void CheckRemove(const std::string& name) override;
 
   // The path on this system for a run's file name (exposed for tests).
   const std::string& Resolve(const std::string& name);
@@ -84,18 +102,14 @@ class PosixDisk : public Disk {
   struct Resolved {
     std::string path;
     std::string entry;     // for a file of the locked game directory: its entry there
-    bool checked = false;  // opened for writing and found a regular, writable file
-    // Whether `entry` is in the listing, as of listing_version_ then.
-    bool listed = false;
-    std::uint64_t listing_version = 0;
+    bool checked = false;  // opened in this run, and found a regular file then
+    posix::DirectoryListing::Answer listed;  // whether `entry` is in the listing
   };
   struct OpenFile {
     const std::string* path = nullptr;  // a Resolved's path; none: not open
     bool length_known = false;          // the length below is the file's
     std::uint64_t length = 0;
-    const char* deferred_check = nullptr;  // the open's check, made with the length
   };
-  enum class Listing { kNone, kMade, kFailed };
 
   Resolved& ResolveName(const std::string& name);
   std::optional<std::string> Match(const std::string& dir,
@@ -112,6 +126,9 @@ class PosixDisk : public Disk {
                                   bool missing_is_result, const char* operation);
   // The descriptor of an open that succeeded, checked and kept as the file's.
   Handle Opened(Resolved& resolved, int fd, bool created, OpenMode mode, const char* operation);
+  // The delete's rules: false where the file is missing and the caller
+  // expects that; raises where the delete is refused.
+  bool MayRemove(Resolved& resolved, bool missing_is_result);
   bool RemoveResolved(Resolved& resolved, bool missing_is_result);
   // The run's record of an open descriptor; none for one it does not know.
   OpenFile* Tracked(Handle h) {
@@ -122,7 +139,8 @@ class PosixDisk : public Disk {
   // Whether a missing file at `resolved` is a result the caller may expect
   // rather than a failure of the path.
   bool MissingIsExpected(const Resolved& resolved) const;
-  bool ListGameDir();
+  // The game directory's entries, where the listing has them.
+  const std::vector<std::string>* GameDirEntries(const std::string& dir);
   bool KnownMissing(Resolved& resolved) const;
   // The run made or deleted the file, or found it there or gone.
   void NoteEntry(Resolved& resolved, bool exists);
@@ -131,8 +149,8 @@ class PosixDisk : public Disk {
   std::chrono::milliseconds lock_wait_;
   int lock_fd_ = -1;
   std::map<std::string, Resolved> resolved_;  // run name -> path, for the run
-  std::pair<const std::string, Resolved>* recent_[2] = {nullptr, nullptr};  // the last two
-  std::vector<OpenFile> open_;                                              // by descriptor
+  posix::RecentNames<std::pair<const std::string, Resolved>> recent_;
+  std::vector<OpenFile> open_;  // by descriptor
   // The game directory, once locked: its name as the run gives it, the
   // number of its components, its path here with a closing "/" (empty: the
   // current directory), and its entries, listed once.
@@ -140,9 +158,7 @@ class PosixDisk : public Disk {
   std::string game_dir_name_;
   std::size_t game_dir_components_ = 0;
   std::string game_dir_prefix_;
-  Listing listing_state_ = Listing::kNone;
-  std::vector<std::string> listing_;
-  std::uint64_t listing_version_ = 1;  // changes with every change of the listing
+  posix::DirectoryListing listing_;
 };
 
 }  // namespace tamor

@@ -46,12 +46,32 @@ class SystemClock : public Clock {
   }
 };
 
+// Whether a standard handle refers to nothing: none given, or a value that
+// the parent did not let this process inherit.
+bool IsInvalidStandardHandle(HANDLE h) {
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return true;
+  SetLastError(NO_ERROR);
+  return GetFileType(h) == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR;
+}
+
 // Gives whether standard output was closed when the process started.
 bool PrepareProcess() {
   // A drive without its disk fails the file access (disk not ready) instead
   // of asking the operator in a dialog box.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  return false;
+  // A standard handle that is not valid is set to one on the null device,
+  // so that no file of the run gets its value and takes the screen's or
+  // the diagnostics' bytes.
+  bool stdout_closed = false;
+  for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    if (!IsInvalidStandardHandle(GetStdHandle(which))) continue;
+    if (which == STD_OUTPUT_HANDLE) stdout_closed = true;
+    HANDLE null_device =
+        CreateFileW(L"NUL", which == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (null_device != INVALID_HANDLE_VALUE) SetStdHandle(which, null_device);
+  }
+  return stdout_closed;
 }
 
 #else
@@ -116,12 +136,12 @@ class StdoutScreen : public Screen {
   }
 };
 
-// Standard error, a line at a time, each ended by LF alone.
+// Standard error, a line at a time, each ended as a screen line is.
 class StderrDiagnostics : public Diagnostics {
  public:
   void Write(std::string_view line) override {
     std::string bytes(line);
-    bytes += '\n';
+    bytes += kScreenLineEnd;
     WriteStandardStream(StandardStream::kError, bytes);
   }
 };
@@ -129,15 +149,7 @@ class StderrDiagnostics : public Diagnostics {
 }  // namespace
 
 struct System::Parts {
-  explicit Parts(const std::string& typed_game_dir)
-#ifdef _WIN32
-      : disk()
-#else
-      : disk(typed_game_dir)
-#endif
-  {
-    static_cast<void>(typed_game_dir);
-  }
+  explicit Parts(const std::string& typed_game_dir) : disk(typed_game_dir) {}
   SystemDisk disk;
   StdoutScreen screen;
   StderrDiagnostics diagnostics;

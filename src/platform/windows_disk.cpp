@@ -1,9 +1,12 @@
 #include "platform/windows_disk.h"
 
 #include <windows.h>
+// windows.h first: sddl.h builds on it.
+#include <sddl.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cwchar>
 
 #include "platform/windows_errors.h"
@@ -15,48 +18,216 @@ namespace {
 
 constexpr DWORD kNoSharingRestriction = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr std::size_t kMaxChunk = std::size_t{1} << 30;  // one ReadFile or WriteFile
+// The longest of the run's file names in the game directory: JGCONFIG.HST.
+constexpr std::size_t kLongestFileName = 12;
+// A program that is not marked as aware of long paths has MAX_PATH for a
+// path, its terminating NUL included.
+constexpr std::size_t kMaxPathLength = MAX_PATH - 1;
+// What a run asks of the lock: to wait on it and to release it.
+constexpr DWORD kLockAccess = SYNCHRONIZE | MUTEX_MODIFY_STATE;
+// The lock's security: every authenticated user (service accounts among
+// them) and the system may wait on it and release it; administrators have
+// every right.
+// The class of FILE_DISPOSITION_INFO_EX (Windows 10 1607 and later), which
+// not every SDK names.
+constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr wchar_t kLockSecurity[] = L"D:(A;;0x00100001;;;AU)(A;;0x00100001;;;SY)(A;;GA;;;BA)";
 
-// The name in wide characters, byte by byte through the ANSI code page.
-std::wstring WideName(const std::string& name) {
-  if (name.find_first_of(std::string("*?\0", 3)) != std::string::npos) {
-    throw RunError(err::kBadFileName);
+// The bytes in wide characters, as one string through the ANSI code page.
+std::wstring Widen(const std::string& bytes) {
+  if (bytes.empty()) return {};
+  if (bytes.size() > INT_MAX) throw RunError(err::kBadFileName);
+  const int size = static_cast<int>(bytes.size());
+  const int wide_size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  if (wide_size <= 0) {
+    throw RunError(err::kBadFileName, ErrorContext{bytes, 0, "", "not a name in the code page"});
   }
-  if (name.empty()) return {};
-  if (name.size() > INT_MAX) throw RunError(err::kBadFileName);
-  const int size = static_cast<int>(name.size());
-  const int wide_size = MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
-  if (wide_size <= 0) throw RunError(err::kBadFileName);
-  // A program that is not marked as aware of long paths has MAX_PATH for
-  // a name, its terminating NUL included.
-  if (wide_size >= MAX_PATH) throw RunError(err::kBadFileName);
   std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, name.data(), size, wide.data(), wide_size);
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), wide_size);
   return wide;
 }
 
-// The run error for a failed open or delete of `name`. A path that is not
-// found on a drive letter that names no drive is the missing drive.
-[[noreturn]] void RaiseForName(const std::string& name, DWORD system_error, DiskOp op) {
-  if (system_error == ERROR_PATH_NOT_FOUND && name.size() >= 2 && name[1] == ':') {
-    const wchar_t root[] = {static_cast<wchar_t>(static_cast<unsigned char>(name[0])), L':', L'\\',
-                            L'\0'};
-    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) {
-      throw RunError(err::kDeviceUnavailable, ErrorContext{name, 0, "", "no such drive"});
-    }
-  }
-  throw RunError(RunErrorForWindowsError(system_error, op), ErrorContext{name, 0, "", ""});
+// Wide characters in the ANSI code page, for the diagnostic line.
+std::string Narrow(const std::wstring& wide) {
+  if (wide.empty() || wide.size() > INT_MAX / 4) return {};
+  const int wide_size = static_cast<int>(wide.size());
+  const int size =
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_size, bytes.data(), size, nullptr, nullptr);
+  return bytes;
 }
 
-// The attributes of the entry itself, a link not followed; none when it is missing.
-DWORD AttributesOf(const std::wstring& wide) { return GetFileAttributesW(wide.c_str()); }
+// The system's own words for an error code, without the closing period.
+std::string SystemReason(DWORD system_error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, system_error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string reason;
+  if (length > 0 && text != nullptr) reason = Narrow(std::wstring(text, length));
+  if (text != nullptr) LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                             reason.back() == ' ' || reason.back() == '.')) {
+    reason.pop_back();
+  }
+  if (reason.empty()) reason = "system error " + std::to_string(system_error);
+  return reason;
+}
 
-bool IsReparsePoint(DWORD attributes) {
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+// The run error of a system error code, with the path, the operation and
+// the system's reason. A path that is not found on a drive letter that
+// names no drive is the missing drive.
+[[noreturn]] void RaiseSystemError(DWORD system_error, DiskOp op, const std::string& path,
+                                   const std::wstring& wide, const char* operation) {
+  if (system_error == ERROR_PATH_NOT_FOUND && wide.size() >= 2 && wide[1] == L':') {
+    const wchar_t root[] = {wide[0], L':', L'\\', L'\0'};
+    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) {
+      throw RunError(err::kDeviceUnavailable,
+                     ErrorContext{path, 0, "", "a drive letter names no drive here"});
+    }
+  }
+  throw RunError(RunErrorForWindowsError(system_error, op),
+                 ErrorContext{path, 0, operation, SystemReason(system_error)});
+}
+
+// What the run's rules ask of a file, from an open handle.
+struct FileFacts {
+  DWORD attributes = 0;
+  DWORD links = 0;
+  bool reparse = false;    // a reparse point of any kind
+  bool surrogate = false;  // one that stands for another name: a link
+};
+
+bool FactsOf(HANDLE file, FileFacts* facts) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  facts->attributes = info.dwFileAttributes;
+  facts->links = info.nNumberOfLinks;
+  facts->reparse = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (facts->reparse) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    // A tag that cannot be read is taken for a link.
+    facts->surrogate =
+        !GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) ||
+        IsReparseTagNameSurrogate(tag.ReparseTag);
+  }
+  return true;
+}
+
+// A file's identity on its volume: the volume serial number and the 128-bit
+// file id, or the 64-bit file index where the system gives no 128-bit id;
+// none where both are 0 (some network servers).
+struct FileIdentity {
+  unsigned long long volume = 0;
+  unsigned char id[16] = {};
+  bool wide_id = false;
+};
+
+bool IdentityOf(HANDLE file, FileIdentity* identity) {
+  static const unsigned char kZero[16] = {};
+  FILE_ID_INFO id_info{};
+  if (GetFileInformationByHandleEx(file, FileIdInfo, &id_info, sizeof id_info)) {
+    static_assert(sizeof id_info.FileId.Identifier == sizeof identity->id);
+    std::memcpy(identity->id, id_info.FileId.Identifier, sizeof identity->id);
+    if (std::memcmp(identity->id, kZero, sizeof kZero) != 0) {
+      identity->volume = id_info.VolumeSerialNumber;
+      identity->wide_id = true;
+      return true;
+    }
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  if (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0) return false;
+  identity->volume = info.dwVolumeSerialNumber;
+  std::memset(identity->id, 0, sizeof identity->id);
+  const unsigned long long index =
+      (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  for (int i = 0; i < 8; ++i) identity->id[i] = static_cast<unsigned char>(index >> (8 * i));
+  identity->wide_id = false;
+  return true;
+}
+
+bool SameFile(HANDLE a, HANDLE b) {
+  FileIdentity x, y;
+  return IdentityOf(a, &x) && IdentityOf(b, &y) && x.volume == y.volume && x.wide_id == y.wide_id &&
+         std::memcmp(x.id, y.id, sizeof x.id) == 0;
 }
 
 bool IsReadOnlyFile(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
          (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The full path of a name as the system resolves it; empty when it cannot.
+std::wstring FullPath(const std::wstring& wide) {
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return {};
+  full.resize(length);
+  return full;
+}
+
+// Renames an open file (`to`: its new full path).
+bool RenameOpened(HANDLE file, const std::wstring& to) {
+  const std::size_t bytes = sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t);
+  std::string buffer(bytes, '\0');
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, to.data(), to.size() * sizeof(wchar_t));
+  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes));
+}
+
+// Deletes the open file `file` (opened with DELETE access) so that its name
+// is free at once, also while another program holds the file open with
+// delete sharing: with POSIX semantics where the file system has them,
+// else after a rename to a unique name beside it. Closes the handle.
+void DeleteOpened(HANDLE file, const std::string& path, const std::wstring& wide,
+                  const char* operation) {
+  FILE_DISPOSITION_INFO_EX posix{FILE_DISPOSITION_FLAG_DELETE |
+                                 FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
+  if (SetFileInformationByHandle(file, kFileDispositionInfoEx, &posix, sizeof posix)) {
+    CloseHandle(file);
+    return;
+  }
+  // The old rule: the name stays until the last handle closes. So the file
+  // is moved aside first, where it can be, under a name of its own.
+  static unsigned counter = 0;
+  const std::wstring full = FullPath(wide);
+  wchar_t unique[64];
+  std::swprintf(unique, sizeof unique / sizeof unique[0], L".~tamor-deleted-%lx-%llx-%x",
+                static_cast<unsigned long>(GetCurrentProcessId()),
+                static_cast<unsigned long long>(GetTickCount64()), ++counter);
+  const bool moved = !full.empty() && RenameOpened(file, full + unique);
+  FILE_DISPOSITION_INFO plain{TRUE};
+  if (!SetFileInformationByHandle(file, FileDispositionInfo, &plain, sizeof plain)) {
+    const DWORD system_error = GetLastError();
+    if (moved) RenameOpened(file, full);  // back where it was
+    CloseHandle(file);
+    RaiseSystemError(system_error, DiskOp::kRemove, path, wide, operation);
+  }
+  CloseHandle(file);
+}
+
+// Opens the entry itself, a link not followed, for deleting it.
+HANDLE OpenForDelete(const std::wstring& wide) {
+  return CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES, kNoSharingRestriction, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                     nullptr);
+}
+
+// Deletes a link (or a hard link's name) in the place of a file made anew.
+void DeleteLink(const std::wstring& wide, const std::string& path, const char* operation) {
+  HANDLE link = OpenForDelete(wide);
+  if (link == INVALID_HANDLE_VALUE) {
+    RaiseSystemError(GetLastError(), DiskOp::kOpen, path, wide, operation);
+  }
+  DeleteOpened(link, path, wide, operation);
 }
 
 OVERLAPPED At(std::uint64_t offset) {
@@ -66,78 +237,263 @@ OVERLAPPED At(std::uint64_t offset) {
   return at;
 }
 
+// A name in wide characters, checked as every name of the run is.
+void CheckName(const std::string& name, const std::wstring& wide) {
+  if (name.find_first_of("*?") != std::string::npos) {
+    throw RunError(err::kBadFileName,
+                   ErrorContext{name, 0, "",
+                                "a wildcard in the name, or a character that the code page "
+                                "cannot show"});
+  }
+  if (name.find('\0') != std::string::npos) {
+    throw RunError(err::kBadFileName, ErrorContext{name, 0, "", "a NUL in the name"});
+  }
+  std::size_t length = wide.size();
+  if (const std::wstring full = FullPath(wide); !full.empty())
+    length = std::max(length, full.size());
+  if (length > kMaxPathLength) {
+    throw RunError(err::kBadFileName,
+                   ErrorContext{name, 0, "", "a path longer than the system takes"});
+  }
+}
+
+// The lock's name for the directory opened as `dir`.
+std::wstring LockNameOf(HANDLE dir) {
+  wchar_t text[96];
+  FileIdentity identity;
+  if (IdentityOf(dir, &identity)) {
+    std::wstring name = L"Global\\tamor-dir-";
+    std::swprintf(text, sizeof text / sizeof text[0], L"%016llx-", identity.volume);
+    name += text;
+    for (int i = identity.wide_id ? 15 : 7; i >= 0; --i) {
+      std::swprintf(text, sizeof text / sizeof text[0], L"%02x", identity.id[i]);
+      name += text;
+    }
+    return name;
+  }
+  // No file id: the directory's final path name, which every spelling of it
+  // resolves to, in capitals.
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(dir, path.data(), static_cast<DWORD>(path.size()),
+                                              FILE_NAME_NORMALIZED);
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(n + 1);
+  }
+  CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+  unsigned long long hash = 14695981039346656037ull;  // FNV-1a
+  for (wchar_t c : path) {
+    hash = (hash ^ static_cast<unsigned>(c)) * 1099511628211ull;
+  }
+  std::swprintf(text, sizeof text / sizeof text[0], L"Global\\tamor-path-%016llx", hash);
+  return text;
+}
+
+// The lock's name for the directory `wide`, shown as `path`.
+std::wstring LockNameFor(const std::wstring& wide, const std::string& path) {
+  const std::wstring dir_name = wide.empty() ? std::wstring(L".") : wide;
+  // Opened for nothing but its identity: every other open stays possible.
+  HANDLE dir = CreateFileW(dir_name.c_str(), FILE_READ_ATTRIBUTES, kNoSharingRestriction, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) {
+    // The directory itself missing is a path not found, as for any file in it.
+    const DWORD system_error = GetLastError();
+    RaiseSystemError(system_error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : system_error,
+                     DiskOp::kOpen, path, dir_name, "lock");
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(dir, &info)) {
+    const DWORD system_error = GetLastError();
+    CloseHandle(dir);
+    RaiseSystemError(system_error, DiskOp::kOpen, path, dir_name, "lock");
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    CloseHandle(dir);
+    throw RunError(err::kPathNotFound, ErrorContext{path, 0, "lock", "not a directory"});
+  }
+  const std::wstring name = LockNameOf(dir);
+  const DWORD system_error = GetLastError();
+  CloseHandle(dir);
+  if (name.empty()) RaiseSystemError(system_error, DiskOp::kOpen, path, dir_name, "lock");
+  return name;
+}
+
 }  // namespace
 
-void* WindowsDisk::Get(Handle h) const {
+WindowsDisk::WindowsDisk(const std::string& typed_game_dir, std::chrono::milliseconds lock_wait)
+    : typed_game_dir_(typed_game_dir), lock_wait_(lock_wait) {
+  if (typed_game_dir_.empty()) return;
+  run_game_dir_ = typed_game_dir_;
+  for (char& c : run_game_dir_) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  // A name that the code page cannot take stays unmapped: the run's own
+  // spelling is refused as every such name is.
+  try {
+    wide_game_dir_ = Widen(typed_game_dir_);
+  } catch (const RunError&) {
+    run_game_dir_.clear();
+    return;
+  }
+  // A "\" byte that closed the typed name may have been the second byte of
+  // a double-byte character: the directory is closed on the wide string.
+  if (wide_game_dir_.empty() || wide_game_dir_.back() != L'\\') wide_game_dir_ += L'\\';
+}
+
+std::wstring WindowsDisk::SystemName(const std::string& name) const {
+  std::wstring wide;
+  if (!run_game_dir_.empty() && name.compare(0, run_game_dir_.size(), run_game_dir_) == 0) {
+    const std::string rest = name.substr(run_game_dir_.size());
+    wide = wide_game_dir_ + Widen(rest);
+    CheckName(typed_game_dir_ + rest, wide);
+  } else {
+    wide = Widen(name);
+    CheckName(name, wide);
+  }
+  return wide;
+}
+
+const WindowsDisk::OpenFile& WindowsDisk::Get(Handle h) const {
   auto it = open_.find(h);
-  if (it == open_.end())
-    throw RunError(RunErrorForWindowsError(ERROR_INVALID_HANDLE, DiskOp::kRead));
+  if (it == open_.end()) {
+    throw RunError(RunErrorForWindowsError(ERROR_INVALID_HANDLE, DiskOp::kRead),
+                   ErrorContext{"", 0, "", "not an open file"});
+  }
   return it->second;
 }
 
 Disk::Handle WindowsDisk::Open(const std::string& name, OpenMode mode) {
-  const std::wstring wide = WideName(name);
-  DWORD access = GENERIC_READ;
-  DWORD disposition = OPEN_EXISTING;
-  switch (mode) {
-    case OpenMode::kRead:
-      break;
-    case OpenMode::kReadWrite:
-      access = GENERIC_READ | GENERIC_WRITE;
-      break;
-    case OpenMode::kCreateMissing:
-      access = GENERIC_READ | GENERIC_WRITE;
-      disposition = OPEN_ALWAYS;
-      break;
-    case OpenMode::kCreateTruncate:
-      access = GENERIC_WRITE;
-      disposition = CREATE_ALWAYS;
-      break;
-  }
+  const std::wstring wide = SystemName(name);
+  const std::string path = Narrow(wide);
   const char* operation = OpenText(mode);
-  const bool writing = mode != OpenMode::kRead;
-  DWORD flags = FILE_ATTRIBUTE_NORMAL;
-  if (writing) {
-    // Nothing is written through a link; the read-only attribute holds for
-    // every user, as on DOS.
-    const DWORD attributes = AttributesOf(wide);
-    if (IsReparsePoint(attributes)) {
-      if (mode != OpenMode::kCreateTruncate) Refuse(name, operation, "a symbolic link");
-      // A text file made anew replaces the link itself; its target is untouched.
-      if (!DeleteFileW(wide.c_str()) && !RemoveDirectoryW(wide.c_str())) {
-        RaiseForName(name, GetLastError(), DiskOp::kOpen);
-      }
-    } else if (IsReadOnlyFile(attributes)) {
-      Refuse(name, operation, "a read-only file");
+  HANDLE file = INVALID_HANDLE_VALUE;
+  if (mode == OpenMode::kRead) {
+    file = CreateFileW(wide.c_str(), GENERIC_READ, kNoSharingRestriction, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A directory does not open without backup semantics: access denied.
+    if (file == INVALID_HANDLE_VALUE) {
+      RaiseSystemError(GetLastError(), DiskOp::kOpen, path, wide, operation);
     }
-    flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-  }
-  // A directory does not open without backup semantics: access denied.
-  HANDLE file = CreateFileW(wide.c_str(), access, kNoSharingRestriction, nullptr, disposition,
-                            flags, nullptr);
-  if (file == INVALID_HANDLE_VALUE) RaiseForName(name, GetLastError(), DiskOp::kOpen);
-  // Only a disk file: a device (NUL, CON), a pipe or anything else is
-  // refused before anything is read or written.
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
-    Refuse(name, operation, "not a regular file");
+    // Only a disk file: a device (NUL, CON), a pipe or anything else is
+    // refused before anything is read.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+      CloseHandle(file);
+      Refuse(path, operation, "not a regular file");
+    }
+  } else {
+    file = OpenForWriting(wide, path, mode, operation);
   }
   const Handle h = next_handle_++;
-  open_[h] = file;
+  open_[h] = OpenFile{file, path};
   return h;
 }
 
+void* WindowsDisk::OpenForWriting(const std::wstring& wide, const std::string& path, OpenMode mode,
+                                  const char* operation) {
+  const DWORD access =
+      mode == OpenMode::kCreateTruncate ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+  const DWORD disposition = mode == OpenMode::kReadWrite ? OPEN_EXISTING : OPEN_ALWAYS;
+  // A text file made anew replaces a link in its place once.
+  for (bool replaced = false;; replaced = true) {
+    // The entry itself: a link is not followed, and every rule is checked
+    // on the handle that the writes go through.
+    HANDLE file = CreateFileW(wide.c_str(), access, kNoSharingRestriction, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const DWORD open_error = GetLastError();
+    if (file == INVALID_HANDLE_VALUE) {
+      // The system's own refusals that the run's rules explain.
+      if (open_error == ERROR_ACCESS_DENIED) {
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+          if (mode != OpenMode::kCreateTruncate || replaced) {
+            Refuse(path, operation, "a symbolic link");
+          }
+          DeleteLink(wide, path, operation);
+          continue;
+        }
+        if (IsReadOnlyFile(attributes)) Refuse(path, operation, "a read-only file");
+      }
+      RaiseSystemError(open_error, DiskOp::kOpen, path, wide, operation);
+    }
+    const bool created = disposition == OPEN_ALWAYS && open_error != ERROR_ALREADY_EXISTS;
+    // Only a disk file: a device (NUL, CON), a pipe or anything else is
+    // refused before anything is written.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+      CloseHandle(file);
+      Refuse(path, operation, "not a regular file");
+    }
+    FileFacts facts;
+    if (!FactsOf(file, &facts)) {
+      const DWORD system_error = GetLastError();
+      CloseHandle(file);
+      RaiseSystemError(system_error, DiskOp::kOpen, path, wide, operation);
+    }
+    if ((facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      CloseHandle(file);
+      Refuse(path, operation, "not a regular file");
+    }
+    const char* link = facts.surrogate   ? "a symbolic link"
+                       : facts.links > 1 ? "a file with more than one link"
+                                         : nullptr;
+    if (link != nullptr) {
+      CloseHandle(file);
+      if (mode != OpenMode::kCreateTruncate || replaced) Refuse(path, operation, link);
+      // The link itself goes, its target or the file's other names untouched.
+      DeleteLink(wide, path, operation);
+      continue;
+    }
+    // The read-only attribute holds for every user, as on DOS.
+    if (!created && (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      CloseHandle(file);
+      Refuse(path, operation, "a read-only file");
+    }
+    if (facts.reparse) {
+      // Not a link (a deduplicated, cloud-synced or compressed file): opened
+      // as the file it is, which must be the one just checked.
+      HANDLE plain = CreateFileW(wide.c_str(), access, kNoSharingRestriction, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (plain == INVALID_HANDLE_VALUE) {
+        const DWORD system_error = GetLastError();
+        CloseHandle(file);
+        RaiseSystemError(system_error, DiskOp::kOpen, path, wide, operation);
+      }
+      const bool same = SameFile(file, plain);
+      CloseHandle(file);
+      if (!same) {
+        CloseHandle(plain);
+        Refuse(path, operation, "replaced while it was opened");
+      }
+      file = plain;
+    }
+    if (mode == OpenMode::kCreateTruncate && !created) {
+      FILE_END_OF_FILE_INFO end{};
+      if (!SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end)) {
+        const DWORD system_error = GetLastError();
+        CloseHandle(file);
+        RaiseSystemError(system_error, DiskOp::kWrite, path, wide, "empty");
+      }
+    }
+    return file;
+  }
+}
+
 std::size_t WindowsDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf, std::size_t n) {
-  HANDLE file = Get(h);
+  const OpenFile& open = Get(h);
   std::size_t done = 0;
   while (done < n) {
     const DWORD want = static_cast<DWORD>(std::min(n - done, kMaxChunk));
     OVERLAPPED at = At(offset + done);
     DWORD got = 0;
-    if (!ReadFile(file, buf + done, want, &got, &at)) {
+    if (!ReadFile(open.handle, buf + done, want, &got, &at)) {
       const DWORD system_error = GetLastError();
       if (system_error == ERROR_HANDLE_EOF) break;  // a read at or past the end
-      throw RunError(RunErrorForWindowsError(system_error, DiskOp::kRead));
+      throw RunError(RunErrorForWindowsError(system_error, DiskOp::kRead),
+                     ErrorContext{open.path, 0, "read", SystemReason(system_error)});
     }
     if (got == 0) break;
     done += got;
@@ -147,24 +503,32 @@ std::size_t WindowsDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* b
 
 void WindowsDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* data,
                           std::size_t n) {
-  HANDLE file = Get(h);
+  const OpenFile& open = Get(h);
   std::size_t done = 0;
   while (done < n) {
     const DWORD want = static_cast<DWORD>(std::min(n - done, kMaxChunk));
     OVERLAPPED at = At(offset + done);
     DWORD put = 0;
-    if (!WriteFile(file, data + done, want, &put, &at)) {
-      throw RunError(RunErrorForWindowsError(GetLastError(), DiskOp::kWrite));
+    if (!WriteFile(open.handle, data + done, want, &put, &at)) {
+      const DWORD system_error = GetLastError();
+      throw RunError(RunErrorForWindowsError(system_error, DiskOp::kWrite),
+                     ErrorContext{open.path, 0, "write", SystemReason(system_error)});
     }
-    if (put == 0) throw RunError(err::kDiskFull);
+    if (put == 0) {
+      throw RunError(err::kDiskFull,
+                     ErrorContext{open.path, 0, "write", "nothing more was stored"});
+    }
     done += put;
   }
 }
 
 std::uint64_t WindowsDisk::Length(Handle h) {
+  const OpenFile& open = Get(h);
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(Get(h), &size)) {
-    throw RunError(RunErrorForWindowsError(GetLastError(), DiskOp::kLength));
+  if (!GetFileSizeEx(open.handle, &size)) {
+    const DWORD system_error = GetLastError();
+    throw RunError(RunErrorForWindowsError(system_error, DiskOp::kLength),
+                   ErrorContext{open.path, 0, "take the length", SystemReason(system_error)});
   }
   return static_cast<std::uint64_t>(size.QuadPart);
 }
@@ -173,33 +537,40 @@ void WindowsDisk::Truncate(Handle h, std::uint64_t length) {
   if (Length(h) <= length) return;
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
-  if (!SetFileInformationByHandle(Get(h), FileEndOfFileInfo, &end, sizeof end)) {
-    throw RunError(RunErrorForWindowsError(GetLastError(), DiskOp::kWrite));
+  const OpenFile& open = Get(h);
+  if (!SetFileInformationByHandle(open.handle, FileEndOfFileInfo, &end, sizeof end)) {
+    const DWORD system_error = GetLastError();
+    throw RunError(RunErrorForWindowsError(system_error, DiskOp::kWrite),
+                   ErrorContext{open.path, 0, "shorten", SystemReason(system_error)});
   }
-}
-
-std::uint64_t WindowsDisk::LinkCount(Handle h) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(Get(h), &info)) {
-    throw RunError(RunErrorForWindowsError(GetLastError(), DiskOp::kLength));
-  }
-  return info.nNumberOfLinks;
-}
-
-std::size_t WindowsDisk::SpellingCount(const std::string& name) {
-  return AttributesOf(WideName(name)) == INVALID_FILE_ATTRIBUTES ? 0 : 1;
 }
 
 void WindowsDisk::Remove(const std::string& name) {
-  const std::wstring wide = WideName(name);
-  const DWORD attributes = AttributesOf(wide);
-  if (IsReparsePoint(attributes)) Refuse(name, "delete", "a symbolic link");
-  if (IsReadOnlyFile(attributes)) Refuse(name, "delete", "a read-only file");
-  if (!DeleteFileW(wide.c_str())) RaiseForName(name, GetLastError(), DiskOp::kRemove);
+  const std::wstring wide = SystemName(name);
+  const std::string path = Narrow(wide);
+  HANDLE file = OpenForDelete(wide);
+  if (file == INVALID_HANDLE_VALUE) {
+    RaiseSystemError(GetLastError(), DiskOp::kRemove, path, wide, "delete");
+  }
+  FileFacts facts;
+  if (!FactsOf(file, &facts)) {
+    const DWORD system_error = GetLastError();
+    CloseHandle(file);
+    RaiseSystemError(system_error, DiskOp::kRemove, path, wide, "delete");
+  }
+  const char* why = facts.surrogate                                      ? "a symbolic link"
+                    : (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "not a regular file"
+                    : (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0  ? "a read-only file"
+                                                                         : nullptr;
+  if (why != nullptr) {
+    CloseHandle(file);
+    Refuse(path, "delete", why);
+  }
+  DeleteOpened(file, path, wide, "delete");
 }
 
 WindowsDisk::~WindowsDisk() {
-  for (const auto& [h, file] : open_) CloseHandle(file);
+  for (const auto& [h, open] : open_) CloseHandle(open.handle);
   if (lock_ != nullptr) {
     ReleaseMutex(lock_);
     CloseHandle(lock_);
@@ -207,44 +578,54 @@ WindowsDisk::~WindowsDisk() {
 }
 
 std::wstring WindowsDisk::LockName(const std::string& name) {
-  const std::wstring wide = WideName(name.empty() ? std::string(".") : name);
-  // Opened for nothing but its identity: every other open stays possible.
-  HANDLE dir = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kNoSharingRestriction, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (dir == INVALID_HANDLE_VALUE) {
-    // The directory itself missing is a path not found, as for any file in it.
-    const DWORD system_error = GetLastError();
-    RaiseForName(name, system_error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : system_error,
-                 DiskOp::kOpen);
-  }
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(dir, &info);
-  const DWORD system_error = GetLastError();
-  CloseHandle(dir);
-  if (!known) throw RunError(RunErrorForWindowsError(system_error, DiskOp::kOpen));
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    throw RunError(err::kPathNotFound, ErrorContext{name, 0, "lock", "not a directory"});
-  }
-  wchar_t text[96];
-  std::swprintf(text, sizeof text / sizeof text[0], L"Global\\tamor-dir-%08lx-%08lx%08lx",
-                static_cast<unsigned long>(info.dwVolumeSerialNumber),
-                static_cast<unsigned long>(info.nFileIndexHigh),
-                static_cast<unsigned long>(info.nFileIndexLow));
-  return text;
+  const std::wstring wide = Widen(name);
+  return LockNameFor(wide, name);
 }
 
 void WindowsDisk::LockDirectory(const std::string& name) {
-  const std::wstring lock_name = LockName(name);
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, lock_name.c_str());
+  const std::wstring wide = SystemName(name);
+  const std::string path = Narrow(wide);
+  // Every file of the run must be within the system's limit for a path;
+  // a name beyond it would end the run in the middle (a missing
+  // configuration, where JGCONFIG.HST is the one name too long).
+  std::wstring full = FullPath(wide.empty() ? std::wstring(L".") : wide);
+  if (!full.empty() && full.back() != L'\\') full += L'\\';
+  if (full.size() + kLongestFileName > kMaxPathLength) {
+    throw RunError(
+        err::kBadFileName,
+        ErrorContext{path, 0, "lock",
+                     "too long a path: its files' paths would pass the " +
+                         std::to_string(kMaxPathLength) + " characters that the system takes"});
+  }
+  const std::wstring lock_name = LockNameFor(wide, path);
+  SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+  const bool secured = ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      kLockSecurity, SDDL_REVISION_1, &security.lpSecurityDescriptor, nullptr);
+  HANDLE mutex = CreateMutexExW(secured ? &security : nullptr, lock_name.c_str(), 0, kLockAccess);
+  DWORD system_error = GetLastError();
+  if (secured) LocalFree(security.lpSecurityDescriptor);
+  if (mutex == nullptr && system_error == ERROR_ACCESS_DENIED) {
+    // Made by a program that asked for more than a run needs: opened for
+    // what a run needs, which its security may still grant.
+    mutex = OpenMutexW(kLockAccess, FALSE, lock_name.c_str());
+    if (mutex == nullptr) system_error = GetLastError();
+  }
   if (mutex == nullptr) {
-    throw RunError(err::kPermissionDenied, ErrorContext{name, 0, "lock", "no lock can be made"});
+    if (system_error == ERROR_INVALID_HANDLE) {
+      throw RunError(
+          err::kPermissionDenied,
+          ErrorContext{path, 0, "lock", "the lock's name is taken by another kind of object"});
+    }
+    throw RunError(
+        err::kPermissionDenied,
+        ErrorContext{path, 0, "lock", "no lock can be made: " + SystemReason(system_error)});
   }
   const DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(lock_wait_.count()));
   // An abandoned mutex was held by a run that ended without releasing it: ours now.
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
     CloseHandle(mutex);
     throw RunError(err::kPermissionDenied,
-                   ErrorContext{name, 0, "lock", "another tamor run holds the game directory"});
+                   ErrorContext{path, 0, "lock", "another tamor run holds the game directory"});
   }
   if (lock_ != nullptr) {
     ReleaseMutex(lock_);
@@ -254,9 +635,13 @@ void WindowsDisk::LockDirectory(const std::string& name) {
 }
 
 void WindowsDisk::Close(Handle h) {
-  HANDLE file = Get(h);
+  const OpenFile open = Get(h);
   open_.erase(h);  // released even when the system reports an error; never retried
-  if (!CloseHandle(file)) throw RunError(RunErrorForWindowsError(GetLastError(), DiskOp::kClose));
+  if (!CloseHandle(open.handle)) {
+    const DWORD system_error = GetLastError();
+    throw RunError(RunErrorForWindowsError(system_error, DiskOp::kClose),
+                   ErrorContext{open.path, 0, "close", SystemReason(system_error)});
+  }
 }
 
 }  // namespace tamor

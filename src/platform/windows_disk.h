@@ -1,22 +1,42 @@
 // The Disk of a Windows system.
 //
-// A run's name such as "C:\VGAP\GAME7\UFO.HST" is already in this system's
-// own notation: it reaches the wide-character calls as it is, converted from
-// the ANSI code page so that every byte code passes; drive letters and the
-// case-insensitive file system are the system's own, so no name is matched.
+// Names. The game directory is asked for as the operator typed it: the
+// disk is given that spelling (see TypedGameDir), which the system gets in
+// wide characters converted as one string from the ANSI code page, closed
+// with "\" on the wide string; a run's name that starts with the game
+// directory in the run's capitals has that part replaced by it, so that
+// neither the capitals (a trail byte of a double-byte character taken for
+// a letter) nor a trail byte that looks like "\" ever reach the system.
+// Every other name reaches the system as it is, converted the same way;
+// drive letters and the case-insensitive file system are the system's own,
+// so no name is matched. A game directory whose paths would pass MAX_PATH
+// with the longest of the run's file names is refused (64) at the lock,
+// before anything is touched or shown: the programs are not marked as
+// aware of long paths.
 // Files are opened with no restriction on other processes: they may read,
 // write and delete a file that the run holds open, as on a POSIX system.
 //
-// Safety, as on a POSIX system: only a disk file is kept open (a device such
-// as NUL or CON, a pipe, a directory: 75); a file with the read-only
-// attribute is never written, emptied or deleted (75); a file to be written
-// or deleted that is a reparse point (a symbolic link, a junction) is
-// refused (75), except that the run log made anew replaces one.
+// Safety, as on a POSIX system, each rule checked on the handle that the
+// run goes on to use: only a disk file is kept open (a device such as NUL
+// or CON, a pipe, a directory: 75); a file with the read-only attribute is
+// never written, emptied or deleted (75); a file to be written or deleted
+// that is a name surrogate (a symbolic link, a junction, a mount point) is
+// refused (75), and so is a file to be written that has more than one hard
+// link, except that the run log made anew replaces either with a new file.
+// Other reparse points (deduplicated, cloud-synced, tiered or compressed
+// files) are ordinary files and opened as such. A delete moves the file's
+// name out of the way at once (POSIX semantics where the file system has
+// them, else a rename to a unique name before the delete), so that a file
+// held open by another program with delete sharing never stands in the way
+// of a file made anew under its name.
 //
 // The lock: a named mutex derived from the game directory's volume serial
-// number and file id, so every spelling of one directory meets the same
-// mutex and no file is added to it. A second disk waits for it, up to the
-// given time, and then raises 70. Only programs that ask for it are kept out.
+// number and 128-bit file id (the final path name where the file system
+// reports no id), so every spelling of one directory meets the same mutex
+// and no file is added to it. Every authenticated user may wait on it and
+// release it, so runs under different accounts wait for each other. A
+// second disk waits for it, up to the given time, and then raises 70. Only
+// programs that ask for it are kept out.
 #pragma once
 
 #include <chrono>
@@ -30,7 +50,10 @@ namespace tamor {
 
 class WindowsDisk : public Disk {
  public:
-  explicit WindowsDisk(std::chrono::milliseconds lock_wait = kLockWait) : lock_wait_(lock_wait) {}
+  // `typed_game_dir`: the game directory as the operator typed it, in the
+  // run's notation but not in capitals ("" when there is none).
+  explicit WindowsDisk(const std::string& typed_game_dir = "",
+                       std::chrono::milliseconds lock_wait = kLockWait);
   ~WindowsDisk() override;
   WindowsDisk(const WindowsDisk&) = delete;
   WindowsDisk& operator=(const WindowsDisk&) = delete;
@@ -46,16 +69,25 @@ class WindowsDisk : public Disk {
   void Remove(const std::string& name) override;
   void Close(Handle h) override;
   void Truncate(Handle h, std::uint64_t length) override;
-  std::uint64_t LinkCount(Handle h) override;
-  // The file system ignores case: 1 when the file exists, else 0.
-  std::size_t SpellingCount(const std::string& name) override;
 
  private:
-  void* Get(Handle h) const;
+  struct OpenFile {
+    void* handle;
+    std::string path;  // for the diagnostic line
+  };
+  // The name the system is asked with, for a run's name.
+  std::wstring SystemName(const std::string& name) const;
+  const OpenFile& Get(Handle h) const;
+  // The handle of a file opened for writing, once every rule is checked on it.
+  void* OpenForWriting(const std::wstring& wide, const std::string& path, OpenMode mode,
+                       const char* operation);
 
+  std::string typed_game_dir_;  // as typed, bytes
+  std::string run_game_dir_;    // the same in the run's capitals
+  std::wstring wide_game_dir_;  // as the system is asked, closed with "\"
   std::chrono::milliseconds lock_wait_;
-  void* lock_ = nullptr;          // the mutex, owned while it is set
-  std::map<Handle, void*> open_;  // the system's handles by the run's
+  void* lock_ = nullptr;             // the mutex, owned while it is set
+  std::map<Handle, OpenFile> open_;  // the system's handles by the run's
   Handle next_handle_ = 3;
 };
 

@@ -146,6 +146,8 @@ std::string_view FindingKindName(FindingKind kind) {
       return "queued-twice";
     case FindingKind::kUnreferenced:
       return "unreferenced";
+    case FindingKind::kSecondSpelling:
+      return "second-spelling";
   }
   return "unknown";
 }

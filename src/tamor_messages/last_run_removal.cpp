@@ -273,7 +273,7 @@ Planned PlanRemoval(Disk& disk, const Queue& queue) {
   const QueueIndex& index = queue.index;
   // One spelling of each file, or the host may read another one.
   for (const QueueFileInfo* file : {&queue.pointer_file, &queue.text_file}) {
-    const std::size_t spellings = disk.SpellingCount(file->name);
+    const std::size_t spellings = disk.Spellings(file->name).size();
     if (spellings > 1) {
       return Refusal{NameText(file->name) + " is in the game directory in " + to_string(spellings) +
                          " spellings: the host reads one of them",
@@ -449,11 +449,10 @@ struct OpenFiles {
   }
 };
 
-Disk::Handle OpenChecked(Disk& disk, const QueueFileInfo& file, bool check_names,
-                         std::optional<Disk::Handle>& slot) {
+// Opened for writing under the disk's own rules (regular files with one
+// name, not read-only); the length must be the one the plan was made on.
+Disk::Handle OpenChecked(Disk& disk, const QueueFileInfo& file, std::optional<Disk::Handle>& slot) {
   slot = disk.Open(file.name, OpenMode::kReadWrite);
-  if (check_names && disk.LinkCount(*slot) > 1)
-    Refuse(file.name, "open for writing", "a hard link");
   if (disk.Length(*slot) != file.length) {  // under the lock: another program's doing
     Refuse(file.name, "open for writing", "changed since it was read");
   }
@@ -466,12 +465,12 @@ struct Applied {
 };
 
 // The steps, each leaving a queue the host reads whole.
-Applied ApplySteps(Disk& disk, const Queue& queue, const Plan& plan, bool check_names) {
+Applied ApplySteps(Disk& disk, const Queue& queue, const Plan& plan) {
   OpenFiles files{disk, std::nullopt, std::nullopt};
   // A pointer file too short to hold Count gets one.
   const bool indexed = queue.pointer_file.present;
-  if (indexed) OpenChecked(disk, queue.pointer_file, check_names, files.pointer_file);
-  const Disk::Handle text = OpenChecked(disk, queue.text_file, check_names, files.text_file);
+  if (indexed) OpenChecked(disk, queue.pointer_file, files.pointer_file);
+  const Disk::Handle text = OpenChecked(disk, queue.text_file, files.text_file);
   const char* step = "write the new Count";
   try {
     if (indexed && (plan.count_after != queue.index.count || !HoldsCount(queue))) {
@@ -666,12 +665,12 @@ int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream&
       if (!options.apply) {
         OpenFiles probe{disk, std::nullopt, std::nullopt};
         if (before.pointer_file.present) {
-          OpenChecked(disk, before.pointer_file, true, probe.pointer_file);
+          OpenChecked(disk, before.pointer_file, probe.pointer_file);
         }
-        OpenChecked(disk, before.text_file, true, probe.text_file);
+        OpenChecked(disk, before.text_file, probe.text_file);
         probe.Close();
       }
-      const Applied applied = ApplySteps(target, before, *o.plan, options.apply);
+      const Applied applied = ApplySteps(target, before, *o.plan);
       o.failure = applied.failure;
       o.applied = options.apply && !applied.failure;
     } catch (const RunError& e) {

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/system.h"
 #include "run/game_dir.h"
 #include "tamor_messages/queue_command.h"
@@ -12,7 +13,7 @@
 
 int main(int argc, char** argv) {
   const auto command_line =
-      tamor::tamor_messages::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+      tamor::tamor_messages::ParseOptions(tamor::ProgramArguments(argc, argv));
   // The game directory as typed, which the disk looks up first; a command
   // line that names none is refused by RunTamorMessages.
   const auto* parsed = std::get_if<tamor::tamor_messages::Options>(&command_line);

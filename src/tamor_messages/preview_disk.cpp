@@ -40,9 +40,12 @@ Disk::Handle PreviewDisk::Open(const std::string& name, OpenMode mode) {
   if (changed != files_.end()) {
     Changes& c = changed->second;
     if (!c.exists && !creates) throw RunError(err::kFileNotFound);
+    // Deleted by the run: made anew in the directory.
+    if (!c.exists) under_.CheckOpen(name, mode, true);
     if (!c.exists || mode == OpenMode::kCreateTruncate) c = Changes{};
     if (c.base_length > 0) file.under = OpenUnder(name);
   } else {
+    if (file.writable) under_.CheckOpen(name, mode, false);
     // Missing underneath: the create makes it here; any other failure of
     // the directory or the file is the open's own.
     file.under = OpenUnder(name);
@@ -144,6 +147,7 @@ void PreviewDisk::Remove(const std::string& name) {
   if (it != files_.end()) {
     if (!it->second.exists) throw RunError(err::kFileNotFound);
   } else {
+    under_.CheckRemove(name);
     std::optional<Handle> under = OpenUnder(name);
     if (!under) throw RunError(err::kFileNotFound);
     under_.Close(*under);

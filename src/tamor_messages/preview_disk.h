@@ -3,7 +3,12 @@
 // Reads fall through to the disk underneath until the run changes a file;
 // every write, create, truncate and delete is kept here, and the run's later
 // reads see its own changes. The disk underneath is only ever opened for
-// reading: nothing on it is created, changed or deleted.
+// reading: nothing on it is created, changed or deleted. Each open for
+// writing and each delete of a file the run has not made or changed yet is
+// first put to the disk underneath (CheckOpen, CheckRemove), which raises
+// what the real open or delete would: a link, a read-only file, a file the
+// system would not let the run write, a read-only mount. A file's
+// spellings are the disk's own.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +37,9 @@ class PreviewDisk : public Disk {
   void Remove(const std::string& name) override;
   void Close(Handle h) override;
   void Truncate(Handle h, std::uint64_t length) override;
+  std::vector<std::string> Spellings(const std::string& name) override {
+    return under_.Spellings(name);
+  }
 
   // Whether the run changed, created or deleted the file of this name.
   bool Changed(const std::string& name) const { return files_.count(name) != 0; }

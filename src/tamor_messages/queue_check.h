@@ -16,15 +16,16 @@ enum class FindingKind {
   kPointerFileMissing,  // MESS.EXT holds texts, MESSPNT.EXT is missing
   kCountUnreadable,     // the pointer file is too short to hold Count
   kCountNegative,
-  kCountMismatch,  // Count against the pointer file's length
-  kNoSuchRace,     // a recipient that is not a race 1 to 11
-  kNoText,         // a length of 0 or less
-  kBeforeStart,    // a position before the first byte of MESS.EXT
-  kBeyondEnd,      // a text that begins after the end of MESS.EXT
-  kPastEnd,        // a text that runs past the end of MESS.EXT
-  kOverlap,        // two entries share bytes
-  kQueuedTwice,    // a block of entries repeats an earlier block
-  kUnreferenced,   // bytes of MESS.EXT that no entry references
+  kCountMismatch,   // Count against the pointer file's length
+  kNoSuchRace,      // a recipient that is not a race 1 to 11
+  kNoText,          // a length of 0 or less
+  kBeforeStart,     // a position before the first byte of MESS.EXT
+  kBeyondEnd,       // a text that begins after the end of MESS.EXT
+  kPastEnd,         // a text that runs past the end of MESS.EXT
+  kOverlap,         // two entries share bytes
+  kQueuedTwice,     // a block of entries repeats an earlier block
+  kUnreferenced,    // bytes of MESS.EXT that no entry references
+  kSecondSpelling,  // a file of the pair in more than one spelling
 };
 
 struct Finding {
@@ -33,7 +34,8 @@ struct Finding {
   std::string message;       // the line the listing shows
 };
 
-// In this order: the files, the pointer file, each entry in entry order,
+// In this order: a file of the pair in more than one spelling, the files,
+// the pointer file, each entry in entry order,
 // the overlapping pairs, the blocks queued twice, the unreferenced runs of
 // MESS.EXT. None: the pair is consistent.
 std::vector<Finding> CheckQueue(const Queue& queue);

@@ -45,6 +45,8 @@ constexpr std::string_view kHelpAfterUsage =
     "    (tamor run twice in one turn)\n"
     "  - bytes of MESS.EXT that no entry references\n"
     "  - one file of the pair missing while the other holds something\n"
+    "  - a file of the pair in more than one spelling (MESS.EXT beside\n"
+    "    mess.ext), into which tamor posts nothing\n"
     "Both files missing, or no MESSPNT.EXT beside an empty MESS.EXT, is an\n"
     "empty queue: nothing queued yet.\n"
     "\n"

@@ -115,6 +115,14 @@ std::variant<Queue, ReadFailure> ReadQueue(Disk& disk, const Text& game_dir) {
   const MessageFiles files = MessageFilesIn(game_dir);
   queue.pointer_file.name = files.messpnt_path.bytes();
   queue.text_file.name = files.mess_path.bytes();
+  for (QueueFileInfo* file : {&queue.pointer_file, &queue.text_file}) {
+    try {
+      std::vector<std::string> spellings = disk.Spellings(file->name);
+      if (spellings.size() > 1) file->spellings = std::move(spellings);
+    } catch (const RunError& e) {
+      return ReadFailureOf(e, file->name);
+    }
+  }
   if (auto failure = ReadIndex(disk, queue.pointer_file, queue.index)) return *failure;
 
   QueueFileInfo& text = queue.text_file;

@@ -50,6 +50,9 @@ struct QueueFileInfo {
   std::string name;  // GameDir followed by the file's own name
   bool present = false;
   std::uint64_t length = 0;
+  // Every spelling of the file in the game directory ("MESS.EXT",
+  // "mess.ext"), where it has more than one; tamor posts into none then.
+  std::vector<std::string> spellings;
 };
 
 // The queue as the files hold it, with no text loaded.

@@ -68,6 +68,11 @@ Disk::Handle FakeDisk::Open(const std::string& name, OpenMode mode) {
   auto it = files.find(name);
   const bool exists = it != files.end();
   if (exists && it->second.directory) throw RunError(err::kPathFileAccess);
+  // As the real disks: nothing is written through a file of several names.
+  if (exists && mode != OpenMode::kRead && mode != OpenMode::kCreateTruncate &&
+      it->second.links > 1) {
+    throw RunError(err::kPathFileAccess);
+  }
   OpenFile file{name, mode != OpenMode::kCreateTruncate, mode != OpenMode::kRead};
   switch (mode) {
     case OpenMode::kRead:
@@ -152,18 +157,18 @@ void FakeDisk::Truncate(Handle h, std::uint64_t length) {
   if (bytes.size() > length) bytes.resize(static_cast<std::size_t>(length));
 }
 
-std::uint64_t FakeDisk::LinkCount(Handle h) { return files[Get(h).name].links; }
-
-std::size_t FakeDisk::SpellingCount(const std::string& name) {
+std::vector<std::string> FakeDisk::Spellings(const std::string& name) {
   auto folded = [](const std::string& s) {
     std::string f = s;
     for (char& c : f) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return f;
   };
   const std::string wanted = folded(name);
-  std::size_t count = 0;
-  for (const auto& [stored, file] : files) count += folded(stored) == wanted;
-  return count;
+  std::vector<std::string> found;
+  for (const auto& [stored, file] : files) {
+    if (folded(stored) == wanted) found.push_back(stored);
+  }
+  return found;
 }
 
 void FakeDisk::Close(Handle h) {

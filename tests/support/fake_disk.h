@@ -70,9 +70,8 @@ class FakeDisk : public Disk {
   void Close(Handle h) override;
   // A write (DiskOp::kWrite) that shortens the file.
   void Truncate(Handle h, std::uint64_t length) override;
-  std::uint64_t LinkCount(Handle h) override;
   // The files whose names differ from `name` in case only, itself included.
-  std::size_t SpellingCount(const std::string& name) override;
+  std::vector<std::string> Spellings(const std::string& name) override;
 
   bool Exists(const std::string& name) const { return files.count(name) != 0; }
   const std::string& Bytes(const std::string& name) const { return files.at(name).bytes; }

@@ -34,6 +34,10 @@ struct ProcessOptions {
   // beyond that fails (EFBIG) in a child that ignores SIGXFSZ, and kills one
   // that leaves it at its default; 0: no limit.
   unsigned long long file_size_limit = 0;
+  // Windows: the child's standard output and error are this handle value
+  // and the next, which it was not given (a parent that did not let it
+  // inherit them); the result's out and err are empty then. 0: none.
+  unsigned stale_standard_handles = 0;
   // The child's standard output is this descriptor instead of a pipe read
   // into `out` (POSIX); -1: the pipe.
   int stdout_fd = -1;
@@ -48,5 +52,12 @@ struct ProcessOptions {
 // call from several threads at once.
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory, const ProcessOptions& options = {});
+
+#ifdef _WIN32
+// The same with the arguments and the directory in wide characters, as a
+// Windows user types them (the command line is made in wide characters).
+ProcessResult RunProgramWide(const std::string& program, const std::vector<std::wstring>& args,
+                             const std::wstring& directory, const ProcessOptions& options = {});
+#endif
 
 }  // namespace tamor::testing

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -12,22 +13,33 @@ namespace tamor::testing {
 namespace {
 
 // One argument quoted so that the C runtime of the child parses it back.
-std::string Quoted(const std::string& arg) {
-  std::string out = "\"";
+std::wstring Quoted(const std::wstring& arg) {
+  std::wstring out = L"\"";
   std::size_t backslashes = 0;
-  for (char c : arg) {
-    if (c == '\\') {
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
       ++backslashes;
       continue;
     }
-    if (c == '"') backslashes = backslashes * 2 + 1;
-    out.append(backslashes, '\\');
+    if (c == L'"') backslashes = backslashes * 2 + 1;
+    out.append(backslashes, L'\\');
     backslashes = 0;
     out += c;
   }
-  out.append(backslashes * 2, '\\');
-  out += '"';
+  out.append(backslashes * 2, L'\\');
+  out += L'"';
   return out;
+}
+
+// Bytes in the ANSI code page as wide characters, as the system's own
+// ANSI calls take them.
+std::wstring Widen(const std::string& bytes) {
+  if (bytes.empty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int wide_size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(wide_size > 0 ? wide_size : 0), L'\0');
+  if (wide_size > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), wide_size);
+  return wide;
 }
 
 std::filesystem::path OwnDirectory() {
@@ -54,6 +66,13 @@ void Drain(HANDLE pipe, std::string* sink) {
 
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory, const ProcessOptions& options) {
+  std::vector<std::wstring> wide_args;
+  for (const std::string& a : args) wide_args.push_back(Widen(a));
+  return RunProgramWide(program, wide_args, Widen(directory), options);
+}
+
+ProcessResult RunProgramWide(const std::string& program, const std::vector<std::wstring>& args,
+                             const std::wstring& directory, const ProcessOptions& options) {
   if (!options.environment.empty() || options.stdout_fd >= 0) {
     throw std::runtime_error(
         "RunProgram: environment entries and a descriptor for standard "
@@ -61,8 +80,8 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   }
   std::filesystem::path exe(program);
   if (exe.is_relative()) exe = OwnDirectory() / exe;
-  std::string command = Quoted(exe.string());
-  for (const std::string& a : args) command += " " + Quoted(a);
+  std::wstring command = Quoted(exe.wstring());
+  for (const std::wstring& a : args) command += L" " + Quoted(a);
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE out_read, out_write, err_read, err_write;
@@ -75,14 +94,22 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   HANDLE null_in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                OPEN_EXISTING, 0, nullptr);
 
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = null_in;
   startup.hStdOutput = out_write;
   startup.hStdError = err_write;
+  if (options.stale_standard_handles != 0) {
+    // Values that the child holds no handle for; the handles it opens
+    // itself may get them.
+    startup.hStdOutput =
+        reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(options.stale_standard_handles));
+    startup.hStdError =
+        reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(options.stale_standard_handles + 4));
+  }
   PROCESS_INFORMATION child{};
-  const bool started = CreateProcessA(exe.string().c_str(), command.data(), nullptr, nullptr, TRUE,
+  const bool started = CreateProcessW(exe.wstring().c_str(), command.data(), nullptr, nullptr, TRUE,
                                       0, nullptr, directory.c_str(), &startup, &child);
   const DWORD start_error = started ? 0 : GetLastError();
   CloseHandle(out_write);

@@ -106,7 +106,8 @@ TEST_F(HelpAndVersion, AnyOtherCommandLineIsTheGameDirectory) {
     EXPECT_EQ(run.out, Screen(FatalScreen(76)));
     // The fatal ending's one diagnostic line, for the game directory.
     EXPECT_EQ(run.err.rfind("tamor: ", 0), 0u) << run.err;
-    EXPECT_TRUE(run.err.ends_with(" (error 76)\n")) << run.err;
+    // One line, ended as a screen line is.
+    EXPECT_TRUE(run.err.ends_with(Screen(" (error 76)\n"))) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
   }
   EXPECT_TRUE(Untouched());

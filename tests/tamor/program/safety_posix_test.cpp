@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -426,6 +427,201 @@ INSTANTIATE_TEST_SUITE_P(
                  "tamor: game/shipxy.hst: open for writing: a symbolic link (error 75)\n"},
         LinkCase{"run_log", "tamor.log", false, false, "", 0, ""}),
     [](const ::testing::TestParamInfo<LinkCase>& param) { return std::string(param.param.label); });
+
+// A file of the game that is a second name (a hard link) of a file outside it.
+struct HardLinkCase {
+  const char* label;
+  const char* file;
+  bool empty_texts;       // MESS.EXT is empty at the start
+  const char* last_line;  // "" for a complete run
+  const char* diagnostic;
+};
+
+void PrintTo(const HardLinkCase& c, std::ostream* os) { *os << c.label; }
+
+class HardLinkInPlace : public ::testing::TestWithParam<HardLinkCase> {};
+
+TEST_P(HardLinkInPlace, NothingIsWrittenThroughIt) {
+  const HardLinkCase& c = GetParam();
+  Files game = QueuedGame();
+  if (c.empty_texts) game["mess.ext"] = "";
+  const Single single = SingleRun(game);
+  TempDir work;
+  const std::string dir = work.path() + "/game";
+  Populate(dir, game);
+  const std::string outside = work.path() + "/outside";
+  const std::string outside_bytes = game.at(c.file);
+  WriteFile(outside, outside_bytes);
+  fs::remove(dir + "/" + c.file);
+  fs::create_hard_link(outside, dir + "/" + c.file);
+
+  const ProcessResult run = Tamor(work.path(), "game");
+  EXPECT_EQ(run.err, c.diagnostic);
+  if (*c.last_line == '\0') {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, single.run.out);
+  } else {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, FatalAfter(single.run.out, c.last_line, 75));
+  }
+  EXPECT_EQ(ReadFile(outside), outside_bytes) << "the file outside the game changed";
+  const Files after = Entries(dir);
+  if (*c.last_line == '\0') {
+    // Made anew under the name: the other name keeps the old file.
+    EXPECT_EQ(fs::hard_link_count(outside), 1u);
+    for (const char* name : {"mess.ext", "messpnt.ext"}) {
+      EXPECT_EQ(after.at(name), single.after.at(name)) << name;
+    }
+    EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), MaskedLogLines(single.after.at("tamor.log")));
+  } else {
+    EXPECT_EQ(fs::hard_link_count(outside), 2u);
+    EXPECT_EQ(after.at(c.file), outside_bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HardLinks, HardLinkInPlace,
+    ::testing::Values(
+        HardLinkCase{"texts", "mess.ext", false, " Processing messages in MESS/MESSPNT.EXT",
+                     "tamor: game/mess.ext: open for writing: a file with more than one link "
+                     "(error 75)\n"},
+        HardLinkCase{"pointers", "messpnt.ext", false, " Processing messages in MESS/MESSPNT.EXT",
+                     "tamor: game/messpnt.ext: open for writing: a file with more than one link "
+                     "(error 75)\n"},
+        // A stale index is deleted (its name only) and made anew; the run log
+        // is made anew in place of its name.
+        HardLinkCase{"stale_pointers", "messpnt.ext", true, "", ""},
+        HardLinkCase{"run_log", "tamor.log", false, "", ""}),
+    [](const ::testing::TestParamInfo<HardLinkCase>& param) {
+      return std::string(param.param.label);
+    });
+
+// A file of the message pair in a second spelling beside the queue: the run
+// posts nothing, and names the spellings.
+TEST(MessagePair, ASecondSpellingOfEitherFileStopsTheRunBeforeItsFirstPost) {
+  struct Case {
+    const char* label;
+    Files extra;  // beside the queued game (mess.ext, messpnt.ext)
+    const char* diagnostic;
+  };
+  const Case cases[] = {
+      {"an empty MESS.EXT",
+       {{"MESS.EXT", ""}},
+       "tamor: game/MESS.EXT: post: more than one spelling: MESS.EXT, mess.ext (error 75)\n"},
+      {"Mess.ext",
+       {{"Mess.ext", std::string(30, 'x')}},
+       "tamor: game/Mess.ext: post: more than one spelling: Mess.ext, mess.ext (error 75)\n"},
+      {"MESSPNT.EXT",
+       {{"MESSPNT.EXT", Int16Bytes(0)}},
+       "tamor: game/MESSPNT.EXT: post: more than one spelling: MESSPNT.EXT, messpnt.ext "
+       "(error 75)\n"},
+      {"the pair again in capitals",
+       {{"MESS.EXT", std::string(20, 'y')},
+        {"MESSPNT.EXT", Int16Bytes(1) + MessagePointer(3, 1, 20)}},
+       "tamor: game/MESS.EXT: post: more than one spelling: MESS.EXT, mess.ext (error 75)\n"},
+  };
+  const Single single = SingleRun(QueuedGame());
+  for (const Case& c : cases) {
+    Files game = QueuedGame();
+    for (const auto& [name, bytes] : c.extra) game[name] = bytes;
+    TempDir work;
+    const std::string dir = work.path() + "/game";
+    Populate(dir, game);
+    const ProcessResult run = Tamor(work.path(), "game");
+    EXPECT_EQ(run.status, 1) << c.label;
+    EXPECT_EQ(run.out, FatalAfter(single.run.out, kProcessing, 75)) << c.label;
+    EXPECT_EQ(run.err, c.diagnostic) << c.label;
+    Files after = Entries(dir);
+    EXPECT_EQ(MaskedLogLines(after.at("tamor.log")),
+              MaskedLogLines(single.after.at("tamor.log")
+                                 .substr(0, single.after.at("tamor.log").find(kProcessing) +
+                                                kProcessing.size() + 2)))
+        << c.label;
+    after.erase("tamor.log");
+    game.erase("tamor.log");
+    EXPECT_EQ(after, game) << c.label << ": a message file changed";
+  }
+}
+
+// A UFO.HST of 64 GiB that holds nothing (a sparse file): its reading ends
+// at the 2,147,483,647 bytes that a position counts, with error 6. Before,
+// the run read all of it, for half a minute, holding the game's lock.
+TEST(HugeHostFile, ASparseUfoHstEndsWithOverflowAtTheLimit) {
+  TempDir work;
+  const std::string dir = work.path() + "/game";
+  Populate(dir, SampleGameFiles());
+  const std::string ufo = dir + "/ufo.hst";
+  fs::resize_file(ufo, std::uintmax_t{64} << 30);
+  struct stat st;
+  ASSERT_EQ(::stat(ufo.c_str(), &st), 0);
+  if (st.st_blocks * 512 > (std::int64_t{1} << 30)) GTEST_SKIP() << "no sparse files here";
+  const Single single = SingleRun(SampleGameFiles());
+
+  ProcessOptions options;
+  options.timeout_seconds = 20;  // a run that read the whole file took 32 s
+  const ProcessResult run = Tamor(work.path(), "game", options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, FatalAfter(single.run.out, " Digesting GAME\\UFO.HST", 6));
+  EXPECT_EQ(run.err,
+            "tamor: GAME\\UFO.HST: read: past 2,147,483,647 bytes, the most a position counts "
+            "(error 6)\n");
+  EXPECT_EQ(fs::file_size(ufo), std::uintmax_t{64} << 30);
+}
+
+// A special file in a game file's place, or behind a link there, is refused
+// before it is opened: opening a device can act on it (a tape rewinds). A
+// FIFO shows each open through inotify.
+TEST(SpecialFile, IsRefusedWithoutBeingOpened) {
+  struct Case {
+    const char* label;
+    const char* file;
+    bool through_link;      // a symbolic link to a FIFO outside the game; else the FIFO in place
+    const char* last_line;  // "": the missing-configuration ending
+    const char* diagnostic;
+  };
+  const Case cases[] = {
+      {"config", "jgconfig.hst", true, "", ""},
+      {"gates", "ufo.hst", true, " Digesting GAME\\UFO.HST",
+       "tamor: game/ufo.hst: open for reading: not a regular file (error 75)\n"},
+      {"ships", "shipxy.hst", true, " Digesting GAME\\SHIPXY.HST",
+       "tamor: game/shipxy.hst: open for reading: not a regular file (error 75)\n"},
+      {"gates in place", "ufo.hst", false, " Digesting GAME\\UFO.HST",
+       "tamor: game/ufo.hst: open for reading: not a regular file (error 75)\n"},
+      {"texts in place", "mess.ext", false, kProcessing.c_str(),
+       "tamor: game/mess.ext: open for reading: not a regular file (error 75)\n"},
+      {"pointers in place", "messpnt.ext", false, kProcessing.c_str(),
+       "tamor: game/messpnt.ext: open for reading: not a regular file (error 75)\n"},
+  };
+  const Files game = QueuedGame();
+  const Single single = SingleRun(game);
+  for (const Case& c : cases) {
+    TempDir work;
+    const std::string dir = work.path() + "/game";
+    Populate(dir, game);
+    const std::string path = dir + "/" + c.file;
+    const std::string fifo = c.through_link ? work.path() + "/fifo" : path;
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    if (c.through_link) fs::create_symlink(fifo, path);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
+
+    const ProcessResult run = Tamor(work.path(), "game");
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = ::read(watch, events, sizeof events);
+    ::close(watch);
+    EXPECT_LT(got, 0) << c.label << ": the run opened the FIFO";
+    EXPECT_EQ(run.err, c.diagnostic) << c.label;
+    if (*c.last_line == '\0') {
+      EXPECT_EQ(run.status, 0) << c.label;
+      EXPECT_NE(run.out.find(" Jump Gate configuration does not exist,\n"), std::string::npos);
+    } else {
+      EXPECT_EQ(run.status, 1) << c.label;
+      EXPECT_EQ(run.out, FatalAfter(single.run.out, c.last_line, 75)) << c.label;
+    }
+  }
+}
 
 TEST(MessagePair, AGameKeptInCapitalsKeepsBothNamesInCapitals) {
   Files game;

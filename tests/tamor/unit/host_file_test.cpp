@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "hostdata/gate_scan.h"
+#include "hostdata/tables.h"
 #include "run/run_error.h"
 #include "support/fake_disk.h"
 #include "support/run_error_of.h"
@@ -260,6 +264,76 @@ TEST(HostFileFailures, ReachTheCallerAsRunErrorsWithTheirNumber) {
     if (c.file_exists) {
       EXPECT_EQ(disk.Bytes(kName), Pattern(100));
     }
+  }
+}
+
+// One file of zeros, of any length (a sparse file of terabytes), and no
+// other: nothing is stored.
+class ZerosDisk : public Disk {
+ public:
+  explicit ZerosDisk(std::uint64_t length) : length_(length) {}
+  void LockDirectory(const std::string&) override {}
+  Handle Open(const std::string&, OpenMode) override { return 3; }
+  std::size_t ReadAt(Handle, std::uint64_t offset, unsigned char* buf, std::size_t n) override {
+    const std::size_t k =
+        offset >= length_ ? 0
+                          : static_cast<std::size_t>(std::min<std::uint64_t>(n, length_ - offset));
+    std::memset(buf, 0, k);
+    bytes_read += k;
+    return k;
+  }
+  void WriteAt(Handle, std::uint64_t, const unsigned char*, std::size_t) override {}
+  std::uint64_t Length(Handle) override { return length_; }
+  void Remove(const std::string&) override {}
+  void Close(Handle) override {}
+
+  std::uint64_t bytes_read = 0;
+
+ private:
+  std::uint64_t length_;
+};
+
+// A position counts 32 bits: the reading of a file goes up to its
+// 2,147,483,647th byte, and the read that would take the position past it
+// raises 6, at once, whatever the file's length.
+TEST(HostFileRead, APositionPastTwoGibibytesIsAnOverflow) {
+  struct Case {
+    const char* label;
+    std::uint64_t length;
+    bool whole_records;  // read as the gate scan reads; else in reads of 1 MiB, no read-ahead
+    int error;
+  };
+  const Case cases[] = {
+      {"up to the limit, scanned", kMaxPosition, true, 0},
+      {"one byte more, scanned", kMaxPosition + 1, true, err::kOverflow},
+      {"64 GiB, scanned", std::uint64_t{64} << 30, true, err::kOverflow},
+      {"up to the limit, read", kMaxPosition, false, 0},
+      {"one byte more, read", kMaxPosition + 1, false, err::kOverflow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ZerosDisk disk(c.length);
+    std::uint64_t position = 0;
+    const int error = RunErrorOf([&] {
+      if (c.whole_records) {
+        HostFile file = OpenHostFile(disk, kName, kUfoReadAhead);
+        GateTable gates;
+        EXPECT_EQ(ScanGates(file, gates), 0);
+        position = ReadPosition(file);
+      } else {
+        HostFile file = OpenHostFile(disk, kName, 0);
+        std::vector<unsigned char> record(1 << 20);
+        do {
+          ReadRecord(file, record.data(), record.size());
+          position = ReadPosition(file);
+        } while (!AtEnd(file));
+      }
+    });
+    EXPECT_EQ(error, c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(position, kMaxPosition);
+    }
+    EXPECT_LE(disk.bytes_read, kMaxPosition + (2u << 20)) << "read on past the limit";
   }
 }
 

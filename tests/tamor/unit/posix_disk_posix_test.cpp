@@ -1,15 +1,19 @@
 // How the run's names reach a POSIX disk, and its system errors' numbers.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "messages/message_files.h"
 #include "platform/posix_disk.h"
+#include "run/diagnostic_line.h"
 #include "run/run_error.h"
 #include "support/run_error_of.h"
 #include "support/temp_files.h"
@@ -21,6 +25,13 @@ using testing::ReadFile;
 using testing::RunErrorOf;
 using testing::TempDir;
 using testing::WriteFile;
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
 
 std::string Upper(std::string s) {
   for (char& c : s) {
@@ -228,7 +239,7 @@ TEST_F(PosixDiskTest, TheListingFollowsTheRunsOwnCreatesAndDeletes) {
 // later opens; it is when its length is taken, and the system's own refusals
 // stand: whatever another process puts in its place, nothing is written to
 // anything but a regular, writable file.
-TEST_F(PosixDiskTest, ShortensAFileCountsItsNamesAndItsSpellings) {
+TEST_F(PosixDiskTest, ShortensAFileAndCountsItsSpellings) {
   const std::string game = RunName(dir.path()) + "\\";
   WriteFile(dir.path() + "/mess.ext", "0123456789");
   const Disk::Handle h = disk.Open(game + "MESS.EXT", OpenMode::kReadWrite);
@@ -236,16 +247,11 @@ TEST_F(PosixDiskTest, ShortensAFileCountsItsNamesAndItsSpellings) {
   EXPECT_EQ(disk.Length(h), 10U);
   disk.Truncate(h, 4);
   EXPECT_EQ(disk.Length(h), 4U);
-  EXPECT_EQ(disk.LinkCount(h), 1U);
-  ASSERT_EQ(::link((dir.path() + "/mess.ext").c_str(), (dir.path() + "/other").c_str()), 0);
-  EXPECT_EQ(disk.LinkCount(h), 2U);
   disk.Close(h);
   EXPECT_EQ(ReadFile(dir.path() + "/mess.ext"), "0123");
 
-  EXPECT_EQ(disk.SpellingCount(game + "MESS.EXT"), 1U);
-  EXPECT_EQ(disk.SpellingCount(game + "MESSPNT.EXT"), 0U);
-  WriteFile(dir.path() + "/Mess.Ext", "");
-  EXPECT_EQ(disk.SpellingCount(game + "MESS.EXT"), 2U);
+  EXPECT_EQ(disk.Spellings(game + "MESS.EXT").size(), 1U);
+  EXPECT_EQ(disk.Spellings(game + "MESSPNT.EXT").size(), 0U);
 
   const Disk::Handle read_only = disk.Open(game + "MESS.EXT", OpenMode::kRead);
   // Not open for writing: the system refuses (EINVAL), as a write it cannot make.
@@ -277,40 +283,237 @@ TEST_F(PosixDiskTest, AFileReplacedAfterItsCheckIsRefusedBeforeAnyWrite) {
          ASSERT_EQ(::rename(path.c_str(), (path + ".old").c_str()), 0);
          ASSERT_EQ(::symlink((path + ".old").c_str(), path.c_str()), 0);
        }},
+      {"a hard link",
+       [](const std::string& path) {
+         ASSERT_EQ(::rename(path.c_str(), (path + ".old").c_str()), 0);
+         ASSERT_EQ(::link((path + ".old").c_str(), path.c_str()), 0);
+       }},
+  };
+  int n = 0;
+  // The text file's length is taken at every post, the pointer file's never.
+  for (const char* file : {"MESS.EXT", "MESSPNT.EXT"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(file) + ", " + c.label);
+      const std::string game = "g" + std::to_string(n++);
+      const bool takes_length = std::string(file) == "MESS.EXT";
+      const std::string path = dir.path() + "/" + game + "/" + Lower(file);
+      MakeDir(game);
+      WriteFile(path, "0123");
+      const std::string game_dir = RunName(dir.path()) + "\\" + Upper(game) + "\\";
+      PosixDisk disk_of_run;
+      disk_of_run.LockDirectory(game_dir);
+      const Disk::Handle first = disk_of_run.Open(game_dir + file, OpenMode::kReadWrite);
+      EXPECT_EQ(disk_of_run.Length(first), 4u);
+      disk_of_run.Close(first);
+      c.replace(path);
+      const int error = RunErrorOf([&] {
+        const Disk::Handle again = disk_of_run.Open(game_dir + file, OpenMode::kReadWrite);
+        try {
+          if (takes_length) disk_of_run.Length(again);
+          unsigned char count[2];
+          disk_of_run.ReadAt(again, 0, count, sizeof count);
+          const unsigned char text[] = {'x'};
+          disk_of_run.WriteAt(again, 4, text, sizeof text);
+        } catch (...) {
+          disk_of_run.Close(again);
+          throw;
+        }
+        disk_of_run.Close(again);
+      });
+      EXPECT_EQ(error, err::kPathFileAccess);
+      if (std::string(c.label) != "a FIFO" && std::string(c.label) != "a directory") {
+        const bool moved = std::string(c.label) != "made read-only";
+        EXPECT_EQ(ReadFile(moved ? path + ".old" : path), "0123");
+      }
+    }
+  }
+}
+
+// What a directory holds, for telling that nothing in it changed: each
+// entry's kind, bytes and number of links.
+std::string Contents(const std::string& path) {
+  std::string out;
+  DIR* d = ::opendir(path.c_str());
+  if (d == nullptr) return "<none>";
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    struct stat st;
+    if (name == "." || name == ".." || ::lstat((path + "/" + name).c_str(), &st) != 0) continue;
+    out += name + " " + std::to_string(st.st_mode) + " " + std::to_string(st.st_nlink) + " ";
+    if (S_ISREG(st.st_mode)) out += ReadFile(path + "/" + name);
+    if (S_ISDIR(st.st_mode)) out += "{" + Contents(path + "/" + name) + "}";
+    out += "\n";
+  }
+  return out;
+}
+
+// The diagnostic line of what an operation raises; "" when it goes ahead.
+template <typename Operation>
+std::string Outcome(Operation&& operation) {
+  try {
+    operation();
+  } catch (const RunError& e) {
+    return DiagnosticLine(e);
+  }
+  return "";
+}
+
+// CheckOpen and CheckRemove give what the open or the delete gives, on the
+// same file, and change nothing.
+TEST_F(PosixDiskTest, ChecksRaiseWhatTheOperationRaisesAndChangeNothing) {
+  enum Op { kOpenReadWrite, kOpenCreateMissing, kOpenCreateTruncate, kRemove };
+  struct Case {
+    const char* label;
+    Op op;
+    void (*make)(const std::string& file);  // makes the file at this path (or not)
+    const char* name = "MESS.EXT";
+  };
+  const auto regular = [](const std::string& f) { WriteFile(f, "0123"); };
+  const auto read_only = [](const std::string& f) {
+    WriteFile(f, "0123");
+    ASSERT_EQ(::chmod(f.c_str(), 0444), 0);
+  };
+  const auto hard_link = [](const std::string& f) {
+    WriteFile(f + ".other", "0123");
+    ASSERT_EQ(::link((f + ".other").c_str(), f.c_str()), 0);
+  };
+  const auto symbolic_link = [](const std::string& f) {
+    WriteFile(f + ".other", "0123");
+    ASSERT_EQ(::symlink((f + ".other").c_str(), f.c_str()), 0);
+  };
+  const auto fifo = [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0666), 0); };
+  const auto directory = [](const std::string& f) { ASSERT_EQ(::mkdir(f.c_str(), 0755), 0); };
+  const auto missing = [](const std::string&) {};
+  const Case cases[] = {
+      {"a file", kOpenReadWrite, regular},
+      {"read-only", kOpenReadWrite, read_only},
+      {"a hard link", kOpenReadWrite, hard_link},
+      {"a link", kOpenReadWrite, symbolic_link},
+      {"a FIFO", kOpenReadWrite, fifo},
+      {"a directory", kOpenReadWrite, directory},
+      {"missing", kOpenReadWrite, missing},
+      {"made", kOpenCreateMissing, missing},
+      {"made in no directory", kOpenCreateMissing, missing, "NODIR\\MESS.EXT"},
+      {"a file made anew", kOpenCreateTruncate, regular},
+      {"a link made anew", kOpenCreateTruncate, symbolic_link},
+      {"a hard link made anew", kOpenCreateTruncate, hard_link},
+      {"read-only made anew", kOpenCreateTruncate, read_only},
+      {"a FIFO made anew", kOpenCreateTruncate, fifo},
+      {"a file deleted", kRemove, regular},
+      {"a link deleted", kRemove, symbolic_link},
+      {"read-only deleted", kRemove, read_only},
+      {"a hard link deleted", kRemove, hard_link},
+      {"missing deleted", kRemove, missing},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::string game = "g" + std::to_string(n++);
-    MakeDir(game);
-    WriteFile(dir.path() + "/" + game + "/mess.ext", "0123");
-    const std::string game_dir = RunName(dir.path()) + "\\" + Upper(game) + "\\";
-    PosixDisk disk_of_run;
-    disk_of_run.LockDirectory(game_dir);
-    const Disk::Handle first = disk_of_run.Open(game_dir + "MESS.EXT", OpenMode::kReadWrite);
-    EXPECT_EQ(disk_of_run.Length(first), 4u);
-    disk_of_run.Close(first);
-    c.replace(dir.path() + "/" + game + "/mess.ext");
-    const int error = RunErrorOf([&] {
-      const Disk::Handle again = disk_of_run.Open(game_dir + "MESS.EXT", OpenMode::kReadWrite);
-      try {
-        disk_of_run.Length(again);
-        unsigned char count[2];
-        disk_of_run.ReadAt(again, 0, count, sizeof count);
-        const unsigned char text[] = {'x'};
-        disk_of_run.WriteAt(again, 4, text, sizeof text);
-      } catch (...) {
-        disk_of_run.Close(again);
-        throw;
+    std::string outcome[2];
+    for (const bool checking : {true, false}) {
+      const std::string game = "g" + std::to_string(n++);
+      MakeDir(game);
+      c.make(dir.path() + "/" + game + "/mess.ext");
+      const std::string game_dir = RunName(dir.path()) + "\\" + Upper(game) + "\\";
+      const std::string name = game_dir + c.name;
+      const std::string before = Contents(dir.path() + "/" + game);
+      PosixDisk disk_of_run;
+      disk_of_run.LockDirectory(game_dir);
+      const OpenMode mode = c.op == kOpenReadWrite       ? OpenMode::kReadWrite
+                            : c.op == kOpenCreateMissing ? OpenMode::kCreateMissing
+                                                         : OpenMode::kCreateTruncate;
+      outcome[checking ? 0 : 1] = Outcome([&] {
+        if (checking) {
+          if (c.op == kRemove) {
+            disk_of_run.CheckRemove(name);
+          } else {
+            disk_of_run.CheckOpen(name, mode, false);
+          }
+        } else if (c.op == kRemove) {
+          disk_of_run.Remove(name);
+        } else if (auto h = disk_of_run.OpenIfExists(name, mode)) {
+          disk_of_run.Close(*h);
+        }
+      });
+      if (checking) {
+        EXPECT_EQ(Contents(dir.path() + "/" + game), before) << "the check changed it";
       }
-      disk_of_run.Close(again);
-    });
-    EXPECT_EQ(error, err::kPathFileAccess);
-    if (std::string(c.label) == "made read-only" || std::string(c.label) == "a link") {
-      const std::string kept =
-          ReadFile(dir.path() + "/" + game + (c.label[2] == 'l' ? "/mess.ext.old" : "/mess.ext"));
-      EXPECT_EQ(kept, "0123");
+      // The paths differ by the directory alone.
+      const std::string own = dir.path() + "/" + game;
+      for (std::string& line : outcome) {
+        if (auto at = line.find(own); at != std::string::npos) line.replace(at, own.size(), "G");
+      }
     }
+    EXPECT_EQ(outcome[0], outcome[1]);
+  }
+}
+
+// The fast paths (the listing, the last two names) switched off one by one
+// change nothing a run does: the same files, spelled alike, with the same
+// bytes, and the same refusals.
+TEST_F(PosixDiskTest, TheFastPathsSwitchedOffChangeNothing) {
+  struct Game {
+    const char* label;
+    std::vector<std::pair<const char*, std::string>> files;
+  };
+  const Game games[] = {
+      {"a stale index beside an empty text file in capitals",
+       {{"MESS.EXT", ""}, {"MESSPNT.EXT", std::string(18, '\x01')}}},
+      {"texts of another case, no index", {{"Mess.Ext", "old texts"}}},
+      {"nothing yet", {}},
+      {"two spellings", {{"mess.ext", "a"}, {"MESS.EXT", "b"}}},
+      {"a hard link", {{"mess.ext", "a"}, {"messpnt.ext", std::string(2, '\0')}}},
+  };
+  int n = 0;
+  for (const Game& game : games) {
+    SCOPED_TRACE(game.label);
+    std::string outcomes[4];
+    for (int paths = 0; paths < 4; ++paths) {
+      const std::string dir_name = "g" + std::to_string(n++);
+      MakeDir(dir_name);
+      const std::string dir_path = dir.path() + "/" + dir_name;
+      for (const auto& [name, bytes] : game.files) WriteFile(dir_path + "/" + name, bytes);
+      if (std::string(game.label) == "a hard link") {
+        ASSERT_EQ(::link((dir_path + "/mess.ext").c_str(), (dir_path + "/other").c_str()), 0);
+      }
+      const std::string game_dir = RunName(dir.path()) + "\\" + Upper(dir_name) + "\\";
+      PosixDisk disk_of_run("", kLockWait,
+                            PosixDisk::FastPaths{(paths & 1) == 0, (paths & 2) == 0});
+      const MessageFiles files = MessageFilesIn(Text(game_dir));
+      std::string& outcome = outcomes[paths];
+      outcome = Outcome([&] {
+        disk_of_run.LockDirectory(game_dir);
+        RequireOneSpellingEach(disk_of_run, files);
+        for (int race = 1; race <= 3; ++race) {
+          PostMessageBytes(disk_of_run, files, race, "text " + std::to_string(race));
+        }
+      });
+      const std::string own = dir_path;
+      if (auto at = outcome.find(own); at != std::string::npos)
+        outcome.replace(at, own.size(), "G");
+      outcome += "\n" + Contents(dir_path);
+    }
+    for (int paths = 1; paths < 4; ++paths) EXPECT_EQ(outcomes[paths], outcomes[0]) << paths;
+  }
+}
+
+TEST_F(PosixDiskTest, SpellingsAreEveryCaseOfTheName) {
+  MakeDir("g");
+  for (const char* name : {"mess.ext", "MESS.EXT", "Mess.ext", "messpnt.ext", "mess.ex"}) {
+    MakeFile(std::string("g/") + name);
+  }
+  const std::string game_dir = RunName(dir.path()) + "\\G\\";
+  const std::string g = dir.path() + "/g/";
+  for (const bool locked : {false, true}) {
+    PosixDisk disk_of_run;
+    if (locked) disk_of_run.LockDirectory(game_dir);
+    EXPECT_EQ(disk_of_run.Spellings(game_dir + "MESS.EXT"),
+              (std::vector<std::string>{g + "MESS.EXT", g + "Mess.ext", g + "mess.ext"}));
+    EXPECT_EQ(disk_of_run.Spellings(game_dir + "MESSPNT.EXT"),
+              std::vector<std::string>{g + "messpnt.ext"});
+    EXPECT_EQ(disk_of_run.Spellings(game_dir + "UFO.HST"), std::vector<std::string>{});
   }
 }
 

@@ -279,7 +279,7 @@ TEST(LastRunRemovalPosix, FilesTheRunWouldNotWriteAreRefusedAndLeftAsTheyAre) {
        [](const fs::path& game, const fs::path& outside) {
          fs::create_hard_link(game / "messpnt.ext", outside / "messpnt.ext");
        },
-       "GAME\\MESSPNT.EXT: open for writing: a hard link (error 75)"},
+       "game/messpnt.ext: open for writing: a file with more than one link (error 75)"},
       {"MESS.EXT read-only",
        [](const fs::path& game, const fs::path&) {
          fs::permissions(game / "mess.ext", fs::perms::owner_read | fs::perms::group_read);

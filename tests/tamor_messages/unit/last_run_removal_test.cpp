@@ -347,7 +347,7 @@ TEST(LastRunRemoval, RefusedCasesChangeNothingAndSayWhy) {
       {"a read-only MESS.EXT", [](FakeDisk& d) { d.files[kMess].read_only = true; },
        "path/file access error (error 75)"},
       {"MESSPNT.EXT with a second name", [](FakeDisk& d) { d.files[kPointers].links = 2; },
-       "G\\MESSPNT.EXT: open for writing: a hard link (error 75)"},
+       "path/file access error (error 75)"},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.what);

@@ -16,32 +16,10 @@
 #include "support/run_harness.h"
 #include "support/sample_game.h"
 #include "support/temp_files.h"
+#include "support/windows_games.h"
 
 namespace tamor::testing {
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// The temporary directory in the system's notation: backslashes only.
-std::string Native(const std::string& path) {
-  return std::filesystem::path(path).make_preferred().string();
-}
-
-// A game directory "game1" with the sample game's files, lower-case names.
-std::string MakeGame(const TempDir& work) {
-  const std::string game = Native(work.path()) + "\\game1";
-  std::filesystem::create_directory(game);
-  for (const auto& [name, bytes] : SampleGameFiles()) WriteFile(game + "\\" + name, bytes);
-  return game;
-}
 
 // The file held open by this process with no sharing, while it lives.
 class ExclusiveHold {
@@ -75,17 +53,6 @@ bool ReadOnlyEnforced(const std::string& path) {
   if (h == INVALID_HANDLE_VALUE) return true;
   CloseHandle(h);
   return false;
-}
-
-// Screen text as the tests write it, one LF per line, in the CR LF line ends
-// of the Windows screen.
-std::string CrLf(const std::string& lines) {
-  std::string out;
-  for (char c : lines) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
 }
 
 // Every line break of the text is a CR LF, and the text ends with one.
@@ -133,22 +100,29 @@ struct FailureCase {
   // Prepares the game directory and gives the command line.
   std::function<std::string(const std::string& game)> setup;
   int error;  // the run log cannot be made: nothing but the fatal lines
+  // The diagnostic's path (after the work directory), operation and reason
+  // where the system's own words follow (""): the system's words differ
+  // between Windows and Wine.
+  const char* where;
 };
 
 TEST(WindowsRun, SystemFailuresGiveTheirRunErrors) {
   const char drive = UnusedDriveLetter();
   const FailureCase cases[] = {
       {"a directory that does not exist",
-       [](const std::string& game) { return game + "\\nothere"; }, 76},
+       [](const std::string& game) { return game + "\\nothere"; }, 76,
+       "\\game1\\nothere\\: lock: "},
       {"a directory named TAMOR.LOG",
        [](const std::string& game) {
          std::filesystem::create_directory(game + "\\tamor.log");
          return game;
        },
-       75},
-      {"a wildcard in the name", [](const std::string& game) { return game + "\\ga*"; }, 64},
+       75, "\\game1\\TAMOR.LOG: create: "},
+      {"a wildcard in the name", [](const std::string& game) { return game + "\\ga*"; }, 64,
+       "\\game1\\ga*\\: a wildcard in the name, or a character that the code page cannot show"},
       {"a path longer than the system takes",
-       [](const std::string& game) { return game + "\\" + std::string(260, 'd'); }, 64},
+       [](const std::string& game) { return game + "\\" + std::string(260, 'd'); }, 64,
+       "d\\: a path longer than the system takes"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -158,12 +132,20 @@ TEST(WindowsRun, SystemFailuresGiveTheirRunErrors) {
     const ProcessResult run = RunProgram(TAMOR_BINARY, {command_line}, work.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, CrLf(FatalScreen(c.error)));
-    // One diagnostic line: "tamor: ", the name, " (error NN)".
-    const std::string tail = " (error " + std::to_string(c.error) + ")\n";
+    // One diagnostic line: "tamor: ", the name, " (error NN)", ended in CR LF
+    // as a screen line is.
+    const std::string tail = " (error " + std::to_string(c.error) + ")\r\n";
     EXPECT_EQ(run.err.rfind("tamor: ", 0), 0u) << run.err;
     ASSERT_GE(run.err.size(), tail.size()) << run.err;
     EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    // The path as typed, what the run was doing and why.
+    const std::string where = c.where;
+    const std::size_t at = run.err.find(where);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    if (where.ends_with(": ")) {
+      EXPECT_GT(run.err.size(), at + where.size() + tail.size()) << "no reason: " << run.err;
+    }
   }
   if (drive == 0) GTEST_SKIP() << "every drive letter from Q to Y is in use";
   SCOPED_TRACE("a drive that does not exist");
@@ -197,8 +179,8 @@ TEST(WindowsRun, ReadOnlyAttributeHoldsForEveryUser) {
     const char* diagnostic_end;
   };
   for (const Case& c :
-       {Case{"TAMOR.LOG", "\\TAMOR.LOG: create: a read-only file (error 75)\n"},
-        Case{"MESS.EXT", "\\MESS.EXT: open for writing: a read-only file (error 75)\n"}}) {
+       {Case{"TAMOR.LOG", "\\TAMOR.LOG: create: a read-only file (error 75)\r\n"},
+        Case{"MESS.EXT", "\\MESS.EXT: open for writing: a read-only file (error 75)\r\n"}}) {
     SCOPED_TRACE(c.file);
     TempDir work;
     const std::string game = MakeGame(work);

@@ -1,0 +1,59 @@
+#include "platform/command_line.h"
+
+#ifdef _WIN32
+#include <windows.h>
+// windows.h first: shellapi.h builds on it.
+#include <shellapi.h>
+
+#include <climits>
+#include <cwchar>
+#endif
+
+namespace tamor {
+
+#ifdef _WIN32
+
+namespace {
+
+// A wide-character argument in the ANSI code page, without best fit. A code
+// page that takes no such flag (UTF-8) shows every character exactly.
+std::string InCodePage(const wchar_t* arg) {
+  const std::size_t length = std::wcslen(arg);
+  if (length == 0) return {};
+  if (length > INT_MAX / 4) return "?";
+  const int wide_size = static_cast<int>(length);
+  DWORD flags = WC_NO_BEST_FIT_CHARS;
+  const char* replacement = "?";
+  int size = WideCharToMultiByte(CP_ACP, flags, arg, wide_size, nullptr, 0, replacement, nullptr);
+  if (size <= 0) {
+    flags = WC_ERR_INVALID_CHARS;
+    replacement = nullptr;
+    size = WideCharToMultiByte(CP_ACP, flags, arg, wide_size, nullptr, 0, nullptr, nullptr);
+  }
+  if (size <= 0) return "?";
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, flags, arg, wide_size, bytes.data(), size, replacement, nullptr);
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(InCodePage(wide[i]));
+  LocalFree(wide);
+  return args;
+}
+
+#else
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+#endif
+
+}  // namespace tamor

@@ -1,0 +1,46 @@
+// A fast path of the POSIX disk: the game directory's entries, listed once
+// and kept up to date with the run's own creates and deletes, so that each
+// name is matched and a missing file told without a call. A file that
+// another process makes in the directory during the run is not in it.
+// Switched off, it holds no listing and every question goes to the file
+// system.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tamor::posix {
+
+class DirectoryListing {
+ public:
+  explicit DirectoryListing(bool enabled = true) : enabled_(enabled) {}
+
+  // Forgets the listing: the next question lists `dir` (with its closing
+  // "/"; empty: the current directory).
+  void Reset(std::string dir);
+  // The entries, listed at the first call; none when the directory cannot
+  // be listed, or the listing is off.
+  const std::vector<std::string>* Entries();
+
+  // A caller's answer of Missing, kept until the listing changes.
+  struct Answer {
+    bool listed = false;
+    std::uint64_t version = 0;
+  };
+  // Whether the listing, once made, tells that `entry` is missing.
+  bool Missing(const std::string& entry, Answer& answer) const;
+  // The run made `entry`, or deleted it, or found it there or gone.
+  void Note(const std::string& entry, bool exists);
+
+ private:
+  enum class State { kNone, kMade, kFailed };
+
+  bool enabled_;
+  std::string dir_;
+  State state_ = State::kNone;
+  std::vector<std::string> entries_;
+  std::uint64_t version_ = 1;  // changes with every change of the entries
+};
+
+}  // namespace tamor::posix

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The JapaneseCodePage and WindowsNames cases of tamor_program_tests.exe under Wine in a
+# Japanese locale (ANSI code page 932), made with localedef in the build
+# tree where the system has none. Exit 77 (skipped) where no such locale
+# can be had.
+# Usage: japanese_code_page.sh WINE TEST_EXE LOCALE_DIR
+set -uo pipefail
+wine=$1 tests=$2 locales=$3
+locale=ja_JP.UTF-8
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8'; then
+  if [ ! -d "$locales/$locale" ]; then
+    mkdir -p "$locales"
+    command -v localedef >/dev/null &&
+      localedef -i ja_JP -f UTF-8 "$locales/$locale" >/dev/null 2>&1 ||
+      { echo "no Japanese locale here (localedef, and its ja_JP source)"; exit 77; }
+  fi
+  export LOCPATH=$locales
+fi
+out=$(LC_ALL=$locale WINEDEBUG=-all "$wine" "$tests" --gtest_filter='JapaneseCodePage.*:WindowsNames.*' 2>&1)
+status=$?
+echo "$out"
+[ $status -eq 0 ] || exit 1
+if grep -q "the ANSI code page is" <<<"$out"; then
+  echo "Wine did not take code page 932 from the locale"
+  exit 77
+fi
+grep -q '^\[  PASSED  \] 4 tests' <<<"$out" || exit 1

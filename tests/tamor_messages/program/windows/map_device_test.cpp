@@ -1,0 +1,49 @@
+// tamor-messages --map on Windows: only a disk file takes the map; a name
+// that the system takes for a device is never opened.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "support/process.h"
+#include "support/temp_files.h"
+#include "support/windows_games.h"
+
+namespace tamor::testing {
+namespace {
+
+TEST(WindowsMap, DeviceNamesAreRefusedUnopened) {
+  TempDir work;
+  MakeGame(work);
+  for (const char* target : {"NUL.svg", "CON.svg", "nul", "COM1.svg", "\\\\.\\NUL"}) {
+    SCOPED_TRACE(target);
+    ProcessOptions limit;
+    limit.timeout_seconds = 60;
+    const ProcessResult run =
+        RunProgram(TAMOR_MESSAGES_BINARY, {"--preview", "--map", target, "--force", "game1"},
+                   work.path(), limit);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_EQ(run.err, "tamor-messages: cannot write the map " + std::string(target) +
+                           ": a device, not a disk file\r\n");
+  }
+}
+
+TEST(WindowsMap, ForcedMapReplacesTheFileAndNotItsOtherNames) {
+  TempDir work;
+  const std::string game = MakeGame(work);
+  const std::string outside = Native(work.path()) + "\\outside.svg";
+  WriteFile(outside, "outside bytes");
+  const std::string map = Native(work.path()) + "\\run.svg";
+  if (!CreateHardLinkA(map.c_str(), outside.c_str(), nullptr)) {
+    GTEST_SKIP() << "no hard links here (system error " << GetLastError() << ")";
+  }
+  const ProcessResult run = RunProgram(
+      TAMOR_MESSAGES_BINARY, {"--preview", "--map", "run.svg", "--force", "game1"}, work.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(outside), "outside bytes");
+  EXPECT_EQ(ReadFile(map).rfind("<?xml", 0), 0u) << ReadFile(map).substr(0, 40);
+}
+
+}  // namespace
+}  // namespace tamor::testing

@@ -111,8 +111,9 @@ Post Recognise(std::string_view stored, int race) {
     gate.owner = kAncientGateOwner;
   } else {
     const std::optional<int> owner = NumberAfter(text, "\rit was created by race: ", pos);
-    if (!owner || *owner <= 0) return {};
+    if (!owner) return {};
     gate.owner = static_cast<std::int16_t>(*owner);
+    if (!GateCanBeSighted(gate)) return {};  // no report is made for it
   }
   ComposeGateReportInto(again, gates, *id, race);
   return again == text ? Post{PostKind::kGateReport, *id} : Post{};

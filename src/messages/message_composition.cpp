@@ -12,6 +12,9 @@ namespace tamor {
 
 namespace {
 
+// Room for any message of the run, reserved once.
+constexpr std::size_t kMessageReserve = 512;
+
 // A message made line by line in one buffer: lines joined by CR alone, no
 // CR after the last.
 class MessageLines {

@@ -26,9 +26,6 @@ void ComposeGateReportInto(std::string& out, const GateTable& gates, int gate_id
 // The first characters of every gate report, up to the sighting ship's number.
 inline constexpr std::string_view kReportHead = "<<< Jump Gate Details >>>\r\r\rFrom: ship ID# ";
 
-// Room for any message of the run, reserved once.
-inline constexpr std::size_t kMessageReserve = 512;
-
 // Makes the announcement in `message` (the message phase's one buffer),
 // encodes it once and posts it to races 1 to 11.
 void ComposeAnnouncement(Disk& disk, const MessageFiles& files, std::int16_t sight_range,

@@ -27,14 +27,14 @@ std::size_t WholeEntries(std::int16_t count, std::uint64_t file_length) {
 
 }  // namespace
 
+MessagePointer GetMessagePointer(const unsigned char* at) {
+  return {GetInt16(at), GetInt32(at + 2), GetInt16(at + 6)};
+}
+
 void PutMessagePointer(unsigned char* at, const MessagePointer& pointer) {
   PutInt16(at, pointer.recipient);
   PutInt32(at + 2, pointer.position);
   PutInt16(at + 6, pointer.length);
-}
-
-MessagePointer GetMessagePointer(const unsigned char* at) {
-  return {GetInt16(at), GetInt32(at + 2), GetInt16(at + 6)};
 }
 
 void EncodeMessageInPlace(std::string& message) {

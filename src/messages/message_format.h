@@ -33,7 +33,7 @@ inline constexpr int kLastRace = kRaces;
 inline constexpr int kEncodingShift = 13;
 inline constexpr int kHighestEncodableCode = 255 - kEncodingShift;
 // CR, the line break of every text, as MESS.EXT holds it.
-inline constexpr unsigned char kStoredLineBreak = 13 + kEncodingShift;
+inline constexpr unsigned char kStoredLineBreak = '\r' + kEncodingShift;
 
 struct MessagePointer {
   std::int16_t recipient = 0;

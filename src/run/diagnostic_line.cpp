@@ -4,6 +4,9 @@
 
 namespace tamor {
 
+namespace {
+
+// "file not found" for 53 and so on; "unknown error" for a number not raised.
 std::string_view ErrorMeaning(int number) {
   switch (number) {
     case err::kIllegalFunctionCall:
@@ -42,6 +45,8 @@ std::string_view ErrorMeaning(int number) {
       return "unknown error";
   }
 }
+
+}  // namespace
 
 std::string DiagnosticLine(const RunError& error, std::string_view program) {
   const ErrorContext& c = error.context();

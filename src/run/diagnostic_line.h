@@ -8,9 +8,6 @@
 
 namespace tamor {
 
-// "file not found" for 53 and so on; "unknown error" for a number not raised.
-std::string_view ErrorMeaning(int number);
-
 // The program's name + where (the file, and its record where there is one)
 // + what it was doing + the system's reason + " (error NN)", the parts that
 // are known joined by ": ", for instance

@@ -23,6 +23,9 @@ std::size_t CellPadding(std::size_t number_length) {
   }
 }
 
+// A row as the log writes it.
+Text SightingRowText(const SightingRow& r);
+
 }  // namespace
 
 std::vector<SightingRow> SightingRows(const GateTable& gates) {
@@ -33,6 +36,8 @@ std::vector<SightingRow> SightingRows(const GateTable& gates) {
   }
   return rows;
 }
+
+namespace {
 
 Text SightingRowText(const SightingRow& r) {
   std::string row;
@@ -52,6 +57,8 @@ Text SightingRowText(const SightingRow& r) {
   }
   return Text(row);
 }
+
+}  // namespace
 
 std::vector<Text> SightingTableLines(const std::vector<SightingRow>& rows) {
   std::vector<Text> lines;

@@ -20,8 +20,6 @@ struct SightingRow {
 
 // The rows of the table, in gate order.
 std::vector<SightingRow> SightingRows(const GateTable& gates);
-// A row as the log writes it.
-Text SightingRowText(const SightingRow& row);
 // The lines of the whole block as the log holds them: a blank line, the
 // header and an empty line, a line per row, a blank line.
 std::vector<Text> SightingTableLines(const std::vector<SightingRow>& rows);

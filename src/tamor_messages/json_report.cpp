@@ -1,9 +1,11 @@
 #include "tamor_messages/json_report.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "messages/message_format.h"
 #include "run/handlers.h"
+#include "sightings/sighting_table.h"
 #include "tamor_messages/byte_text.h"
 #include "tamor_messages/preview.h"
 
@@ -32,6 +34,20 @@ Json LinesJson(std::string_view stored) {
   Json lines = Json::array();
   ForEachDecodedLine(stored, [&](std::string_view line) { lines.push_back(LineJson(line)); });
   return lines;
+}
+
+// The rows of the run log's sighting table as data:
+// {"gate", "owner", "seen_by": [race 1 ... race 11]}.
+Json SightingTableJson(const std::vector<SightingRow>& rows) {
+  Json table = Json::array();
+  for (const SightingRow& row : rows) {
+    Json seen_by = Json::array();
+    for (int race = 1; race <= kRaces; ++race) {
+      seen_by.push_back(row.seen_by[static_cast<std::size_t>(race)]);
+    }
+    table.push_back(Json{{"gate", row.gate_id}, {"owner", row.owner}, {"seen_by", seen_by}});
+  }
+  return table;
 }
 
 // An object written member by member: `{` on the first line, one member per
@@ -136,6 +152,30 @@ std::string_view FindingKindName(FindingKind kind) {
   return "unknown";
 }
 
+Json FileJson(std::string_view name, bool present, std::uint64_t size) {
+  return Json{{"name", Latin1ToUtf8(name)}, {"present", present}, {"size", size}};
+}
+
+Json EntryJson(int number, std::int16_t race, std::int32_t position, std::int16_t length,
+               std::string_view stored) {
+  return Json{{"number", number},
+              {"race", race},
+              {"position", position},
+              {"length", length},
+              {"lines", LinesJson(stored)}};
+}
+
+Json TextsJson(const std::vector<std::string>& texts) {
+  Json array = Json::array();
+  for (const std::string& t : texts) array.push_back(Latin1ToUtf8(t));
+  return array;
+}
+
+Json FindingJson(std::string_view kind, const std::vector<int>& entries, std::string_view message) {
+  return Json{
+      {"kind", Latin1ToUtf8(kind)}, {"entries", entries}, {"message", Latin1ToUtf8(message)}};
+}
+
 std::optional<ReadFailure> WriteListingJson(Output& out, std::string_view game_dir,
                                             const Queue& queue, MessageTexts& texts,
                                             std::optional<std::int16_t> race,
@@ -201,42 +241,6 @@ std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& p,
   w.Member("exit_status", status);
   w.End();
   return std::nullopt;
-}
-
-Json FileJson(std::string_view name, bool present, std::uint64_t size) {
-  return Json{{"name", Latin1ToUtf8(name)}, {"present", present}, {"size", size}};
-}
-
-Json EntryJson(int number, std::int16_t race, std::int32_t position, std::int16_t length,
-               std::string_view stored) {
-  return Json{{"number", number},
-              {"race", race},
-              {"position", position},
-              {"length", length},
-              {"lines", LinesJson(stored)}};
-}
-
-Json FindingJson(std::string_view kind, const std::vector<int>& entries, std::string_view message) {
-  return Json{
-      {"kind", Latin1ToUtf8(kind)}, {"entries", entries}, {"message", Latin1ToUtf8(message)}};
-}
-
-Json SightingTableJson(const std::vector<SightingRow>& rows) {
-  Json table = Json::array();
-  for (const SightingRow& row : rows) {
-    Json seen_by = Json::array();
-    for (int race = 1; race <= kRaces; ++race) {
-      seen_by.push_back(row.seen_by[static_cast<std::size_t>(race)]);
-    }
-    table.push_back(Json{{"gate", row.gate_id}, {"owner", row.owner}, {"seen_by", seen_by}});
-  }
-  return table;
-}
-
-Json TextsJson(const std::vector<std::string>& texts) {
-  Json array = Json::array();
-  for (const std::string& t : texts) array.push_back(Latin1ToUtf8(t));
-  return array;
 }
 
 }  // namespace tamor::tamor_messages

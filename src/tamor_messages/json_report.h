@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "sightings/sighting_table.h"
 #include "tamor_messages/queue_check.h"
 #include "tamor_messages/queue_files.h"
 #include "tamor_messages/report_output.h"
@@ -35,10 +34,6 @@ Json EntryJson(int number, std::int16_t race, std::int32_t position, std::int16_
 // {"kind", "entries", "message"}: a finding of the check, the entries it
 // concerns by number, and its line of the text listing.
 Json FindingJson(std::string_view kind, const std::vector<int>& entries, std::string_view message);
-
-// The rows of the run log's sighting table as data:
-// {"gate", "owner", "seen_by": [race 1 ... race 11]}.
-Json SightingTableJson(const std::vector<SightingRow>& rows);
 
 // Texts as JSON strings, one each.
 Json TextsJson(const std::vector<std::string>& texts);

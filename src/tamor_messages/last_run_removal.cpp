@@ -83,9 +83,9 @@ std::optional<int> NumberAfter(std::string_view text, std::string_view marker, s
 Post Recognise(std::string_view stored, int race) {
   std::string text(stored);
   for (char& c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 13) return {};
-    c = static_cast<char>(byte - 13);
+    const int code = DecodedCode(c);
+    if (code < 0) return {};
+    c = static_cast<char>(code);
   }
   std::string again;
   if (text.starts_with(kAnnouncementHead)) {
@@ -111,8 +111,9 @@ Post Recognise(std::string_view stored, int race) {
     gate.owner = kAncientGateOwner;
   } else {
     const std::optional<int> owner = NumberAfter(text, "\rit was created by race: ", pos);
-    if (!owner || *owner <= 0) return {};
+    if (!owner) return {};
     gate.owner = static_cast<std::int16_t>(*owner);
+    if (!GateCanBeSighted(gate)) return {};  // no report is made for it
   }
   ComposeGateReportInto(again, gates, *id, race);
   return again == text ? Post{PostKind::kGateReport, *id} : Post{};
@@ -144,8 +145,7 @@ using Planned = std::variant<Plan, Refusal, ReadFailure>;
 // written yet, or a removal cut short), never entries missing.
 bool BytesBeyondCount(const Finding& f, const QueueIndex& index) {
   if (f.kind != FindingKind::kCountMismatch || index.count < 0) return false;
-  return index.file_length >
-         kCountSize + kMessagePointerSize * static_cast<std::uint64_t>(index.count);
+  return index.file_length > EntryOffset(index.count);
 }
 
 bool HoldsCount(const Queue& queue) {
@@ -203,7 +203,7 @@ std::optional<Refusal> CheckRunOrder(const std::vector<QueueEntry>& entries, std
 bool BeginsAsAPost(std::string_view stored) {
   if (stored.empty()) return false;
   std::string text(stored);
-  for (char& c : text) c = static_cast<char>(static_cast<unsigned char>(c) - 13);
+  for (char& c : text) c = static_cast<char>(DecodedCode(c));
   for (std::string_view head : {kAnnouncementHead, kReportHead}) {
     if (head.starts_with(text) || std::string_view(text).starts_with(head)) return true;
   }
@@ -225,8 +225,7 @@ std::uint64_t ReferencedEnd(const Queue& queue) {
 std::variant<std::vector<QueueEntry>, ReadFailure> EntriesBeyondCount(Disk& disk,
                                                                       const Queue& queue) {
   const QueueIndex& index = queue.index;
-  const std::uint64_t from =
-      kCountSize + kMessagePointerSize * static_cast<std::uint64_t>(index.count);
+  const std::uint64_t from = EntryOffset(index.count);
   std::string bytes(static_cast<std::size_t>(index.file_length - from), '\0');
   try {
     const Disk::Handle h = disk.Open(queue.pointer_file.name, OpenMode::kRead);
@@ -263,9 +262,7 @@ Plan TracesOnly(const Queue& queue, std::uint64_t referenced_end) {
   Plan plan;
   plan.first = queue.index.entries.size();
   plan.count_after = queue.index.count;
-  plan.pointer_length_after =
-      kCountSize +
-      kMessagePointerSize * static_cast<std::uint64_t>(std::max<std::int16_t>(0, plan.count_after));
+  plan.pointer_length_after = EntryOffset(std::max<std::int16_t>(0, plan.count_after));
   plan.cut_text = true;
   plan.text_length_after = referenced_end;
   plan.unreferenced_cut = queue.text_file.length - referenced_end;
@@ -320,8 +317,7 @@ Planned PlanRemoval(Disk& disk, const Queue& queue) {
   // More than one entry beyond Count: no post leaves that, but a removal
   // cut short after its new Count does. Every one of them must lie where no
   // counted entry's text does; then only they and their texts go.
-  const std::uint64_t needed =
-      kCountSize + kMessagePointerSize * static_cast<std::uint64_t>(index.count);
+  const std::uint64_t needed = EntryOffset(index.count);
   if (beyond_count && index.file_length - needed > kMessagePointerSize) {
     auto beyond = EntriesBeyondCount(disk, queue);
     if (auto* failure = std::get_if<ReadFailure>(&beyond)) return *failure;
@@ -401,8 +397,7 @@ Planned PlanRemoval(Disk& disk, const Queue& queue) {
   plan.entries.assign(entries.begin() + static_cast<std::ptrdiff_t>(*start), entries.end());
   plan.stored = std::move(stored);
   plan.count_after = static_cast<std::int16_t>(*start);
-  plan.pointer_length_after =
-      kCountSize + kMessagePointerSize * static_cast<std::uint64_t>(plan.count_after);
+  plan.pointer_length_after = EntryOffset(plan.count_after);
   // MESS.EXT is cut where the block's first text begins, when no entry
   // before the block references a byte behind that point.
   std::uint64_t cut = queue.text_file.length;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "messages/message_files.h"
 #include "platform/diagnostics.h"
 #include "platform/screen.h"
 #include "run/driver.h"
@@ -62,7 +63,7 @@ std::variant<PreviewResult, ReadFailure> RunPreview(PreviewDisk& view, Disk& und
   auto after = ReadQueue(view, game_dir);
   if (auto* failure = std::get_if<ReadFailure>(&after)) return *failure;
   result.queue_after = std::move(std::get<Queue>(after));
-  result.first_new_entry = view.Changed(game_dir.bytes() + "MESSPNT.EXT")
+  result.first_new_entry = view.Changed(MessageFilesIn(game_dir).messpnt_path.bytes())
                                ? FirstNewEntry(std::get<Queue>(before))
                                : result.queue_after.index.entries.size();
   return result;

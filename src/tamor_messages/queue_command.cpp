@@ -153,13 +153,9 @@ int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
 // The preview's map, to the file the command line names and nowhere else.
 bool WriteMap(const PreviewResult& preview, const Options& options, std::ostream& err) {
   const std::string& path = *options.map_file;
-  // A map only of a run that completes: one that ends fatally after its
-  // sightings would post none of them.
-  if (!preview.run.tables || preview.run.ending != Ending::kComplete) {
+  if (!preview.run.tables) {
     err << "tamor-messages: no map written to " << path
-        << (preview.run.ending == Ending::kFatal
-                ? ": the run would end fatally\n"
-                : ": the run would end before it computes its sightings\n");
+        << ": the run would end before it computes its sightings\n";
     return false;
   }
   const std::string svg = SightingMapSvg(preview.game_dir, *preview.run.tables);

@@ -86,15 +86,24 @@ std::optional<ReadFailure> MessageTexts::Read(const QueueEntry& entry, std::stri
   if (offset >= file_.length) return std::nullopt;
   const auto n = static_cast<std::size_t>(
       std::min<std::uint64_t>(static_cast<std::uint64_t>(entry.length), file_.length - offset));
-  try {
-    if (!handle_) handle_ = disk_.Open(file_.name, OpenMode::kRead);
-    stored.resize(n);
-    stored.resize(
-        disk_.ReadAt(*handle_, offset, reinterpret_cast<unsigned char*>(stored.data()), n));
-  } catch (const RunError& e) {
-    stored.clear();
-    return ReadFailureOf(e, file_.name);
+  const bool in_window = offset >= window_offset_ && offset + n <= window_offset_ + window_.size();
+  if (!in_window) {
+    try {
+      if (!handle_) handle_ = disk_.Open(file_.name, OpenMode::kRead);
+      const auto want = static_cast<std::size_t>(
+          std::min<std::uint64_t>(std::max(n, kWindowSize), file_.length - offset));
+      window_.resize(want);
+      window_offset_ = offset;
+      window_.resize(
+          disk_.ReadAt(*handle_, offset, reinterpret_cast<unsigned char*>(window_.data()), want));
+    } catch (const RunError& e) {
+      window_.clear();
+      return ReadFailureOf(e, file_.name);
+    }
   }
+  // A file that shrank meanwhile gives what it still holds.
+  const auto from = static_cast<std::size_t>(offset - window_offset_);
+  if (from < window_.size()) stored.assign(window_, from, std::min(n, window_.size() - from));
   return std::nullopt;
 }
 

@@ -25,6 +25,7 @@ namespace tamor::tamor_messages {
 struct ReadFailure {
   RunError error;
 };
+// The failure, naming the file where the disk did not.
 inline ReadFailure ReadFailureOf(const RunError& e, const std::string& name) {
   return {RunError(e).AddFile(name)};
 }
@@ -68,8 +69,10 @@ struct Queue {
   }
 };
 
-// The texts of MESS.EXT, each entry's bytes read when asked for. The file
-// is opened on the first read and closed by Finish or when the object goes.
+// The texts of MESS.EXT, each entry's bytes read when asked for, through a
+// window of at least 64 KiB read ahead (texts one after another, as a queue
+// holds them, cost one read per window). The file is opened on the first
+// read and closed by Finish or when the object goes.
 class MessageTexts {
  public:
   MessageTexts(Disk& disk, const QueueFileInfo& text_file) : disk_(disk), file_(text_file) {}
@@ -84,9 +87,12 @@ class MessageTexts {
   std::optional<ReadFailure> Finish();
 
  private:
+  static constexpr std::size_t kWindowSize = std::size_t{64} * 1024;
   Disk& disk_;
   QueueFileInfo file_;
   std::optional<Disk::Handle> handle_;
+  std::string window_;  // the file's bytes from window_offset_ on, as last read
+  std::uint64_t window_offset_ = 0;
 };
 
 // Reads the text of each entry from index `first` on (those for `race` only,

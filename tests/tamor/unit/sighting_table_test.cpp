@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "run/report_line.h"
 #include "sightings/sighting_computation.h"
@@ -153,6 +154,30 @@ TEST(SightingTableRun, LoggedBetweenRangeLineAndMessagePhase) {
       << result.screen;
   EXPECT_EQ(result.screen.find("JG Owner"), std::string::npos);
   EXPECT_EQ(result.screen.find("  999"), std::string::npos);
+}
+
+// The rows as data, which the log's table and tamor-messages' reports are
+// both made from.
+TEST(SightingRows, ARowPerGateWithAnOwnerOtherThanZero) {
+  GateTable gates;
+  PresetAncientSightings(gates);
+  gates[7] = {3, 0, 0, {}};
+  gates[7].seen_by[2] = 12;
+  gates[7].seen_by[3] = 345;
+  gates[9] = {-3, 0, 0, {}};
+  gates[40].seen_by[1] = 5;  // no owner: no row
+  std::vector<SightingRow> rows = SightingRows(gates);
+  ASSERT_EQ(rows.size(), 2U);  // gate 1 has no owner: its presets give no row
+  EXPECT_EQ(rows[0].gate_id, 7);
+  EXPECT_EQ(rows[0].owner, 3);
+  EXPECT_EQ(rows[0].seen_by, (std::array<std::int16_t, kRaces + 1>{0, 0, 12, 345}));
+  EXPECT_EQ(rows[1].gate_id, 9);
+  EXPECT_EQ(rows[1].owner, -3);
+  gates[1].owner = kAncientGateOwner;
+  rows = SightingRows(gates);
+  ASSERT_EQ(rows.size(), 3U);
+  EXPECT_EQ(rows[0].gate_id, 1);
+  for (int race = 1; race <= kRaces; ++race) EXPECT_EQ(rows[0].seen_by[race], 999);
 }
 
 }  // namespace

@@ -1,16 +1,22 @@
-// The pieces of tamor-messages' JSON: any bytes give a document that parses
-// back (strictly, as UTF-8), and the values are those of the text listing.
-#include "tamor_messages/json_report.h"
-
+// tamor-messages' JSON document: any bytes give a document that parses back
+// (strictly, as UTF-8), and the values are those of the text listing.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "sightings/sighting_computation.h"
+#include "support/host_records.h"
+#include "support/tamor_messages_expected.h"
 
 namespace tamor::tamor_messages {
 namespace {
+
+using nlohmann::json;
+using tamor::testing::FakeDisk;
+using tamor::testing::Int16Bytes;
+using tamor::testing::MessagePointer;
+using namespace tamor::testing::tamor_messages;
 
 // Stored bytes: each character + 13, CR stored as 26.
 std::string Stored(std::string_view text) {
@@ -19,63 +25,68 @@ std::string Stored(std::string_view text) {
   return s;
 }
 
-Json RoundTrip(const Json& j) { return Json::parse(j.dump()); }
+// The listing's document of a queue under `dir` with these texts, one
+// entry each (for its race) in order, and a last entry of length 0.
+json ListingOf(const std::string& dir, const std::vector<std::pair<int, std::string>>& texts) {
+  FakeDisk disk;
+  std::string mess;
+  std::string pointers = Int16Bytes(static_cast<std::int16_t>(texts.size() + 1));
+  for (const auto& [race, stored] : texts) {
+    pointers +=
+        MessagePointer(static_cast<std::int16_t>(race), static_cast<std::int32_t>(mess.size() + 1),
+                       static_cast<std::int16_t>(stored.size()));
+    mess += stored;
+  }
+  pointers += MessagePointer(3, 5, 0);
+  disk.files[dir + "MESSPNT.EXT"].bytes = pointers;
+  disk.files[dir + "MESS.EXT"].bytes = mess;
+  const Result r = Inspect(disk, {"--json", dir.substr(0, dir.size() - 1)});
+  return json::parse(r.out);  // throws on anything but valid UTF-8 JSON
+}
 
 TEST(JsonReport, EntryTextsDecodeAsTheListingDoesAndAnyByteParsesBack) {
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  const json doc =
+      ListingOf("G\\", {{2, Stored("From: ship ID#  4\r\r>>>  ID#  1  <<<")}, {-4, every}});
+  const json& entries = doc["entries"];
+  ASSERT_EQ(entries.size(), 3U);
+
   // Printable text: the lines are the listing's lines.
-  const std::string stored = Stored("From: ship ID#  4\r\r>>>  ID#  1  <<<");
-  const Json entry = RoundTrip(EntryJson(13, 2, 2900, 35, stored));
-  EXPECT_EQ(entry["number"], 13);
-  EXPECT_EQ(entry["race"], 2);
-  EXPECT_EQ(entry["position"], 2900);
-  EXPECT_EQ(entry["length"], 35);
-  EXPECT_EQ(entry["lines"].get<std::vector<std::string>>(),
+  EXPECT_EQ(entries[0]["number"], 1);
+  EXPECT_EQ(entries[0]["race"], 2);
+  EXPECT_EQ(entries[0]["position"], 1);
+  EXPECT_EQ(entries[0]["length"], 35);
+  EXPECT_EQ(entries[0]["lines"].get<std::vector<std::string>>(),
             (std::vector<std::string>{"From: ship ID#  4", "", ">>>  ID#  1  <<<"}));
 
   // Every byte value: Latin-1 characters, never invalid UTF-8; a byte that
   // no text encodes as the text report shows it.
-  std::string every;
-  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
-  const Json odd = RoundTrip(EntryJson(1, -4, -70000, -1, every));
-  const auto lines = odd["lines"].get<std::vector<std::string>>();
-  ASSERT_EQ(lines.size(), 2U);                           // split at the one stored CR, byte 26
-  EXPECT_EQ(lines[0].substr(0, 15), "<-13><-12><-11>");  // stored 0, 1, 2
+  EXPECT_EQ(entries[1]["race"], -4);
+  const auto lines = entries[1]["lines"].get<std::vector<std::string>>();
+  ASSERT_EQ(lines.size(), 2U);                              // split at the one stored CR, byte 26
+  EXPECT_EQ(lines[0].substr(0, 15), "<-13><-12><-11>");     // stored 0, 1, 2
+  EXPECT_EQ(lines[0].substr(56, 1), std::string("\0", 1));  // stored 13, after 13 codes below 0
   EXPECT_EQ(lines[1].substr(0, 1), std::string_view("\x0e", 1));  // stored 27: 14
-  EXPECT_EQ(odd["race"], -4);
-  EXPECT_TRUE(RoundTrip(EntryJson(3, 3, 5, 0, ""))["lines"].empty());
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 2), "\xc3\xb2");    // stored 255: 242, "ò"
+
+  // An entry without text has no lines.
+  EXPECT_TRUE(entries[2]["lines"].empty());
 }
 
 TEST(JsonReport, NamesAndFindingsKeepTheirBytes) {
-  const Json file = RoundTrip(FileJson("C\xc4T\\MESS.EXT", true, 5416));
-  EXPECT_EQ(file["name"], "C\xc3\x84T\\MESS.EXT");
-  EXPECT_EQ(file["present"], true);
-  EXPECT_EQ(file["size"], 5416);
-  const Json finding = RoundTrip(FindingJson("overlap", {1, 3}, "entries 1 and 3 \"overlap\""));
-  EXPECT_EQ(finding["kind"], "overlap");
-  EXPECT_EQ(finding["entries"].get<std::vector<int>>(), (std::vector<int>{1, 3}));
-  EXPECT_EQ(finding["message"], "entries 1 and 3 \"overlap\"");
-  EXPECT_EQ(RoundTrip(TextsJson({"", " a\x01", "\xff"})).get<std::vector<std::string>>(),
-            (std::vector<std::string>{"", " a\x01", "\xc3\xbf"}));
-}
-
-TEST(JsonReport, SightingTableHasARowPerGateWithAnOwner) {
-  GateTable gates;
-  PresetAncientSightings(gates);
-  gates[7] = {3, 0, 0, {}};
-  gates[7].seen_by[2] = 12;
-  gates[7].seen_by[3] = 345;
-  gates[9] = {-3, 0, 0, {}};
-  gates[40].seen_by[1] = 5;  // no owner: no row
-  const Json table = RoundTrip(SightingTableJson(SightingRows(gates)));
-  ASSERT_EQ(table.size(), 2U);  // gate 1 has no owner: its presets give no row
-  EXPECT_EQ(table[0]["gate"], 7);
-  EXPECT_EQ(table[0]["owner"], 3);
-  EXPECT_EQ(table[0]["seen_by"].get<std::vector<int>>(),
-            (std::vector<int>{0, 12, 345, 0, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(table[1]["owner"], -3);
-  gates[1].owner = kAncientGateOwner;
-  EXPECT_EQ(SightingTableJson(SightingRows(gates))[0]["seen_by"].get<std::vector<int>>(),
-            std::vector<int>(11, 999));
+  const json doc = ListingOf("C\xc4T\\", {{12, Stored("x")}});
+  EXPECT_EQ(doc["game_dir"], "C\xc3\x84T\\");
+  EXPECT_EQ(doc["files"][0]["name"], "C\xc3\x84T\\MESSPNT.EXT");
+  EXPECT_EQ(doc["files"][1]["name"], "C\xc3\x84T\\MESS.EXT");
+  EXPECT_EQ(doc["files"][1]["present"], true);
+  EXPECT_EQ(doc["files"][1]["size"], 1);
+  const json& findings = doc["check"]["findings"];
+  ASSERT_FALSE(findings.empty());
+  EXPECT_EQ(findings[0]["kind"], "no-such-race");
+  EXPECT_EQ(findings[0]["entries"].get<std::vector<int>>(), (std::vector<int>{1}));
+  EXPECT_EQ(findings[0]["message"], "entry 1: recipient 12 is not a race from 1 to 11");
+  EXPECT_EQ(doc["check"]["consistent"], false);
 }
 
 }  // namespace

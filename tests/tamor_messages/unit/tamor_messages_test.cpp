@@ -3,6 +3,7 @@
 // on every system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -147,6 +148,42 @@ TEST(TamorMessages, ShowsEachCodeAsItWouldBeDelivered) {
     ASSERT_NE(at, std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(at + entry_line.size()), c.shown + "\n\nCheck: consistent\n") << c.shown;
   }
+}
+
+// The texts are read through a window read ahead: texts in any order, texts
+// across the window's edge and texts that repeat earlier bytes all list as
+// the file holds them, and a read that fails is reported as before.
+TEST(TamorMessages, ListsEveryTextWhereverItLiesInTheFile) {
+  std::mt19937 random(20261224);
+  std::string mess;
+  std::vector<std::pair<std::int32_t, std::string>> texts;  // position, text
+  for (int k = 0; k < 300; ++k) {
+    std::string text(700 + random() % 900, ' ');
+    for (char& c : text) c = static_cast<char>('a' + random() % 26);
+    texts.emplace_back(static_cast<std::int32_t>(mess.size() + 1), text);
+    for (const char c : text) mess += static_cast<char>(c + 13);
+  }
+  ASSERT_GT(mess.size(), 3U * 64 * 1024);
+  std::shuffle(texts.begin(), texts.end(), random);
+  texts.push_back(texts[7]);  // one text twice, after the others
+  FakeDisk disk;
+  std::string pointers = Int16Bytes(static_cast<std::int16_t>(texts.size()));
+  for (const auto& [position, text] : texts) {
+    pointers += MessagePointer(1, position, static_cast<std::int16_t>(text.size()));
+  }
+  disk.files["G\\MESSPNT.EXT"].bytes = pointers;
+  disk.files["G\\MESS.EXT"].bytes = mess;
+  const Result r = Inspect(disk, {"--json", "g"});
+  const nlohmann::json doc = nlohmann::json::parse(r.out);
+  ASSERT_EQ(doc["entries"].size(), texts.size());
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    EXPECT_EQ(doc["entries"][k]["lines"], nlohmann::json::array({texts[k].second})) << k;
+  }
+
+  disk.faults.push_back(FaultOn(DiskOp::kRead, "MESS.EXT", 57));
+  const Result failed = Inspect(disk, {"g"});
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_EQ(failed.err, "tamor-messages: G\\MESS.EXT: device failure (error 57)\n");
 }
 
 TEST(TamorMessages, CountsBytesInWordsThatFit) {
@@ -917,9 +954,9 @@ TEST(TamorMessages, PreviewOfUnusualQueues) {
   }
 }
 
-// The map goes with a complete run only; the document's run_status is
-// tamor's, its exit_status the command's.
-TEST(TamorMessages, PreviewMapOnlyForACompleteRun) {
+// The map goes with a run that computes its sightings, whatever comes after
+// them; the document's run_status is tamor's, its exit_status the command's.
+TEST(TamorMessages, PreviewMapForEveryRunThatComputesItsSightings) {
   struct Case {
     const char* what;
     void (*change)(FakeDisk& disk);
@@ -931,14 +968,17 @@ TEST(TamorMessages, PreviewMapOnlyForACompleteRun) {
       {"a complete run", [](FakeDisk&) {}, false, "", 0},
       {"a map that may not be replaced", [](FakeDisk&) {}, true,
        "cannot write the map MAP: the file exists (give --force to replace it)\n", 0},
-      {"a run that ends after its sightings",
+      {"a run that fails in its posts, after its sightings",
        [](FakeDisk& d) {
          std::string index = Int16Bytes(4095);
          for (int k = 0; k < 4095; ++k) index += MessagePointer(1, k + 1, 1);
          d.files["G\\MESSPNT.EXT"].bytes = index;
          d.files["G\\MESS.EXT"].bytes = std::string(4095, 'x');
        },
-       false, "no map written to MAP: the run would end fatally\n", 1},
+       false, "", 1},
+      {"a run that fails before its sightings",
+       [](FakeDisk& d) { d.faults.push_back(FaultOn(DiskOp::kRead, "UFO.HST", 57)); }, false,
+       "no map written to MAP: the run would end before it computes its sightings\n", 1},
       {"a run without configuration", [](FakeDisk& d) { d.files.erase("G\\JGCONFIG.HST"); }, false,
        "no map written to MAP: the run would end before it computes its sightings\n", 0},
   };
@@ -1014,6 +1054,34 @@ TEST(TamorMessages, PreviewOfEachEnding) {
   EXPECT_EQ(lost.status, 2);
   EXPECT_EQ(lost.out, "");
   EXPECT_EQ(lost.err, "tamor-messages: NOWHERE\\MESSPNT.EXT: path not found (error 76)\n");
+}
+
+// A run that ends fatally after its sightings: the preview still has its
+// table, and the JSON its rows as data, from the one outcome of the run.
+TEST(TamorMessages, PreviewOfARunFailingInItsPostsKeepsItsTable) {
+  // A Count beyond what a post can index: the first post ends the run (6).
+  auto put_game = [](FakeDisk& disk) {
+    PutSampleGame(disk);
+    disk.files["G\\MESS.EXT"].bytes = "x";
+    disk.files["G\\MESSPNT.EXT"].bytes = tamor::testing::Int16Bytes(5000);
+  };
+  FakeDisk disk;
+  put_game(disk);
+  const Result text = Inspect(disk, {"--preview", "g"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.out.find("\nSighting table:\n     \n     JG Owner"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("\nEnding: fatal: *** Unrecoverable Error:  6  0 \n"), std::string::npos)
+      << text.out;
+
+  FakeDisk again;
+  put_game(again);
+  const nlohmann::json doc =
+      nlohmann::json::parse(Inspect(again, {"--json", "--preview", "g"}).out);
+  EXPECT_EQ(doc["preview"]["ending"], "fatal");
+  EXPECT_EQ(doc["preview"]["sighting_table"].size(), 4U);
+  EXPECT_EQ(doc["preview"]["sighting_table_lines"].size(),
+            8U);  // blank, header, empty, 4 rows, blank
 }
 
 TEST(TamorMessages, PreviewGivesTheTablesOfTheRun) {

@@ -14,12 +14,12 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAMOR_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target number_fuzz run_fuzz
+cmake --build "$build" -j "$jobs" --target number_fuzz run_fuzz messages_fuzz
 
-declare -A max_len=([number_fuzz]=256 [run_fuzz]=16384)
+declare -A max_len=([number_fuzz]=256 [run_fuzz]=16384 [messages_fuzz]=32768)
 total=0
 summary=()
-for target in number_fuzz run_fuzz; do
+for target in number_fuzz run_fuzz messages_fuzz; do
   work="$build/corpus-work/$target"
   artifacts="$build/artifacts/$target"
   rm -rf "$work" "$artifacts"

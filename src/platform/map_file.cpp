@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #endif
 
 namespace tamor {
@@ -142,33 +143,22 @@ MapFileFailure Failure(int error) {
   return {std::strerror(error)};
 }
 
-}  // namespace
+// Creates `name` exclusively (never through a link, never waiting on a
+// FIFO); -1 with errno set when it cannot.
+int CreateExclusively(const std::string& name) {
+  int fd = -1;
+  do {
+    fd =
+        open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
 
-std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_view bytes,
-                                           bool replace) {
-  // O_NONBLOCK: a FIFO of that name must not hold the program up.
-  const int common = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-  auto open_retrying = [&](int flags) {
-    int fd = -1;
-    do {
-      fd = open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-  };
-  bool created = true;
-  int fd = open_retrying(common | O_CREAT | O_EXCL);
-  if (fd < 0 && errno == EEXIST && replace) {
-    created = false;
-    fd = open_retrying(common | O_TRUNC);
-  }
-  if (fd < 0) return Failure(errno);
+// Writes all of `bytes` to the new file `fd` and closes it; why, when any
+// of it, the flush to the disk or the close failed. Every error ends the
+// writing: nothing is retried but an interrupted call.
+std::optional<MapFileFailure> WriteAllAndClose(int fd, std::string_view bytes) {
   std::optional<MapFileFailure> failure;
-  struct stat status {};
-  if (fstat(fd, &status) != 0) {
-    failure = Failure(errno);
-  } else if (!S_ISREG(status.st_mode)) {
-    failure = MapFileFailure{"not a regular file"};
-  }
   std::size_t done = 0;
   while (!failure && done < bytes.size()) {
     const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
@@ -179,8 +169,49 @@ std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_
       done += static_cast<std::size_t>(put);
     }
   }
-  if (close(fd) != 0 && !failure) failure = Failure(errno);
-  if (failure && created) unlink(path.c_str());
+  // A file system that allocates late reports a full disk here.
+  if (!failure && fsync(fd) != 0 && errno != EINVAL) failure = Failure(errno);
+  if (close(fd) != 0 && !failure && errno != EINTR) failure = Failure(errno);
+  return failure;
+}
+
+// A new file beside `path`, for the bytes that replace it, made exclusively.
+int CreateBeside(const std::string& path, std::string& made) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    made = path + ".new-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    const int fd = CreateExclusively(made);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_view bytes,
+                                           bool replace) {
+  int fd = CreateExclusively(path);
+  if (fd >= 0) {
+    auto failure = WriteAllAndClose(fd, bytes);
+    if (failure) unlink(path.c_str());
+    return failure;
+  }
+  if (errno != EEXIST || !replace) return Failure(errno);
+
+  // An existing file is never written: a new one is made beside it and
+  // renamed over it, so that another link to the old file keeps what it
+  // holds and a failure leaves the old file as it was.
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return Failure(errno);
+  if (S_ISLNK(status.st_mode)) return Failure(ELOOP);
+  if (S_ISDIR(status.st_mode)) return MapFileFailure{"a directory"};
+  if (!S_ISREG(status.st_mode)) return MapFileFailure{"not a regular file"};
+  std::string made;
+  fd = CreateBeside(path, made);
+  if (fd < 0) return MapFileFailure{std::strerror(errno)};
+  auto failure = WriteAllAndClose(fd, bytes);
+  if (!failure && rename(made.c_str(), path.c_str()) != 0) failure = Failure(errno);
+  if (failure) unlink(made.c_str());
   return failure;
 }
 

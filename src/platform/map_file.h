@@ -11,12 +11,14 @@ namespace tamor {
 // Writes `bytes` to `path`, a path in this system's own notation. Without
 // `replace` the file must not exist yet: it is created exclusively, so an
 // existing file or a symbolic link of that name is left alone. With
-// `replace` an existing regular file is emptied and written; a symbolic
-// link is still not followed, and nothing but a regular file is written.
-// On Windows a device name (NUL, CON, COM1) is never opened, and a replaced
-// file is written anew beside the old one and renamed over it.
-// Gives why when the file could not be written; a file this call created
-// is removed again then.
+// `replace` an existing regular file is replaced, never written: the bytes
+// go to a new file beside it, which is then renamed over it, so that other
+// links to the old file keep their content; a symbolic link, a directory or
+// any other node that is not a regular file is refused and left as it is.
+// On Windows a device name (NUL, CON, COM1) is never opened.
+// Gives why when the file could not be written; then no file of the bytes
+// is left (a file this call created is removed again) and a file it was to
+// replace is as it was.
 struct MapFileFailure {
   std::string reason;   // as the system says it, or what the file is instead
   bool exists = false;  // the file was there and `replace` was not given

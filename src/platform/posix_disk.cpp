@@ -43,17 +43,33 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The first entry of `dir` in byte order that matches `component` regardless of case.
+// The first entry of `dir` in byte order that matches `component` regardless
+// of case. A directory that is missing or cannot be named holds none (the
+// open that follows meets the same and says so); one that cannot be listed
+// (no permission to read it) may hold one under any spelling: that is a
+// failure, never taken as "no such file".
 std::optional<std::string> FirstCaseInsensitiveMatch(const std::string& dir,
                                                      const std::string& component) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return std::nullopt;
+  const std::string path = dir.empty() ? "." : dir;
+  const char* operation = "list the directory";
+  DIR* d = ::opendir(path.c_str());
+  if (d == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP) {
+      return std::nullopt;
+    }
+    RaiseErrno(errno, DiskOp::kOpen, path, operation);
+  }
   std::optional<std::string> best;
-  while (dirent* e = ::readdir(d)) {
+  for (;;) {
+    errno = 0;
+    dirent* e = ::readdir(d);
+    if (e == nullptr) break;
     std::string entry = e->d_name;
     if (IsEarlierMatch(entry, component, best)) best = entry;
   }
+  const int system_error = errno;
   ::closedir(d);
+  if (system_error != 0) RaiseErrno(system_error, DiskOp::kRead, path, operation);
   return best;
 }
 

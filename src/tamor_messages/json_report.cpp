@@ -190,7 +190,9 @@ std::optional<ReadFailure> WriteListingJson(Output& out, std::string_view game_d
   }
   Json listed = Json::array();
   for (const Finding& f : findings) {
-    listed.push_back(FindingJson(FindingKindName(f.kind), f.entries, f.message));
+    Json finding = FindingJson(FindingKindName(f.kind), f.entries, f.message);
+    if (f.not_listed != 0) finding["not_listed"] = f.not_listed;
+    listed.push_back(std::move(finding));
   }
   w.Member("check", Json{{"consistent", findings.empty()}, {"findings", listed}});
   w.Member("exit_status", status);

@@ -45,7 +45,9 @@ std::string_view FindingKindName(FindingKind kind);
 // time, so that memory does not grow with the queue: an object of one
 // member per line, the entries one per line. Members: "game_dir", "files",
 // "count", "race" (when given), "entries" (those for the race, when given),
-// then "check": {"consistent", "findings"}, and last "exit_status", the
+// then "check": {"consistent", "findings"} (the line that counts the
+// findings of its kind not listed has "not_listed", their number, beside
+// its "kind"), and last "exit_status", the
 // status the program ends with. A failure to read a text ends the document
 // unfinished and is given back.
 std::optional<ReadFailure> WriteListingJson(Output& out, std::string_view game_dir,

@@ -615,7 +615,9 @@ void WriteRemovalJson(Output& out, const std::string& game_dir, const Queue& bef
   }
   Json listed = Json::array();
   for (const Finding& f : o.findings) {
-    listed.push_back(FindingJson(FindingKindName(f.kind), f.entries, f.message));
+    Json finding = FindingJson(FindingKindName(f.kind), f.entries, f.message);
+    if (f.not_listed != 0) finding["not_listed"] = f.not_listed;
+    listed.push_back(std::move(finding));
   }
   Json doc;
   doc["game_dir"] = Latin1ToUtf8(game_dir);

@@ -1,6 +1,7 @@
 // tamor-messages [--race N] [--preview] GAMEDIR: lists and checks the
 // message queue, or previews a run of tamor.
 #include <iostream>
+#include <new>
 #include <string>
 #include <variant>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "tamor_messages/queue_command.h"
 #include "tamor_messages/report_output.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   const auto command_line =
       tamor::tamor_messages::ParseOptions(tamor::ProgramArguments(argc, argv));
   // The game directory as typed, which the disk looks up first; a command
@@ -25,4 +28,15 @@ int main(int argc, char** argv) {
   tamor::tamor_messages::StandardOutput out;
   return tamor::tamor_messages::RunTamorMessages(system.disk(), system.clock(), command_line, out,
                                                  std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << tamor::tamor_messages::kOutOfMemory;
+    return tamor::tamor_messages::kUnreadable;
+  }
 }

@@ -44,6 +44,13 @@ std::variant<PreviewResult, ReadFailure> RunPreview(PreviewDisk& view, Disk& und
     return ReadFailure{e};
   }
   result.game_dir = game_dir.bytes();
+  // Everything is read under the run's lock, the queue before the run too,
+  // so that a run in progress is seen whole or not at all.
+  try {
+    view.LockDirectory(game_dir.bytes());
+  } catch (const RunError&) {
+    // The run meets the same failure at its start and ends with it.
+  }
   auto before = ReadQueue(underneath, game_dir);
   if (auto* failure = std::get_if<ReadFailure>(&before)) return *failure;
 

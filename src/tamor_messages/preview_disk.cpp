@@ -18,6 +18,20 @@ PreviewDisk::~PreviewDisk() {
   }
 }
 
+void PreviewDisk::LockDirectory(const std::string& name) {
+  if (lock_ && lock_->name == name) {
+    if (lock_->failure) throw *lock_->failure;
+    return;
+  }
+  try {
+    under_.LockDirectory(name);
+    lock_ = Lock{name, std::nullopt};
+  } catch (const RunError& e) {
+    lock_ = Lock{name, e};
+    throw;
+  }
+}
+
 PreviewDisk::OpenFile& PreviewDisk::Get(Handle h) {
   auto it = open_.find(h);
   if (it == open_.end()) throw RunError(err::kBadFileName);

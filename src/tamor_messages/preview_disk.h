@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/disk.h"
+#include "run/run_error.h"
 
 namespace tamor::tamor_messages {
 
@@ -28,8 +29,11 @@ class PreviewDisk : public Disk {
   ~PreviewDisk() override;
 
   // The run's lock is the real one: a preview waits for a run in progress
-  // and a run for the preview, so neither sees the other half done.
-  void LockDirectory(const std::string& name) override { under_.LockDirectory(name); }
+  // and a run for the preview, so neither sees the other half done. It is
+  // taken once: the preview takes it before it reads anything, and the
+  // run's own lock of the same directory then finds it held (or meets the
+  // same failure again, without a second wait).
+  void LockDirectory(const std::string& name) override;
   Handle Open(const std::string& name, OpenMode mode) override;
   std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf, std::size_t n) override;
   void WriteAt(Handle h, std::uint64_t offset, const unsigned char* data, std::size_t n) override;
@@ -66,7 +70,13 @@ class PreviewDisk : public Disk {
   Changes& ChangesOf(OpenFile& file);
   void Write(Changes& c, std::uint64_t offset, std::string_view bytes);
 
+  struct Lock {
+    std::string name;
+    std::optional<RunError> failure;  // the lock could not be taken
+  };
+
   Disk& under_;
+  std::optional<Lock> lock_;
   std::map<std::string, Changes> files_;
   std::map<Handle, OpenFile> open_;
   Handle next_handle_ = 1;

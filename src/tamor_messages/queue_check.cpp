@@ -18,15 +18,40 @@ struct Span {
   std::int64_t first, last;
 };
 
+// The findings as they are made, at most kFindingsListedPerKind of each
+// kind kept; the others only counted.
 class Findings {
  public:
   void Add(FindingKind kind, std::vector<int> entries, std::string message) {
-    list_.push_back({kind, std::move(entries), std::move(message)});
+    if (listed_[kind] == kFindingsListedPerKind) {
+      ++not_listed_[kind];
+      return;
+    }
+    ++listed_[kind];
+    list_.push_back({kind, std::move(entries), std::move(message), 0});
   }
-  std::vector<Finding> Take() { return std::move(list_); }
+  // Findings of this kind that are counted without being made.
+  void Count(FindingKind kind, std::uint64_t n) { not_listed_[kind] += n; }
+  // The list, with a line after the last listed finding of each kind that
+  // counts those not listed.
+  std::vector<Finding> Take() {
+    std::vector<Finding> out;
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+      const FindingKind kind = list_[i].kind;
+      out.push_back(std::move(list_[i]));
+      const std::uint64_t rest = not_listed_[kind];
+      if (rest == 0 || --listed_[kind] != 0) continue;
+      out.push_back(
+          {kind, {}, "and " + to_string(rest) + " more findings of this kind, not listed", rest});
+    }
+    list_.clear();
+    return out;
+  }
 
  private:
   std::vector<Finding> list_;
+  std::map<FindingKind, std::size_t> listed_;
+  std::map<FindingKind, std::uint64_t> not_listed_;
 };
 
 std::vector<int> AllEntries(const QueueIndex& index) {
@@ -102,16 +127,39 @@ void CheckText(const QueueEntry& e, std::uint64_t text_length, Findings& finding
   spans.push_back(span);
 }
 
-// Every pair of entries whose texts share a byte, by the lower entry number.
+// The pairs of entries whose texts share a byte, by the lower entry number.
+// All of them are counted; those listed are the first found going through
+// the texts by position.
 void CheckOverlaps(std::vector<Span> spans, Findings& findings) {
   std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
     return std::pair{a.first, a.entry} < std::pair{b.first, b.entry};
   });
-  std::vector<std::tuple<int, int, std::string>> pairs;
-  std::vector<Span> open;  // earlier spans that may still reach the next one
+  // Two texts share no byte when one ends before the other begins: every
+  // other pair overlaps.
+  std::vector<std::int64_t> lasts;
+  lasts.reserve(spans.size());
+  for (const Span& s : spans) lasts.push_back(s.last);
+  std::sort(lasts.begin(), lasts.end());
+  const auto n = static_cast<std::uint64_t>(spans.size());
+  std::uint64_t apart = 0;
   for (const Span& s : spans) {
-    std::erase_if(open, [&](const Span& o) { return o.last < s.first; });
+    apart += static_cast<std::uint64_t>(std::lower_bound(lasts.begin(), lasts.end(), s.first) -
+                                        lasts.begin());
+  }
+  std::uint64_t overlapping = (n == 0 ? 0 : n * (n - 1) / 2) - apart;
+
+  // The texts begun and not yet ended, the one that ends first on top.
+  auto ends_later = [](const Span& a, const Span& b) { return a.last > b.last; };
+  std::vector<Span> open;
+  std::vector<std::tuple<int, int, std::string>> pairs;
+  for (const Span& s : spans) {
+    if (pairs.size() == kFindingsListedPerKind || pairs.size() == overlapping) break;
+    while (!open.empty() && open.front().last < s.first) {
+      std::pop_heap(open.begin(), open.end(), ends_later);
+      open.pop_back();
+    }
     for (const Span& o : open) {
+      if (pairs.size() == kFindingsListedPerKind) break;
       const std::int64_t last = std::min(o.last, s.last);
       const auto [low, high] = std::minmax(o.entry, s.entry);
       pairs.emplace_back(low, high,
@@ -120,11 +168,13 @@ void CheckOverlaps(std::vector<Span> spans, Findings& findings) {
                              to_string(last));
     }
     open.push_back(s);
+    std::push_heap(open.begin(), open.end(), ends_later);
   }
   std::sort(pairs.begin(), pairs.end());
   for (auto& [low, high, line] : pairs) {
     findings.Add(FindingKind::kOverlap, {low, high}, std::move(line));
   }
+  findings.Count(FindingKind::kOverlap, overlapping - pairs.size());
 }
 
 // What makes two entries the same message: recipient, length and text.
@@ -249,6 +299,12 @@ std::vector<Finding> CheckQueue(const Queue& queue) {
   CheckQueuedTwice(index.entries, findings);
   CheckCoverage(std::move(spans), queue.text_file.length, findings);
   return findings.Take();
+}
+
+std::uint64_t FindingsCount(const std::vector<Finding>& findings) {
+  std::uint64_t count = 0;
+  for (const Finding& f : findings) count += f.not_listed != 0 ? f.not_listed : 1;
+  return count;
 }
 
 }  // namespace tamor::tamor_messages

@@ -4,6 +4,8 @@
 // no entry references (found from the entries' ranges alone).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,12 +34,25 @@ struct Finding {
   FindingKind kind;
   std::vector<int> entries;  // the entries concerned, by number; none for a file
   std::string message;       // the line the listing shows
+  // Not 0: the line stands for this many more findings of its kind, which
+  // are counted but not listed.
+  std::uint64_t not_listed = 0;
 };
+
+// At most this many findings of one kind are listed; one line after the
+// last of them counts the rest.
+inline constexpr std::size_t kFindingsListedPerKind = 100;
 
 // In this order: a file of the pair in more than one spelling, the files,
 // the pointer file, each entry in entry order,
 // the overlapping pairs, the blocks queued twice, the unreferenced runs of
-// MESS.EXT. None: the pair is consistent.
+// MESS.EXT. None: the pair is consistent. The work is O(n log n) in the
+// number of entries and the memory grows with it alone, whatever the
+// entries hold: pairs of overlapping entries beyond those listed are
+// counted, not found one by one.
 std::vector<Finding> CheckQueue(const Queue& queue);
+
+// How many findings the list stands for, those counted but not listed too.
+std::uint64_t FindingsCount(const std::vector<Finding>& findings);
 
 }  // namespace tamor::tamor_messages

@@ -1,5 +1,6 @@
 #include "tamor_messages/queue_command.h"
 
+#include <new>
 #include <string_view>
 
 #include "messages/message_format.h"
@@ -291,6 +292,9 @@ int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, 
         break;
     }
     return List(disk, options, out, err);
+  } catch (const std::bad_alloc&) {
+    err << kOutOfMemory;
+    return kUnreadable;
   } catch (const RunError& e) {
     // A name too long to be a game directory.
     err << DiagnosticLine(e, kProgram) << '\n';

@@ -20,6 +20,9 @@ inline constexpr int kConsistent = 0;
 inline constexpr int kInconsistent = 1;
 inline constexpr int kUnreadable = 2;  // also a command line that makes no sense
 
+// What the program says when the system gives it no more memory.
+inline constexpr const char* kOutOfMemory = "tamor-messages: out of memory\n";
+
 enum class Action { kList, kPreview, kRemoveLastRun, kHelp, kVersion };
 
 struct Options {

@@ -202,8 +202,8 @@ void PrintCheck(Output& out, const Queue& queue, const std::vector<Finding>& fin
     Line(out, empty ? "Check: consistent, nothing queued" : "Check: consistent");
     return;
   }
-  Line(out, "Check: " + std::to_string(findings.size()) +
-                (findings.size() == 1 ? " finding" : " findings"));
+  const std::uint64_t count = FindingsCount(findings);
+  Line(out, "Check: " + std::to_string(count) + (count == 1 ? " finding" : " findings"));
   for (const Finding& f : findings) Line(out, f.message);
 }
 

@@ -42,11 +42,11 @@ std::string Bytes(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte
 std::string EntriesText(const json& entries) {
   std::string text;
   for (const json& e : entries) {
-    text += "\nEntry " + std::to_string(e["number"].get<int>()) + ": race " +
-            std::to_string(e["race"].get<int>()) + ", position " +
-            std::to_string(e["position"].get<int>()) + ", length " +
-            std::to_string(e["length"].get<int>()) + "\n";
-    for (const json& line : e["lines"]) {
+    text += "\nEntry " + std::to_string(e.at("number").get<int>()) + ": race " +
+            std::to_string(e.at("race").get<int>()) + ", position " +
+            std::to_string(e.at("position").get<int>()) + ", length " +
+            std::to_string(e.at("length").get<int>()) + "\n";
+    for (const json& line : e.at("lines")) {
       const std::string l = line.get<std::string>();
       text += (l.empty() ? "" : "    " + l) + "\n";
     }
@@ -56,29 +56,30 @@ std::string EntriesText(const json& entries) {
 
 // The text listing, rebuilt from the document.
 std::string ListingText(const json& doc) {
-  const json& files = doc["files"];
-  std::string text =
-      files[0]["name"].get<std::string>() + ": " +
-      (files[0]["present"] ? Bytes(files[0]["size"].get<std::uint64_t>()) : std::string("missing"));
-  if (files[0]["present"]) text += ", Count " + std::to_string(doc["count"].get<int>());
-  text += "\n" + files[1]["name"].get<std::string>() + ": " +
-          (files[1]["present"] ? Bytes(files[1]["size"].get<std::uint64_t>())
-                               : std::string("missing")) +
+  const json& files = doc.at("files");
+  std::string text = files.at(0).at("name").get<std::string>() + ": " +
+                     (files.at(0).at("present") ? Bytes(files.at(0).at("size").get<std::uint64_t>())
+                                                : std::string("missing"));
+  if (files.at(0).at("present")) text += ", Count " + std::to_string(doc.at("count").get<int>());
+  text += "\n" + files.at(1).at("name").get<std::string>() + ": " +
+          (files.at(1).at("present") ? Bytes(files.at(1).at("size").get<std::uint64_t>())
+                                     : std::string("missing")) +
           "\n";
   if (doc.contains("race")) {
-    text += "Entries for race " + std::to_string(doc["race"].get<int>()) + ": " +
-            std::to_string(doc["entries"].size()) + " of " +
-            std::to_string(doc["count"].get<int>()) + "\n";
+    text += "Entries for race " + std::to_string(doc.at("race").get<int>()) + ": " +
+            std::to_string(doc.at("entries").size()) + " of " +
+            std::to_string(doc.at("count").get<int>()) + "\n";
   }
-  text += EntriesText(doc["entries"]) + "\n";
-  const json& findings = doc["check"]["findings"];
-  if (doc["check"]["consistent"]) {
-    text += doc["entries"].empty() && files[1]["size"] == 0 ? "Check: consistent, nothing queued\n"
-                                                            : "Check: consistent\n";
+  text += EntriesText(doc.at("entries")) + "\n";
+  const json& findings = doc.at("check").at("findings");
+  if (doc.at("check").at("consistent")) {
+    text += doc.at("entries").empty() && files.at(1).at("size") == 0
+                ? "Check: consistent, nothing queued\n"
+                : "Check: consistent\n";
   } else {
     text += "Check: " + std::to_string(findings.size()) +
             (findings.size() == 1 ? " finding\n" : " findings\n");
-    for (const json& f : findings) text += f["message"].get<std::string>() + "\n";
+    for (const json& f : findings) text += f.at("message").get<std::string>() + "\n";
   }
   return text;
 }
@@ -113,19 +114,28 @@ TEST(TamorMessagesJson, ListingAndCheckHoldWhatTheTextShows) {
     const Result js = Inspect(disk, args);
     EXPECT_EQ(js.status, text.status) << c.what;
     EXPECT_EQ(js.err, "") << c.what;
-    const json doc = json::parse(js.out);  // throws on anything but valid JSON
+    ASSERT_TRUE(json::accept(js.out)) << c.what << "\n" << js.out;
+    const json doc = json::parse(js.out);
+    ASSERT_TRUE(doc.is_object() && doc.contains("files") && doc.at("files").size() == 2 &&
+                doc.contains("entries") && doc.contains("check") &&
+                doc.at("check").contains("findings"))
+        << c.what << "\n"
+        << js.out;
     EXPECT_EQ(ListingText(doc), text.out) << c.what;
-    EXPECT_EQ(doc["exit_status"], text.status) << c.what;
-    EXPECT_EQ(doc["game_dir"], "G\\") << c.what;
+    if (!doc.at("files").at(0).at("present")) {
+      EXPECT_TRUE(doc.at("count").is_null()) << c.what << ": no pointer file, no Count";
+    }
+    EXPECT_EQ(doc.at("exit_status"), text.status) << c.what;
+    EXPECT_EQ(doc.at("game_dir"), "G\\") << c.what;
     std::vector<std::string> kinds;
-    for (const json& f : doc["check"]["findings"]) kinds.push_back(f["kind"]);
+    for (const json& f : doc.at("check").at("findings")) kinds.push_back(f.at("kind"));
     EXPECT_EQ(kinds, c.kinds) << c.what;
     if (c.runs == 2) {
-      std::vector<int> concerned = doc["check"]["findings"][0]["entries"];
+      std::vector<int> concerned = doc.at("check").at("findings").at(0).at("entries");
       EXPECT_EQ(concerned.size(), 52U) << c.what;
     }
     if (c.cut) {
-      EXPECT_EQ(doc["check"]["findings"][0]["entries"], json::array({26})) << c.what;
+      EXPECT_EQ(doc.at("check").at("findings").at(0).at("entries"), json::array({26})) << c.what;
     }
   }
 }
@@ -189,9 +199,11 @@ TEST(TamorMessagesJson, AnyBytesOfANameGiveValidJson) {
       tamor::testing::Int16Bytes(1) + tamor::testing::MessagePointer(3, 1, 3);
   disk.files[dir + "MESS.EXT"].bytes = std::string("\x00\xff\x1a", 3);
   const Result r = Inspect(disk, {"--json", "g\xe9\x01\""});
+  ASSERT_TRUE(json::accept(r.out)) << r.out;
   const json doc = json::parse(r.out);
-  EXPECT_EQ(doc["game_dir"], "G\xc3\xa9\x01\"\\");
-  EXPECT_EQ(doc["entries"][0]["lines"], json::array({"<-13>\xc3\xb2", ""}));
+  EXPECT_EQ(doc.at("game_dir"), "G\xc3\xa9\x01\"\\");
+  ASSERT_TRUE(doc.contains("entries") && doc.at("entries").size() == 1) << r.out;
+  EXPECT_EQ(doc.at("entries").at(0).at("lines"), json::array({"<-13>\xc3\xb2", ""}));
 
   // The text report decodes the same way, and shows the name's control
   // byte as a code rather than sending it to the terminal.

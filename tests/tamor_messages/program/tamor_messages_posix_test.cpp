@@ -3,11 +3,14 @@
 // large sparse MESS.EXT.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/host_records.h"
@@ -82,6 +85,42 @@ TEST(TamorMessagesPosix, UnreadableFilesExitTwoAndNothingIsCreated) {
     EXPECT_EQ(r.out, "") << c.what;
     EXPECT_TRUE(Snapshot(scratch.work()) == before) << c.what << ": a file was created";
   }
+}
+
+TEST(TamorMessagesPosix, ADirectoryThatCannotBeListedIsNoEmptyQueue) {
+  // Write and search permission, no read: the files can be opened by a name
+  // that is known, but which spellings the directory holds is not known.
+  const bool root = geteuid() == 0;
+  if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "root, and no setpriv to drop it";
+  Scratch scratch;
+  CopySampleGame(scratch);
+  ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"sample_game"}).status, 0);
+  const fs::path game = scratch.work() / "sample_game";
+  fs::rename(game / "mess.ext", game / "Mess.Ext");
+  fs::rename(game / "messpnt.ext", game / "MessPnt.Ext");
+  fs::permissions(scratch.work(), fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(game, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::others_write |
+                            fs::perms::others_exec);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"sample_game"},
+                                               {"--json", "sample_game"},
+                                               {"--preview", "sample_game"}}) {
+    std::vector<std::string> command = args;
+    std::string program = TAMOR_MESSAGES_BINARY;
+    if (root) {
+      command.insert(command.begin(),
+                     {"--reuid=65534", "--regid=65534", "--clear-groups", TAMOR_MESSAGES_BINARY});
+      program = "/usr/bin/setpriv";
+    }
+    tamor::testing::ProcessOptions options;
+    options.timeout_seconds = 20;
+    const auto r = tamor::testing::RunProgram(program, command, scratch.work().string(), options);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.err,
+              "tamor-messages: sample_game/: list the directory: Permission denied (error 75)\n")
+        << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+  }
+  fs::permissions(game, fs::perms::owner_all);
 }
 
 TEST(TamorMessagesPosix, OneFileWithoutTheOther) {
@@ -168,6 +207,40 @@ TEST(TamorMessagesPosix, PreviewChangesNothingAndShowsWhatTheNextRunAdds) {
       << listing.out;
   EXPECT_NE(listing.out.find(added + "\nCheck: "), std::string::npos);
   EXPECT_NE(second.out.find(added + "\nEnding: complete\n"), std::string::npos);
+}
+
+TEST(TamorMessagesPosix, PreviewWaitsForARunInProgressAndShowsTheQueueItLeaves) {
+  Scratch scratch;
+  CopySampleGame(scratch);
+  fs::copy(scratch.work() / "sample_game", scratch.work() / "done", fs::copy_options::recursive);
+  ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"done"}).status, 0);
+
+  // A run in progress holds the game directory's lock: the preview waits,
+  // and then sees the queue as the run leaves it.
+  const int lock =
+      open((scratch.work() / "sample_game").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  tamor::testing::ProcessResult preview;
+  std::thread inspector([&] {
+    tamor::testing::ProcessOptions options;
+    options.timeout_seconds = 30;
+    preview = tamor::testing::RunProgram(TAMOR_MESSAGES_BINARY, {"--preview", "sample_game"},
+                                         scratch.work().string(), options);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (const char* name : {"mess.ext", "messpnt.ext"}) {
+    fs::copy_file(scratch.work() / "done" / name, scratch.work() / "sample_game" / name,
+                  fs::copy_options::overwrite_existing);
+  }
+  close(lock);
+  inspector.join();
+  EXPECT_FALSE(preview.timed_out);
+  const std::size_t posted = preview.out.find("Messages the run would post:");
+  EXPECT_TRUE(preview.out == ExpectedPreview("SAMPLE_GAME\\", SampleGameMessages(), 1))
+      << (posted == std::string::npos ? preview.out : preview.out.substr(posted, 60));
+  EXPECT_EQ(preview.err, "");
+  EXPECT_EQ(preview.status, 0);
 }
 
 // Runs the program with its standard output on `stdout_fd` (-1: closed);

@@ -29,7 +29,7 @@ TEST(MapFile, CreatesOnlyWhatIsNotThereUnlessToldToReplace) {
   EXPECT_EQ(ReadFile(path), "first");
 
   EXPECT_EQ(WriteMapFile(path, "2nd", true), std::nullopt);
-  EXPECT_EQ(ReadFile(path), "2nd");  // emptied first: nothing of the longer text stays
+  EXPECT_EQ(ReadFile(path), "2nd");  // a new file: nothing of the longer text stays
   EXPECT_EQ(WriteMapFile(dir.path() + "/fresh.svg", "", true), std::nullopt);
   EXPECT_TRUE(fs::is_regular_file(dir.path() + "/fresh.svg"));
 }

@@ -276,6 +276,21 @@ TEST(SightingMap, BoxesAcrossTheEdgeAreDrawnInPiecesAndSightNothing) {
   EXPECT_EQ(svg.find("the ancient gate</text>"), std::string::npos);  // gate 1 has no owner
 }
 
+TEST(SightingMap, GateOneOfAnOrdinaryRaceIsNoAncientGate) {
+  GateTable gates;
+  ShipTable ships;
+  PresetAncientSightings(gates);
+  gates[1] = {5, 100, 200, gates[1].seen_by};  // the presets stay: no ship of any race
+  ships[7] = {5, 120, 210};
+  ComputeSightings(gates, ships, 50);
+  const std::string svg = SightingMapSvg("ONE\\", {50, 1, 1, gates, ships, {}});
+  ExpectSelfContained(svg);
+  EXPECT_EQ(All(svg, "<g class=\"gate[^\"]*\" id=\"gate-(\\d+)\""), std::vector<std::string>{"1"});
+  EXPECT_EQ(All(svg, "<g class=\"gate ancient\" id=\"gate-(\\d+)\""), std::vector<std::string>{});
+  EXPECT_NE(Element(svg, "g", "gate-1").find(">1: race 5</text>"), std::string::npos) << svg;
+  EXPECT_EQ(svg.find("ancient"), std::string::npos);
+}
+
 TEST(SightingMap, GameDirectoryBytesAreEscaped) {
   const SampleRun run;
   const std::string svg = run.Svg("A&B<C>\"D'\x01\x7f\xe9\tZ\\");

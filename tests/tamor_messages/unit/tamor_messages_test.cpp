@@ -339,6 +339,18 @@ TEST(TamorMessages, FindsEachKindOfInconsistency) {
        {"entry 2 repeats entry 1: the same message queued twice (a second run in one turn?)",
         "entries 3-4 repeat entries 1-2: the same messages queued twice (a second run in one "
         "turn?)"}},
+      {"texts beyond the end are never a repeat",
+       Int16Bytes(3) + MessagePointer(4, 1, 10) + MessagePointer(4, 11, 5) +
+           MessagePointer(4, 16, 5),
+       ten,
+       {"entry 2: position 11 lies beyond the end of MESS.EXT (10 bytes)",
+        "entry 3: position 16 lies beyond the end of MESS.EXT (10 bytes)"}},
+      {"texts cut short by the end are never a repeat",
+       Int16Bytes(3) + MessagePointer(4, 1, 7) + MessagePointer(4, 8, 5) + MessagePointer(4, 8, 5),
+       ten,
+       {"entry 2: positions 8 to 12 run past the end of MESS.EXT (10 bytes)",
+        "entry 3: positions 8 to 12 run past the end of MESS.EXT (10 bytes)",
+        "entries 2 and 3 overlap at positions 8 to 12"}},
       {"no pointer file beside texts",
        std::nullopt,
        ten,
@@ -425,6 +437,108 @@ TEST(TamorMessages, FindingsNameTheirKindAndTheirEntries) {
   }
 }
 
+// `count` entries for `race`, entry k at `position(k)` with `length(k)`.
+template <typename Position, typename Length>
+std::string IndexOf(int count, int race, Position position, Length length) {
+  std::string bytes = Int16Bytes(static_cast<std::int16_t>(count));
+  for (int k = 0; k < count; ++k) {
+    bytes += MessagePointer(static_cast<std::int16_t>(race), position(k),
+                            static_cast<std::int16_t>(length(k)));
+  }
+  return bytes;
+}
+
+TEST(TamorMessages, EachKindOfFindingIsListedABoundedNumberOfTimesAndTheRestCounted) {
+  struct Case {
+    const char* what;
+    std::string pointer, text;
+    FindingKind kind;
+    std::uint64_t not_listed;  // beyond the kFindingsListedPerKind listed
+  };
+  // Messages 0 to 149 of one byte each, every one queued twice in a row.
+  std::string pairs_index = Int16Bytes(300), pairs_text;
+  for (int k = 0; k < 300; ++k) {
+    pairs_index += MessagePointer(static_cast<std::int16_t>(1 + k / 200), k + 1, 1);
+    pairs_text += static_cast<char>(k / 2 % 200);
+  }
+  const Case cases[] = {
+      // 4,096 x 4,095 / 2 pairs: found one by one, they took gigabytes.
+      {"4,096 entries on the same 11 bytes",
+       IndexOf(
+           4096, 1, [](int) { return 1; }, [](int) { return 11; }),
+       std::string(11, 'x'), FindingKind::kOverlap, 8'386'560 - kFindingsListedPerKind},
+      {"300 entries for no race",
+       IndexOf(
+           300, 0, [](int k) { return k + 1; }, [](int) { return 1; }),
+       std::string(300, 'x'), FindingKind::kNoSuchRace, 200},
+      {"32,767 entries without a text",
+       IndexOf(
+           32767, 1, [](int) { return 1; }, [](int) { return 0; }),
+       "x", FindingKind::kNoText, 32767 - kFindingsListedPerKind},
+      {"300 entries beyond the end",
+       IndexOf(
+           300, 1, [](int k) { return 10 + k; }, [](int) { return 1; }),
+       "x", FindingKind::kBeyondEnd, 200},
+      {"300 bytes between the texts",
+       IndexOf(
+           300, 1, [](int k) { return 2 * k + 2; }, [](int) { return 1; }),
+       std::string(600, 'x'), FindingKind::kUnreferenced, 200},
+      {"150 messages each queued twice", pairs_index, pairs_text, FindingKind::kQueuedTwice, 50},
+  };
+  for (const Case& c : cases) {
+    FakeDisk disk;
+    disk.files["G\\MESSPNT.EXT"].bytes = c.pointer;
+    disk.files["G\\MESS.EXT"].bytes = c.text;
+    auto read = ReadQueue(disk, "G\\");
+    ASSERT_TRUE(std::holds_alternative<Queue>(read)) << c.what;
+    const std::vector<Finding> findings = CheckQueue(std::get<Queue>(read));
+    std::size_t listed = 0;
+    const Finding* rest = nullptr;
+    for (const Finding& f : findings) {
+      if (f.kind != c.kind) continue;
+      if (f.not_listed != 0) {
+        EXPECT_EQ(rest, nullptr) << c.what << ": a second line counts the rest";
+        rest = &f;
+      } else {
+        EXPECT_EQ(rest, nullptr) << c.what << ": a finding listed after the count of the rest";
+        ++listed;
+      }
+    }
+    EXPECT_EQ(listed, kFindingsListedPerKind) << c.what;
+    ASSERT_NE(rest, nullptr) << c.what;
+    EXPECT_EQ(rest->not_listed, c.not_listed) << c.what;
+    EXPECT_EQ(rest->message,
+              "and " + std::to_string(c.not_listed) + " more findings of this kind, not listed")
+        << c.what;
+    EXPECT_TRUE(rest->entries.empty()) << c.what;
+  }
+
+  // The report: the first pairs by entry, the count of the rest, and the
+  // whole number of findings; the JSON document alike.
+  FakeDisk disk;
+  disk.files["G\\MESSPNT.EXT"].bytes = IndexOf(
+      4096, 1, [](int) { return 1; }, [](int) { return 11; });
+  disk.files["G\\MESS.EXT"].bytes = std::string(11, 'x');
+  const Result r = Inspect(disk, {"g"});
+  EXPECT_EQ(r.status, 1);
+  const std::size_t check = r.out.find("\nCheck: ");
+  ASSERT_NE(check, std::string::npos);
+  // 12 blocks queued twice: entry 2, entries 3-4, 5-8 ... 2049-4096.
+  EXPECT_TRUE(
+      r.out.substr(check).starts_with("\nCheck: 8386572 findings\n"
+                                      "entries 1 and 2 overlap at positions 1 to 11\n"
+                                      "entries 1 and 3 overlap at positions 1 to 11\n"))
+      << r.out.substr(check, 300);
+  EXPECT_NE(r.out.find("\nand 8386460 more findings of this kind, not listed\n"
+                       "entry 2 repeats entry 1: "),
+            std::string::npos);
+  const Result js = Inspect(disk, {"--json", "g"});
+  EXPECT_EQ(js.status, 1);
+  EXPECT_NE(js.out.find("{\"kind\":\"overlap\",\"entries\":[],\"message\":\"and 8386460 more "
+                        "findings of this kind, not listed\",\"not_listed\":8386460}"),
+            std::string::npos);
+}
+
 TEST(TamorMessages, NothingQueuedYetIsAConsistentEmptyQueue) {
   struct Case {
     const char* what;
@@ -466,6 +580,17 @@ TEST(TamorMessages, BlocksQueuedTwiceByTwoRunsOfTheSampleGame) {
       "turn?)\n"))
       << r.out;
   EXPECT_EQ(r.status, 1);
+
+  // A third run repeats the first block too, not the second.
+  ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+  const Result third = Inspect(disk, {"g"});
+  EXPECT_TRUE(third.out.ends_with(
+      "\nCheck: 2 findings\n"
+      "entries 27-52 repeat entries 1-26: the same messages queued twice (a second run in one "
+      "turn?)\n"
+      "entries 53-78 repeat entries 1-26: the same messages queued twice (a second run in one "
+      "turn?)\n"))
+      << third.out.substr(third.out.rfind("\nCheck"));
 }
 
 // ---- The command line.
@@ -562,16 +687,21 @@ TEST(TamorMessages, CommandLine) {
 
 // ---- Every write checked.
 
-// Takes `room` bytes, then refuses every write; optionally refuses the
+// Takes `room` bytes, then refuses every write (or, `once`, only the first
+// that does not fit, and takes every later one); optionally refuses the
 // final flush instead.
 class FailingOutput : public Output {
  public:
-  FailingOutput(std::size_t room, bool fail_flush) : room_(room), fail_flush_(fail_flush) {}
+  FailingOutput(std::size_t room, bool fail_flush, bool once = false)
+      : room_(room), fail_flush_(fail_flush), once_(once) {}
   std::string taken;
 
  protected:
   std::string Put(std::string_view bytes) override {
-    if (bytes.size() > room_) return "No space left on device";
+    if (bytes.size() > room_) {
+      if (once_) room_ = std::string::npos;
+      return "No space left on device";
+    }
     room_ -= bytes.size();
     taken.append(bytes);
     return {};
@@ -581,6 +711,7 @@ class FailingOutput : public Output {
  private:
   std::size_t room_;
   bool fail_flush_;
+  bool once_;
 };
 
 TEST(TamorMessages, AReportCutShortEndsWithStatusTwo) {
@@ -589,8 +720,12 @@ TEST(TamorMessages, AReportCutShortEndsWithStatusTwo) {
     std::size_t room;
     bool fail_flush;
     std::string reason;
+    bool once = false;  // the writes after the failed one succeed
   };
   const Case cases[] = {
+      {{"g"}, 3000, false, "No space left on device", true},
+      {{"--json", "g"}, 3000, false, "No space left on device", true},
+      {{"--preview", "g"}, 3000, false, "No space left on device", true},
       {{"g"}, 0, false, "No space left on device"},     // the first line
       {{"g"}, 3000, false, "No space left on device"},  // within the entries
       {{"g"}, 1'000'000, true, "Broken pipe"},          // the end of the report
@@ -604,13 +739,33 @@ TEST(TamorMessages, AReportCutShortEndsWithStatusTwo) {
     PutSampleGame(disk);
     ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
     std::ostringstream err;
-    FailingOutput out(c.room, c.fail_flush);
+    FailingOutput out(c.room, c.fail_flush, c.once);
     FixedClock clock;
     EXPECT_EQ(RunTamorMessages(disk, clock, ParseOptions(c.args), out, err), 2)
         << c.args[0] << c.room;
     EXPECT_EQ(err.str(),
               "tamor-messages: cannot write the report to standard output: " + c.reason + "\n");
     EXPECT_LE(out.taken.size(), c.room);
+  }
+}
+
+TEST(TamorMessages, MemoryExhaustedEndsWithStatusTwoAndSaysSo) {
+  // A disk whose reads find no memory for their bytes.
+  class NoMemoryDisk : public FakeDisk {
+   public:
+    std::size_t ReadAt(Handle, std::uint64_t, unsigned char*, std::size_t) override {
+      throw std::bad_alloc();
+    }
+  };
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"g"}, {"--json", "g"}, {"--preview", "g"}}) {
+    NoMemoryDisk disk;
+    PutSampleGame(disk);
+    disk.files["G\\MESSPNT.EXT"].bytes = Int16Bytes(1) + MessagePointer(1, 1, 1);
+    disk.files["G\\MESS.EXT"].bytes = "x";
+    const Result r = Inspect(disk, args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.err, "tamor-messages: out of memory\n") << args[0];
   }
 }
 
@@ -626,6 +781,30 @@ TEST(TamorMessages, PreviewShowsTheRunWithoutChangingAnything) {
   EXPECT_EQ(r.status, 0);
   ExpectOnlyReads(disk);
   EXPECT_TRUE(FileBytes(disk) == before);
+}
+
+TEST(TamorMessages, PreviewReadsEverythingUnderTheRunsLockTakenOnce) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--preview", "g"}, {"--preview", "--json", "g"}}) {
+    FakeDisk disk;
+    PutSampleGame(disk);
+    ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+    disk.calls.clear();
+    disk.locks.clear();
+    EXPECT_EQ(Inspect(disk, args).status, 0);
+    EXPECT_EQ(disk.locks, std::vector<std::string>{"G\\"}) << args[1];
+    EXPECT_EQ(disk.calls_before_lock, 0U) << args[1] << ": a file was read before the lock";
+  }
+  // A lock that cannot be had: the run's fatal ending.
+  FakeDisk disk;
+  PutSampleGame(disk);
+  disk.lock_error = err::kPermissionDenied;
+  const Result r = Inspect(disk, {"--preview", "g"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(
+      r.out.ends_with("Ending: fatal: *** Unrecoverable Error:  70  0 \n"
+                      "  tamor: permission denied (error 70)\n"))
+      << r.out;
 }
 
 TEST(TamorMessages, PreviewAfterARunShowsWhatASecondRunAdds) {
@@ -656,6 +835,177 @@ TEST(TamorMessages, PreviewRaceLimitsTheMessagesShown) {
       << r.out;
   EXPECT_EQ(r.out.find("Entry 10:"), std::string::npos);
   EXPECT_EQ(r.status, 0);
+}
+
+// The queues a run may meet, and what the preview says the run would post:
+// in the text, and in the JSON document value for value.
+TEST(TamorMessages, PreviewOfUnusualQueues) {
+  struct Case {
+    const char* what;
+    int runs;                          // runs of tamor on the sample game first
+    void (*change)(FakeDisk& disk);    // then this
+    std::vector<std::string> options;  // given before the game directory
+    std::string posted;                // the preview's lines of what the run would post
+    std::optional<int> first_entry;    // none: null
+    std::size_t messages;              // in the document
+    std::string ending;
+    int status;
+  };
+  const auto nothing = [](FakeDisk&) {};
+  const Case cases[] = {
+      {"an empty MESS.EXT beside a stale index",
+       1,
+       [](FakeDisk& d) { d.files["G\\MESS.EXT"].bytes.clear(); },
+       {},
+       "Messages the run would post: 26, as entries 1 to 26\n",
+       1,
+       26,
+       "complete",
+       0},
+      {"no pointer file beside texts",
+       1,
+       [](FakeDisk& d) { d.files.erase("G\\MESSPNT.EXT"); },
+       {},
+       "Messages the run would post: 26, as entries 1 to 26\n",
+       1,
+       26,
+       "complete",
+       0},
+      {"after one run, for one race",
+       1,
+       nothing,
+       {"--race", "9"},
+       "Messages the run would post: 26, as entries 27 to 52\nEntries for race 9: 3 of 26\n",
+       27,
+       3,
+       "complete",
+       0},
+      {"Count 4,095: one post, then the index is full",
+       0,
+       [](FakeDisk& d) {
+         std::string index = Int16Bytes(4095);
+         for (int k = 0; k < 4095; ++k) index += MessagePointer(1, k + 1, 1);
+         d.files["G\\MESSPNT.EXT"].bytes = index;
+         d.files["G\\MESS.EXT"].bytes = std::string(4095, 'x');
+       },
+       {},
+       "Messages the run would post: 1, as entries 4096 to 4096\n",
+       4096,
+       1,
+       "fatal",
+       1},
+      {"Count 4,096: no post",
+       0,
+       [](FakeDisk& d) {
+         std::string index = Int16Bytes(4096);
+         for (int k = 0; k < 4096; ++k) index += MessagePointer(1, k + 1, 1);
+         d.files["G\\MESSPNT.EXT"].bytes = index;
+         d.files["G\\MESS.EXT"].bytes = std::string(4096, 'x');
+       },
+       {},
+       "Messages the run would post: none\n",
+       std::nullopt,
+       0,
+       "fatal",
+       1},
+      {"no configuration",
+       0,
+       [](FakeDisk& d) { d.files.erase("G\\JGCONFIG.HST"); },
+       {},
+       "Messages the run would post: none\n",
+       std::nullopt,
+       0,
+       "missing configuration",
+       0},
+  };
+  for (const Case& c : cases) {
+    FakeDisk disk;
+    PutSampleGame(disk);
+    for (int k = 0; k < c.runs; ++k) ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+    c.change(disk);
+    std::vector<std::string> args = {"--preview"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("g");
+    const Result text = Inspect(disk, args);
+    EXPECT_EQ(text.status, c.status) << c.what;
+    EXPECT_NE(text.out.find("\n\n" + c.posted + (c.messages == 0 ? "\n" : "\nEntry ")),
+              std::string::npos)
+        << c.what << "\n"
+        << text.out.substr(0, 2000);
+
+    args.insert(args.begin(), "--json");
+    const Result js = Inspect(disk, args);
+    EXPECT_EQ(js.status, c.status) << c.what;
+    ASSERT_TRUE(nlohmann::json::accept(js.out)) << c.what;
+    const nlohmann::json doc = nlohmann::json::parse(js.out);
+    ASSERT_TRUE(doc.contains("preview")) << c.what;
+    const nlohmann::json& p = doc.at("preview");
+    ASSERT_TRUE(p.contains("first_entry") && p.contains("messages")) << c.what;
+    EXPECT_EQ(p.at("first_entry"),
+              c.first_entry ? nlohmann::json(*c.first_entry) : nlohmann::json(nullptr))
+        << c.what;
+    EXPECT_EQ(p.at("messages").size(), c.messages) << c.what;
+    if (c.options.empty() && c.messages != 0 && p.at("messages").size() == c.messages) {
+      EXPECT_EQ(p.at("messages").at(0).at("number"), c.first_entry.value_or(0)) << c.what;
+    }
+    EXPECT_EQ(p.value("ending", ""), c.ending) << c.what;
+    EXPECT_EQ(p.value("run_status", -1), c.status) << c.what;
+    EXPECT_EQ(doc.value("exit_status", -1), c.status) << c.what;
+  }
+}
+
+// The map goes with a run that computes its sightings, whatever comes after
+// them; the document's run_status is tamor's, its exit_status the command's.
+TEST(TamorMessages, PreviewMapForEveryRunThatComputesItsSightings) {
+  struct Case {
+    const char* what;
+    void (*change)(FakeDisk& disk);
+    bool map_exists;  // a file of the map's name is there already
+    std::string err;  // "": the map is written
+    int run_status;
+  };
+  const Case cases[] = {
+      {"a complete run", [](FakeDisk&) {}, false, "", 0},
+      {"a map that may not be replaced", [](FakeDisk&) {}, true,
+       "cannot write the map MAP: the file exists (give --force to replace it)\n", 0},
+      {"a run that fails in its posts, after its sightings",
+       [](FakeDisk& d) {
+         std::string index = Int16Bytes(4095);
+         for (int k = 0; k < 4095; ++k) index += MessagePointer(1, k + 1, 1);
+         d.files["G\\MESSPNT.EXT"].bytes = index;
+         d.files["G\\MESS.EXT"].bytes = std::string(4095, 'x');
+       },
+       false, "", 1},
+      {"a run that fails before its sightings",
+       [](FakeDisk& d) { d.faults.push_back(FaultOn(DiskOp::kRead, "UFO.HST", 57)); }, false,
+       "no map written to MAP: the run would end before it computes its sightings\n", 1},
+      {"a run without configuration", [](FakeDisk& d) { d.files.erase("G\\JGCONFIG.HST"); }, false,
+       "no map written to MAP: the run would end before it computes its sightings\n", 0},
+  };
+  for (const Case& c : cases) {
+    tamor::testing::TempDir dir;
+    const std::string map = dir.path() + "/run.svg";
+    if (c.map_exists) tamor::testing::WriteFile(map, "mine");
+    FakeDisk disk;
+    PutSampleGame(disk);
+    c.change(disk);
+    const Result r = Inspect(disk, {"--preview", "--json", "--map", map, "g"});
+    const int status = c.err.empty() ? c.run_status : 2;
+    EXPECT_EQ(r.status, status) << c.what;
+    std::string err = c.err;
+    if (const auto at = err.find("MAP"); at != std::string::npos) err.replace(at, 3, map);
+    EXPECT_EQ(r.err, err.empty() ? "" : "tamor-messages: " + err) << c.what;
+    ASSERT_TRUE(nlohmann::json::accept(r.out)) << c.what;
+    const nlohmann::json doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc.value("exit_status", -1), status) << c.what;
+    ASSERT_TRUE(doc.contains("preview")) << c.what;
+    EXPECT_EQ(doc.at("preview").value("run_status", -1), c.run_status) << c.what;
+    if (c.map_exists) {
+      EXPECT_EQ(tamor::testing::ReadFile(map), "mine") << c.what;
+    } else {
+      EXPECT_EQ(fs::exists(map), c.err.empty()) << c.what;
+    }
+  }
 }
 
 TEST(TamorMessages, PreviewOfEachEnding) {

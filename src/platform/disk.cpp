@@ -40,6 +40,14 @@ bool Disk::RemoveIfExists(const std::string& name) {
   }
 }
 
+void Disk::CloseAfterFailure(Handle h) noexcept {
+  try {
+    Close(h);
+  } catch (...) {
+    // The failure before the close is the one to report.
+  }
+}
+
 void Disk::Truncate(Handle, std::uint64_t) {
   Refuse("", "shorten", "this disk cannot shorten a file");
 }

@@ -64,9 +64,12 @@ class Disk {
   virtual std::optional<Handle> OpenIfExists(const std::string& name, OpenMode mode);
   virtual bool RemoveIfExists(const std::string& name);
 
-  // Only the taking back of a run's messages shortens a file or asks how
-  // many names it has; a disk that cannot tell or do it refuses (75).
-  // Shortens a file opened for writing to `length` bytes, failing as a
+  // Closes a file after a failure that is the one to report: a failure of
+  // the close itself is passed over.
+  void CloseAfterFailure(Handle h) noexcept;
+
+  // Only the taking back of a run's messages shortens a file; a disk that
+  // cannot do it refuses (75). Shortens a file opened for writing to `length` bytes, failing as a
   // write does; a file no longer than that is left as it is.
   virtual void Truncate(Handle h, std::uint64_t length);
   // Every entry of the file's directory that spells the file's own name in

@@ -39,11 +39,7 @@ void RunLog::Close() {
     Flush();
   } catch (const RunError&) {
     open_ = false;
-    try {
-      disk_.Close(handle_);
-    } catch (const RunError&) {
-      // The failed write is the one to report.
-    }
+    disk_.CloseAfterFailure(handle_);
     throw;
   }
   open_ = false;

@@ -233,11 +233,7 @@ std::variant<std::vector<QueueEntry>, ReadFailure> EntriesBeyondCount(Disk& disk
       bytes.resize(
           disk.ReadAt(h, from, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()));
     } catch (const RunError&) {
-      try {
-        disk.Close(h);
-      } catch (const RunError&) {
-        // The failure of the read is the one to report.
-      }
+      disk.CloseAfterFailure(h);
       throw;
     }
     disk.Close(h);
@@ -431,12 +427,7 @@ struct OpenFiles {
   std::optional<Disk::Handle> pointer_file, text_file;
   ~OpenFiles() {
     for (auto* h : {&pointer_file, &text_file}) {
-      if (!*h) continue;
-      try {
-        disk.Close(**h);
-      } catch (const RunError&) {
-        // Closed after a failure that is the one to report.
-      }
+      if (*h) disk.CloseAfterFailure(**h);
     }
   }
   // Closes both; a failing close is the failure of the removal.

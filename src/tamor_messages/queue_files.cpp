@@ -53,11 +53,7 @@ std::optional<ReadFailure> ReadIndex(Disk& disk, QueueFileInfo& info, QueueIndex
       index.entries.push_back({pointer, static_cast<int>(index.entries.size() + 1)});
     }
   } catch (const RunError& e) {
-    try {
-      disk.Close(handle);
-    } catch (const RunError&) {
-      // The failure of the read is the one to report.
-    }
+    disk.CloseAfterFailure(handle);
     return ReadFailureOf(e, info.name);
   }
   try {
@@ -143,11 +139,7 @@ std::variant<Queue, ReadFailure> ReadQueue(Disk& disk, const Text& game_dir) {
     try {
       text.length = disk.Length(handle);
     } catch (const RunError&) {
-      try {
-        disk.Close(handle);
-      } catch (const RunError&) {
-        // The failure of the length is the one to report.
-      }
+      disk.CloseAfterFailure(handle);
       throw;
     }
     disk.Close(handle);

@@ -135,6 +135,21 @@ std::string FatalAfter(const std::string& screen, const std::string& last_line, 
 
 const std::string kProcessing = " Processing messages in MESS/MESSPNT.EXT";
 
+// A run on a changed game against the single run on the unchanged one: the
+// same complete run where `last_line` is empty, else the fatal ending with
+// `error` after that line; and the diagnostic line on standard error.
+void ExpectEnding(const ProcessResult& run, const Single& single, const char* last_line, int error,
+                  const char* diagnostic) {
+  EXPECT_EQ(run.err, diagnostic);
+  if (*last_line == '\0') {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, single.run.out);
+  } else {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, FatalAfter(single.run.out, last_line, error));
+  }
+}
+
 // The game directory locked as a run locks it, by this process.
 class HeldLock {
  public:
@@ -386,14 +401,7 @@ TEST_P(LinkInPlace, NothingIsWrittenCreatedOrDeletedThroughIt) {
   fs::create_symlink(target, dir + "/" + c.file);
 
   const ProcessResult run = Tamor(work.path(), "game");
-  EXPECT_EQ(run.err, c.diagnostic);
-  if (*c.last_line == '\0') {
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, single.run.out);
-  } else {
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, FatalAfter(single.run.out, c.last_line, c.error));
-  }
+  ExpectEnding(run, single, c.last_line, c.error, c.diagnostic);
   if (c.dangling) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "the link's target was created";
   } else {
@@ -456,14 +464,7 @@ TEST_P(HardLinkInPlace, NothingIsWrittenThroughIt) {
   fs::create_hard_link(outside, dir + "/" + c.file);
 
   const ProcessResult run = Tamor(work.path(), "game");
-  EXPECT_EQ(run.err, c.diagnostic);
-  if (*c.last_line == '\0') {
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, single.run.out);
-  } else {
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, FatalAfter(single.run.out, c.last_line, 75));
-  }
+  ExpectEnding(run, single, c.last_line, 75, c.diagnostic);
   EXPECT_EQ(ReadFile(outside), outside_bytes) << "the file outside the game changed";
   const Files after = Entries(dir);
   if (*c.last_line == '\0') {

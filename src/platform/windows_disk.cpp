@@ -116,6 +116,55 @@ bool FactsOf(HANDLE file, FileFacts* facts) {
   return true;
 }
 
+constexpr char kNotRegular[] = "not a regular file";
+
+// The rules of a file to be written, from the handle of the entry itself (a
+// link not followed), so that an open and a check without one judge alike.
+struct WriteCheck {
+  bool known = true;              // false: the handle told nothing (GetLastError says why)
+  const char* refusal = nullptr;  // refused, whatever the mode
+  const char* link = nullptr;     // a link: refused unless a file made anew replaces it
+  bool directory = false;         // refused as not regular, being a directory
+  bool reparse = false;           // a reparse point that is no link
+};
+
+WriteCheck CheckForWriting(HANDLE file, bool created) {
+  WriteCheck check;
+  // Only a disk file: a device (NUL, CON), a pipe or anything else.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    check.refusal = kNotRegular;
+    return check;
+  }
+  FileFacts facts;
+  if (!FactsOf(file, &facts)) {
+    check.known = false;
+    return check;
+  }
+  if ((facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    check.refusal = kNotRegular;
+    check.directory = true;
+  } else if (facts.surrogate) {
+    check.link = "a symbolic link";
+  } else if (facts.links > 1) {
+    check.link = "a file with more than one link";
+  } else if (!created && (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    // The read-only attribute holds for every user, as on DOS.
+    check.refusal = "a read-only file";
+  } else {
+    check.reparse = facts.reparse;
+  }
+  return check;
+}
+
+// Why a file may not be deleted, from the handle of the entry itself; none
+// where it may.
+const char* RemovalRefusal(const FileFacts& facts) {
+  return facts.surrogate                                      ? "a symbolic link"
+         : (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kNotRegular
+         : (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0  ? "a read-only file"
+                                                              : nullptr;
+}
+
 // A file's identity on its volume: the volume serial number and the 128-bit
 // file id, or the 64-bit file index where the system gives no 128-bit id;
 // none where both are 0 (some network servers).
@@ -421,38 +470,25 @@ void* WindowsDisk::OpenForWriting(const std::wstring& wide, const std::string& p
       RaiseSystemError(open_error, DiskOp::kOpen, path, wide, operation);
     }
     const bool created = disposition == OPEN_ALWAYS && open_error != ERROR_ALREADY_EXISTS;
-    // Only a disk file: a device (NUL, CON), a pipe or anything else is
-    // refused before anything is written.
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-      CloseHandle(file);
-      Refuse(path, operation, "not a regular file");
-    }
-    FileFacts facts;
-    if (!FactsOf(file, &facts)) {
+    // Every rule before anything is written.
+    const WriteCheck check = CheckForWriting(file, created);
+    if (!check.known) {
       const DWORD system_error = GetLastError();
       CloseHandle(file);
       RaiseSystemError(system_error, DiskOp::kOpen, path, wide, operation);
     }
-    if ((facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if (check.refusal != nullptr) {
       CloseHandle(file);
-      Refuse(path, operation, "not a regular file");
+      Refuse(path, operation, check.refusal);
     }
-    const char* link = facts.surrogate   ? "a symbolic link"
-                       : facts.links > 1 ? "a file with more than one link"
-                                         : nullptr;
-    if (link != nullptr) {
+    if (check.link != nullptr) {
       CloseHandle(file);
-      if (mode != OpenMode::kCreateTruncate || replaced) Refuse(path, operation, link);
+      if (mode != OpenMode::kCreateTruncate || replaced) Refuse(path, operation, check.link);
       // The link itself goes, its target or the file's other names untouched.
       DeleteLink(wide, path, operation);
       continue;
     }
-    // The read-only attribute holds for every user, as on DOS.
-    if (!created && (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      CloseHandle(file);
-      Refuse(path, operation, "a read-only file");
-    }
-    if (facts.reparse) {
+    if (check.reparse) {
       // Not a link (a deduplicated, cloud-synced or compressed file): opened
       // as the file it is, which must be the one just checked.
       HANDLE plain = CreateFileW(wide.c_str(), access, kNoSharingRestriction, nullptr,
@@ -545,9 +581,7 @@ void WindowsDisk::Truncate(Handle h, std::uint64_t length) {
   }
 }
 
-void WindowsDisk::Remove(const std::string& name) {
-  const std::wstring wide = SystemName(name);
-  const std::string path = Narrow(wide);
+void* WindowsDisk::OpenToRemove(const std::wstring& wide, const std::string& path) {
   HANDLE file = OpenForDelete(wide);
   if (file == INVALID_HANDLE_VALUE) {
     RaiseSystemError(GetLastError(), DiskOp::kRemove, path, wide, "delete");
@@ -558,15 +592,54 @@ void WindowsDisk::Remove(const std::string& name) {
     CloseHandle(file);
     RaiseSystemError(system_error, DiskOp::kRemove, path, wide, "delete");
   }
-  const char* why = facts.surrogate                                      ? "a symbolic link"
-                    : (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "not a regular file"
-                    : (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0  ? "a read-only file"
-                                                                         : nullptr;
-  if (why != nullptr) {
+  if (const char* why = RemovalRefusal(facts)) {
     CloseHandle(file);
     Refuse(path, "delete", why);
   }
-  DeleteOpened(file, path, wide, "delete");
+  return file;
+}
+
+void WindowsDisk::Remove(const std::string& name) {
+  const std::wstring wide = SystemName(name);
+  const std::string path = Narrow(wide);
+  DeleteOpened(OpenToRemove(wide, path), path, wide, "delete");
+}
+
+void WindowsDisk::CheckRemove(const std::string& name) {
+  const std::wstring wide = SystemName(name);
+  CloseHandle(OpenToRemove(wide, Narrow(wide)));
+}
+
+void WindowsDisk::CheckOpen(const std::string& name, OpenMode mode, bool missing) {
+  if (mode == OpenMode::kRead || missing) return;
+  const std::wstring wide = SystemName(name);
+  const std::string path = Narrow(wide);
+  const char* operation = OpenText(mode);
+  // The entry itself, for its attributes only: nothing can change through it.
+  HANDLE file =
+      CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kNoSharingRestriction, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD system_error = GetLastError();
+    if (system_error == ERROR_FILE_NOT_FOUND) return;  // no file: made, or the caller knows
+    RaiseSystemError(system_error, DiskOp::kOpen, path, wide, operation);
+  }
+  const WriteCheck check = CheckForWriting(file, false);
+  const DWORD system_error = GetLastError();
+  CloseHandle(file);
+  if (!check.known) RaiseSystemError(system_error, DiskOp::kOpen, path, wide, operation);
+  // A directory does not open for writing: the system's own refusal.
+  if (check.directory) RaiseSystemError(ERROR_ACCESS_DENIED, DiskOp::kOpen, path, wide, operation);
+  if (check.refusal != nullptr) Refuse(path, operation, check.refusal);
+  if (check.link != nullptr) {
+    if (mode != OpenMode::kCreateTruncate) Refuse(path, operation, check.link);
+    // A file made anew: the link would be deleted first.
+    HANDLE link = OpenForDelete(wide);
+    if (link == INVALID_HANDLE_VALUE) {
+      RaiseSystemError(GetLastError(), DiskOp::kOpen, path, wide, operation);
+    }
+    CloseHandle(link);
+  }
 }
 
 WindowsDisk::~WindowsDisk() {

@@ -28,7 +28,10 @@
 // name out of the way at once (POSIX semantics where the file system has
 // them, else a rename to a unique name before the delete), so that a file
 // held open by another program with delete sharing never stands in the way
-// of a file made anew under its name.
+// of a file made anew under its name. The checks of a write or a delete
+// that is not made (CheckOpen, CheckRemove) open the entry for its
+// attributes or for delete access only and judge it by the same code; the
+// system's permission to write a file is asked by a real open alone.
 //
 // The lock: a named mutex derived from the game directory's volume serial
 // number and 128-bit file id (the final path name where the file system
@@ -69,6 +72,8 @@ class WindowsDisk : public Disk {
   void Remove(const std::string& name) override;
   void Close(Handle h) override;
   void Truncate(Handle h, std::uint64_t length) override;
+  void CheckOpen(const std::string& name, OpenMode mode, bool missing) override;
+  void CheckRemove(const std::string& name) override;
 
  private:
   struct OpenFile {
@@ -81,6 +86,9 @@ class WindowsDisk : public Disk {
   // The handle of a file opened for writing, once every rule is checked on it.
   void* OpenForWriting(const std::wstring& wide, const std::string& path, OpenMode mode,
                        const char* operation);
+  // The handle of a file that may be deleted, opened for that, once every
+  // rule of a delete is checked on it.
+  void* OpenToRemove(const std::wstring& wide, const std::string& path);
 
   std::string typed_game_dir_;  // as typed, bytes
   std::string run_game_dir_;    // the same in the run's capitals

@@ -16,6 +16,9 @@
 #include "support/pointer_file.h"
 #include "support/process.h"
 #include "support/temp_files.h"
+#ifdef _WIN32
+#include "support/windows_games.h"
+#endif
 
 namespace tamor::testing {
 namespace {
@@ -93,17 +96,6 @@ std::string Listing(const std::string& mess, const std::string& pointers) {
   }
   return out;
 }
-
-#ifdef _WIN32
-std::string CrLf(const std::string& lines) {
-  std::string out;
-  for (char c : lines) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-#endif
 
 TEST(GoldenRun, EveryByteOfScreenLogAndMessageFiles) {
   TempDir work;

@@ -371,6 +371,29 @@ TEST(ClosedStandardStreams, TheLogAndThePostsAreThoseOfANormalRun) {
   EXPECT_EQ(after.at("messpnt.ext"), single.after.at("messpnt.ext"));
 }
 
+// The queued game (its texts empty where asked) as "game" in `work`, with
+// `file` replaced by a link made by `make_link(outside, name in the game)`
+// to a file "outside" beside it that holds the file's bytes (where
+// `outside_exists`), and the single run of the game as it was.
+struct LinkedGame {
+  Single single;
+  std::string dir, outside, outside_bytes;
+};
+
+LinkedGame GameWithLink(const TempDir& work, const char* file, bool empty_texts,
+                        bool outside_exists,
+                        void (*make_link)(const fs::path& outside, const fs::path& link)) {
+  Files game = QueuedGame();
+  if (empty_texts) game["mess.ext"] = "";
+  LinkedGame linked{SingleRun(game), work.path() + "/game", work.path() + "/outside",
+                    game.at(file)};
+  Populate(linked.dir, game);
+  if (outside_exists) WriteFile(linked.outside, linked.outside_bytes);
+  fs::remove(linked.dir + "/" + file);
+  make_link(linked.outside, linked.dir + "/" + file);
+  return linked;
+}
+
 // A file of the game that is a symbolic link to a file outside it.
 struct LinkCase {
   const char* label;
@@ -388,17 +411,14 @@ class LinkInPlace : public ::testing::TestWithParam<LinkCase> {};
 
 TEST_P(LinkInPlace, NothingIsWrittenCreatedOrDeletedThroughIt) {
   const LinkCase& c = GetParam();
-  Files game = QueuedGame();
-  if (c.empty_texts) game["mess.ext"] = "";
-  const Single single = SingleRun(game);
   TempDir work;
-  const std::string dir = work.path() + "/game";
-  Populate(dir, game);
-  const std::string target = work.path() + "/outside";
-  const std::string target_bytes = game.at(c.file);
-  if (!c.dangling) WriteFile(target, target_bytes);
-  fs::remove(dir + "/" + c.file);
-  fs::create_symlink(target, dir + "/" + c.file);
+  const LinkedGame linked = GameWithLink(
+      work, c.file, c.empty_texts, !c.dangling,
+      [](const fs::path& target, const fs::path& link) { fs::create_symlink(target, link); });
+  const Single& single = linked.single;
+  const std::string& dir = linked.dir;
+  const std::string& target = linked.outside;
+  const std::string& target_bytes = linked.outside_bytes;
 
   const ProcessResult run = Tamor(work.path(), "game");
   ExpectEnding(run, single, c.last_line, c.error, c.diagnostic);
@@ -451,17 +471,14 @@ class HardLinkInPlace : public ::testing::TestWithParam<HardLinkCase> {};
 
 TEST_P(HardLinkInPlace, NothingIsWrittenThroughIt) {
   const HardLinkCase& c = GetParam();
-  Files game = QueuedGame();
-  if (c.empty_texts) game["mess.ext"] = "";
-  const Single single = SingleRun(game);
   TempDir work;
-  const std::string dir = work.path() + "/game";
-  Populate(dir, game);
-  const std::string outside = work.path() + "/outside";
-  const std::string outside_bytes = game.at(c.file);
-  WriteFile(outside, outside_bytes);
-  fs::remove(dir + "/" + c.file);
-  fs::create_hard_link(outside, dir + "/" + c.file);
+  const LinkedGame linked = GameWithLink(
+      work, c.file, c.empty_texts, true,
+      [](const fs::path& outside, const fs::path& link) { fs::create_hard_link(outside, link); });
+  const Single& single = linked.single;
+  const std::string& dir = linked.dir;
+  const std::string& outside = linked.outside;
+  const std::string& outside_bytes = linked.outside_bytes;
 
   const ProcessResult run = Tamor(work.path(), "game");
   ExpectEnding(run, single, c.last_line, 75, c.diagnostic);

@@ -1,0 +1,87 @@
+// tamor-messages --preview on Windows: what the real run refuses (a second
+// name of a message file, the read-only attribute), the preview refuses with
+// the same status and diagnostic line, and it changes nothing.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "support/host_records.h"
+#include "support/process.h"
+#include "support/temp_files.h"
+#include "support/windows_games.h"
+
+namespace tamor::testing {
+namespace {
+
+TEST(WindowsPreview, EndsAsTheRunWould) {
+  struct Case {
+    const char* label;
+    // Prepares the game; false where this system cannot show the case.
+    std::function<bool(const std::string& game, const std::string& outside)> prepare;
+  };
+  const auto queue = [](const std::string& game) {
+    WriteFile(game + "\\mess.ext", std::string(150, 'm'));
+    WriteFile(game + "\\messpnt.ext",
+              Int16Bytes(2) + MessagePointer(4, 1, 100) + MessagePointer(9, 101, 50));
+  };
+  const Case cases[] = {
+      {"texts hard-linked",
+       [&](const std::string& game, const std::string& outside) {
+         queue(game);
+         return CreateHardLinkA(outside.c_str(), (game + "\\mess.ext").c_str(), nullptr) != 0;
+       }},
+      {"texts read-only",
+       [&](const std::string& game, const std::string&) {
+         queue(game);
+         return SetFileAttributesA((game + "\\mess.ext").c_str(), FILE_ATTRIBUTE_READONLY) != 0;
+       }},
+      {"old log read-only",
+       [&](const std::string& game, const std::string&) {
+         WriteFile(game + "\\tamor.log", "old\r\n");
+         return SetFileAttributesA((game + "\\tamor.log").c_str(), FILE_ATTRIBUTE_READONLY) != 0;
+       }},
+      {"nothing in the way", [](const std::string&, const std::string&) { return true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir work;
+    const std::string game = MakeGame(work);
+    if (!c.prepare(game, Native(work.path()) + "\\outside.dat")) {
+      ADD_FAILURE() << "could not prepare the case (system error " << GetLastError() << ")";
+      continue;
+    }
+    const auto files = [&] {
+      return ReadWide(Widen(game + "\\mess.ext")) + "|" + ReadWide(Widen(game + "\\tamor.log"));
+    };
+    const std::string before = files();
+    ProcessOptions limit;
+    limit.timeout_seconds = 60;
+    const ProcessResult preview =
+        RunProgram(TAMOR_MESSAGES_BINARY, {"--preview", "game1"}, work.path(), limit);
+    EXPECT_FALSE(preview.timed_out);
+    EXPECT_EQ(files(), before) << "the preview changed a file";
+    const ProcessResult run = RunProgram(TAMOR_BINARY, {"game1"}, work.path(), limit);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(preview.status, run.status) << preview.out << preview.err;
+    // The report's lines end as the report's do; the run's line in CR LF.
+    const auto lines = [](std::string text) {
+      std::erase(text, '\r');
+      return text;
+    };
+    if (run.status == 0) {
+      EXPECT_TRUE(lines(preview.out).ends_with("Ending: complete\n")) << preview.out;
+    } else {
+      ASSERT_FALSE(run.err.empty());
+      EXPECT_TRUE(lines(preview.out).ends_with("\n  " + lines(run.err)))
+          << preview.out << "\nthe run's line: " << run.err;
+    }
+    for (const char* name : {"\\mess.ext", "\\tamor.log", "\\MESS.EXT", "\\TAMOR.LOG"}) {
+      SetFileAttributesA((game + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tamor::testing

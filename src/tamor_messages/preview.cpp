@@ -52,7 +52,6 @@ std::variant<PreviewResult, ReadFailure> RunPreview(PreviewDisk& view, Disk& und
     // The run meets the same failure at its start and ends with it.
   }
   auto before = ReadQueue(underneath, game_dir);
-  if (auto* failure = std::get_if<ReadFailure>(&before)) return *failure;
 
   CapturedScreen screen;
   CapturedDiagnostics diagnostics;
@@ -60,12 +59,30 @@ std::variant<PreviewResult, ReadFailure> RunPreview(PreviewDisk& view, Disk& und
   result.diagnostic_lines = std::move(diagnostics.lines);
   result.screen_lines = std::move(screen.lines);
 
+  const MessageFiles files = MessageFilesIn(game_dir);
+  const std::string& pointer_file = files.messpnt_path.bytes();
+  const bool index_changed = view.Changed(pointer_file);
+  if (auto* failure = std::get_if<ReadFailure>(&before)) {
+    // A queue that cannot be read: the run that reaches its posts and
+    // refuses it (a file that is not a regular one, say) ends without an
+    // entry posted, whatever texts it appended, and is shown so; one that
+    // makes the index anew numbers its posts from the first entry. Any
+    // other run ends before its posts or reads what this program cannot,
+    // and the failure is the preview's.
+    const bool none_posted =
+        !index_changed && result.run.ending == Ending::kFatal && result.run.tables.has_value();
+    if (!none_posted && !view.MadeAnew(pointer_file)) return *failure;
+    if (none_posted) return result;  // no entry to show, and no queue read
+  }
+
   auto after = ReadQueue(view, game_dir);
   if (auto* failure = std::get_if<ReadFailure>(&after)) return *failure;
   result.queue_after = std::move(std::get<Queue>(after));
-  result.first_new_entry = view.Changed(MessageFilesIn(game_dir).messpnt_path.bytes())
-                               ? FirstNewEntry(std::get<Queue>(before))
-                               : result.queue_after.index.entries.size();
+  if (!index_changed) {
+    result.first_new_entry = result.queue_after.index.entries.size();
+  } else if (const Queue* queue = std::get_if<Queue>(&before)) {
+    result.first_new_entry = FirstNewEntry(*queue);
+  }  // else the index made anew: the run's posts from its first entry
   return result;
 }
 

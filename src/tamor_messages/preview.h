@@ -27,7 +27,10 @@ struct PreviewResult {
 };
 
 // Runs tamor with `command_line` on `view`. A failure to read the queue
-// before or after the run is given as a ReadFailure.
+// before or after the run is given as a ReadFailure, but where the queue
+// before the run cannot be read and the run refuses it too in its posts
+// (posting no entry) or makes its index anew: that run is shown as it
+// would end.
 std::variant<PreviewResult, ReadFailure> RunPreview(PreviewDisk& view, Disk& underneath,
                                                     Clock& clock, std::string_view command_line);
 

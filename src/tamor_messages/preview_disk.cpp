@@ -162,9 +162,18 @@ void PreviewDisk::Remove(const std::string& name) {
     if (!it->second.exists) throw RunError(err::kFileNotFound);
   } else {
     under_.CheckRemove(name);
-    std::optional<Handle> under = OpenUnder(name);
-    if (!under) throw RunError(err::kFileNotFound);
-    under_.Close(*under);
+    bool there = true;
+    try {
+      if (std::optional<Handle> under = OpenUnder(name)) {
+        under_.Close(*under);
+      } else {
+        there = false;
+      }
+    } catch (const RunError&) {
+      // There but not to be read (not a regular file, say): the delete
+      // takes its name all the same.
+    }
+    if (!there) throw RunError(err::kFileNotFound);
   }
   Changes gone;
   gone.exists = false;

@@ -47,6 +47,12 @@ class PreviewDisk : public Disk {
 
   // Whether the run changed, created or deleted the file of this name.
   bool Changed(const std::string& name) const { return files_.count(name) != 0; }
+  // Whether the run deleted or emptied the file underneath of this name, or
+  // made it where there was none: nothing of the file underneath is left.
+  bool MadeAnew(const std::string& name) const {
+    const auto it = files_.find(name);
+    return it != files_.end() && it->second.base_length == 0;
+  }
 
  private:
   // A file the run has changed: what is left of the file underneath (its

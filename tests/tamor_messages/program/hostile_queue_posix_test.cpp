@@ -113,7 +113,20 @@ TEST(HostileQueue, ThePreviewEndsAsTheRunWould) {
          WriteFile((game / "tamor.log").string(), "old\r\n");
          read_only(game / "tamor.log");
        }},
+      // Refused as the run reads it, after the run's first text went into
+      // MESS.EXT: no entry posted.
+      {"pointers a FIFO",
+       [](const fs::path& game, const fs::path&) {
+         fs::remove(game / "messpnt.ext");
+         ASSERT_EQ(::mkfifo((game / "messpnt.ext").c_str(), 0644), 0);
+       }},
       // Not refused: the stale index's name is deleted and made anew.
+      {"stale pointers a FIFO",
+       [](const fs::path& game, const fs::path&) {
+         WriteFile((game / "mess.ext").string(), "");
+         fs::remove(game / "messpnt.ext");
+         ASSERT_EQ(::mkfifo((game / "messpnt.ext").c_str(), 0644), 0);
+       }},
       {"stale pointers hard-linked",
        [](const fs::path& game, const fs::path& outside) {
          WriteFile((game / "mess.ext").string(), "");

@@ -295,7 +295,6 @@ PosixDisk::PosixDisk(std::string typed_game_dir, std::chrono::milliseconds lock_
                      FastPaths fast_paths)
     : typed_game_dir_(std::move(typed_game_dir)),
       lock_wait_(lock_wait),
-      recent_(fast_paths.recent_names),
       listing_(fast_paths.listing) {}
 
 PosixDisk::~PosixDisk() {
@@ -355,11 +354,7 @@ std::string PosixDisk::SpellingOf(const std::string& dir, const std::string& com
 const std::string& PosixDisk::Resolve(const std::string& name) { return ResolveName(name).path; }
 
 PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
-  if (auto* recent = recent_.Find(name)) return recent->second;
-  if (auto hit = resolved_.find(name); hit != resolved_.end()) {
-    recent_.Put(*hit);
-    return hit->second;
-  }
+  if (auto hit = resolved_.find(name); hit != resolved_.end()) return hit->second;
   CheckRunName(name);
 
   const std::vector<std::string> components = Components(name);
@@ -388,9 +383,7 @@ PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
     resolved.entry = resolved.path.substr(game_dir_prefix_.size());
     if (resolved.entry == "." || resolved.entry == "..") resolved.entry.clear();
   }
-  auto& made = *resolved_.emplace(name, std::move(resolved)).first;
-  recent_.Put(made);
-  return made.second;
+  return resolved_.emplace(name, std::move(resolved)).first->second;
 }
 
 void PosixDisk::LockDirectory(const std::string& name) {

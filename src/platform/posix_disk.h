@@ -17,9 +17,8 @@
 // follows the run's own creates and deletes (and any file an open or delete
 // finds gone), and tells a missing file without a call. A file that another
 // process makes in the game directory during the run is not in it. The
-// listing and the cache of the last two names are fast paths of their own
-// (posix_listing.h, recent_names.h), which FastPaths can switch off: the
-// rules below are the same without them.
+// listing is a fast path of its own (posix_listing.h), which FastPaths can
+// switch off: the rules below are the same without it.
 //
 // Safety. No open or read waits: files open with O_NONBLOCK. A name whose
 // file (for a read, through a link) is no regular file nor directory is
@@ -58,14 +57,12 @@
 #include "platform/disk.h"
 #include "platform/posix_errors.h"
 #include "platform/posix_listing.h"
-#include "platform/recent_names.h"
 
 namespace tamor {
 
 // The fast paths of a PosixDisk, each on unless switched off (to compare).
 struct PosixDiskFastPaths {
-  bool listing = true;       // the game directory listed once
-  bool recent_names = true;  // the last two names found at once
+  bool listing = true;  // the game directory listed once
 };
 
 class PosixDisk : public Disk {
@@ -149,8 +146,7 @@ class PosixDisk : public Disk {
   std::chrono::milliseconds lock_wait_;
   int lock_fd_ = -1;
   std::map<std::string, Resolved> resolved_;  // run name -> path, for the run
-  posix::RecentNames<std::pair<const std::string, Resolved>> recent_;
-  std::vector<OpenFile> open_;  // by descriptor
+  std::vector<OpenFile> open_;                // by descriptor
   // The game directory, once locked: its name as the run gives it, the
   // number of its components, its path here with a closing "/" (empty: the
   // current directory), and its entries, listed once.

@@ -450,9 +450,8 @@ TEST_F(PosixDiskTest, ChecksRaiseWhatTheOperationRaisesAndChangeNothing) {
   }
 }
 
-// The fast paths (the listing, the last two names) switched off one by one
-// change nothing a run does: the same files, spelled alike, with the same
-// bytes, and the same refusals.
+// The fast path of the listing switched off changes nothing a run does: the
+// same files, spelled alike, with the same bytes, and the same refusals.
 TEST_F(PosixDiskTest, TheFastPathsSwitchedOffChangeNothing) {
   struct Game {
     const char* label;
@@ -469,8 +468,8 @@ TEST_F(PosixDiskTest, TheFastPathsSwitchedOffChangeNothing) {
   int n = 0;
   for (const Game& game : games) {
     SCOPED_TRACE(game.label);
-    std::string outcomes[4];
-    for (int paths = 0; paths < 4; ++paths) {
+    std::string outcomes[2];
+    for (int paths = 0; paths < 2; ++paths) {
       const std::string dir_name = "g" + std::to_string(n++);
       MakeDir(dir_name);
       const std::string dir_path = dir.path() + "/" + dir_name;
@@ -479,8 +478,7 @@ TEST_F(PosixDiskTest, TheFastPathsSwitchedOffChangeNothing) {
         ASSERT_EQ(::link((dir_path + "/mess.ext").c_str(), (dir_path + "/other").c_str()), 0);
       }
       const std::string game_dir = RunName(dir.path()) + "\\" + Upper(dir_name) + "\\";
-      PosixDisk disk_of_run("", kLockWait,
-                            PosixDisk::FastPaths{(paths & 1) == 0, (paths & 2) == 0});
+      PosixDisk disk_of_run("", kLockWait, PosixDisk::FastPaths{paths == 0});
       const MessageFiles files = MessageFilesIn(Text(game_dir));
       std::string& outcome = outcomes[paths];
       outcome = Outcome([&] {
@@ -495,7 +493,7 @@ TEST_F(PosixDiskTest, TheFastPathsSwitchedOffChangeNothing) {
         outcome.replace(at, own.size(), "G");
       outcome += "\n" + Contents(dir_path);
     }
-    for (int paths = 1; paths < 4; ++paths) EXPECT_EQ(outcomes[paths], outcomes[0]) << paths;
+    EXPECT_EQ(outcomes[1], outcomes[0]);
   }
 }
 

@@ -552,6 +552,9 @@ bool PosixDisk::MayRemove(Resolved& resolved, bool missing_is_result) {
     RaiseForPath(path, system_error, DiskOp::kRemove, true, kDeleteText);
   }
   if (const char* why = RemovalRefusal(st)) Refuse(path, kDeleteText, why);
+  // A directory is not a file to delete: the unlink refuses it, and so does
+  // its check.
+  if (S_ISDIR(st.st_mode)) RaiseForPath(path, EISDIR, DiskOp::kRemove, true, kDeleteText);
   return true;
 }
 

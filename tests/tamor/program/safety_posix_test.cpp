@@ -4,6 +4,8 @@
 // limit: a run that would wait forever fails its test instead of hanging it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -513,6 +515,99 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HardLinkCase>& param) {
       return std::string(param.param.label);
     });
+
+// Gives `file` a second name `link` while another process opens it for the
+// `nth` time: that open is held (a fanotify permission event) until the link
+// is there, so that only a look at the opened descriptor can see it.
+class LinkDuringOpen {
+ public:
+  LinkDuringOpen(const std::string& file, int nth, std::string link)
+      : file_(file), nth_(nth), link_(std::move(link)) {
+    fan_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+    if (fan_ < 0) return;
+    if (::fanotify_mark(fan_, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, file.c_str()) != 0) {
+      ::close(fan_);
+      fan_ = -1;
+      return;
+    }
+    thread_ = std::thread([this] { Answer(); });
+  }
+  ~LinkDuringOpen() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fan_ >= 0) ::close(fan_);
+  }
+  bool watching() const { return fan_ >= 0; }
+  int opens() const { return opens_; }
+
+ private:
+  void Answer() {
+    alignas(fanotify_event_metadata) char events[4096];
+    while (!stop_) {
+      pollfd p{fan_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      ssize_t got = ::read(fan_, events, sizeof events);
+      auto* m = reinterpret_cast<fanotify_event_metadata*>(events);
+      for (; FAN_EVENT_OK(m, got); m = FAN_EVENT_NEXT(m, got)) {
+        if (m->fd < 0) continue;
+        if (m->pid != ::getpid() && ++opens_ == nth_) {
+          EXPECT_EQ(::link(file_.c_str(), link_.c_str()), 0) << std::strerror(errno);
+        }
+        const fanotify_response allow{m->fd, FAN_ALLOW};
+        EXPECT_EQ(::write(fan_, &allow, sizeof allow), static_cast<ssize_t>(sizeof allow));
+        ::close(m->fd);
+      }
+    }
+  }
+
+  std::string file_;
+  int nth_;
+  std::string link_;
+  int fan_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> opens_{0};
+  std::thread thread_;
+};
+
+// A message file that gains a second name while the second post opens it:
+// the first post stays whole, and nothing is written to the file after the
+// other name appeared.
+TEST(HardLink, MadeWhileAPostOpensTheFileIsRefusedOnTheOpenedFile) {
+  const Files game = QueuedGame();
+  const Single single = SingleRun(game);
+  const auto queued = static_cast<std::size_t>(ParsePointerFile(game.at("messpnt.ext")).count);
+  const PointerFile alone = ParsePointerFile(single.after.at("messpnt.ext"));
+  ASSERT_GT(alone.entries.size(), queued + 1);
+  const auto first = static_cast<std::size_t>(alone.entries[queued].length);
+  const auto second = static_cast<std::size_t>(alone.entries[queued + 1].length);
+  const std::string one_entry = Int16Bytes(static_cast<std::int16_t>(queued + 1)) +
+                                single.after.at("messpnt.ext").substr(2, 8 * (queued + 1));
+  for (const std::string file : {"mess.ext", "messpnt.ext"}) {
+    SCOPED_TRACE(file);
+    TempDir work;
+    const std::string dir = work.path() + "/game";
+    const std::string outside = work.path() + "/outside";
+    Populate(dir, game);
+    ProcessResult run;
+    {
+      LinkDuringOpen linker(dir + "/" + file, 2, outside);
+      if (!linker.watching()) GTEST_SKIP() << "no fanotify permission events here";
+      run = Tamor(work.path(), "game");
+      EXPECT_GE(linker.opens(), 2);
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, FatalAfter(single.run.out, kProcessing, 75));
+    EXPECT_EQ(run.err, "tamor: game/" + file +
+                           ": open for writing: a file with more than one link (error 75)\n");
+    ASSERT_EQ(fs::hard_link_count(outside), 2u);
+    const Files after = Entries(dir);
+    // The second post's text went in before its index was refused.
+    const std::size_t texts =
+        game.at("mess.ext").size() + first + (file == "mess.ext" ? 0 : second);
+    EXPECT_EQ(after.at("mess.ext"), single.after.at("mess.ext").substr(0, texts));
+    EXPECT_EQ(after.at("messpnt.ext"), one_entry);
+  }
+}
 
 // A file of the message pair in a second spelling beside the queue: the run
 // posts nothing, and names the spellings.

@@ -406,6 +406,7 @@ TEST_F(PosixDiskTest, ChecksRaiseWhatTheOperationRaisesAndChangeNothing) {
       {"a link deleted", kRemove, symbolic_link},
       {"read-only deleted", kRemove, read_only},
       {"a hard link deleted", kRemove, hard_link},
+      {"a directory deleted", kRemove, directory},
       {"missing deleted", kRemove, missing},
   };
   int n = 0;

@@ -132,6 +132,15 @@ TEST(HostileQueue, ThePreviewEndsAsTheRunWould) {
          WriteFile((game / "mess.ext").string(), "");
          fs::create_hard_link(game / "messpnt.ext", outside);
        }},
+      // A directory is not deleted: the run meets it where it makes the file.
+      {"a directory for the old log",
+       [](const fs::path& game, const fs::path&) { fs::create_directory(game / "tamor.log"); }},
+      {"a directory for the stale pointers",
+       [](const fs::path& game, const fs::path&) {
+         WriteFile((game / "mess.ext").string(), "");
+         fs::remove(game / "messpnt.ext");
+         fs::create_directory(game / "messpnt.ext");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

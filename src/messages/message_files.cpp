@@ -51,7 +51,7 @@ void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::stri
   // Position counts from 1 and is stored in 32 signed bits.
   if (length >= static_cast<std::uint64_t>(INT32_MAX)) {
     throw RunError(err::kOverflow,
-                   ErrorContext{files.mess_path.bytes(), 0, "post", "the file is 2 GiB long"});
+                   ErrorContext{files.mess_path.bytes(), 0, "post", "the file has reached 2 GiB"});
   }
   WriteAt(text_file, length, Bytes(encoded), encoded.size());
   CloseHostFile(text_file);

@@ -284,9 +284,12 @@ std::vector<Finding> CheckQueue(const Queue& queue) {
   }
   CheckPointerFile(index, findings);
   if (!queue.text_file.present) {
-    findings.Add(FindingKind::kTextFileMissing, AllEntries(index),
-                 "MESS.EXT is missing beside MESSPNT.EXT of " + BytesText(index.file_length) +
-                     ": no entry has its text");
+    // An index of no entries needs no texts.
+    if (!index.entries.empty()) {
+      findings.Add(FindingKind::kTextFileMissing, AllEntries(index),
+                   "MESS.EXT is missing beside MESSPNT.EXT of " + BytesText(index.file_length) +
+                       ": no entry has its text");
+    }
     for (const QueueEntry& e : index.entries) CheckRecipient(e, findings);
     return findings.Take();
   }

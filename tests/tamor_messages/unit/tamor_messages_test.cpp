@@ -360,10 +360,6 @@ TEST(TamorMessages, FindsEachKindOfInconsistency) {
        std::nullopt,
        {"MESS.EXT is missing beside MESSPNT.EXT of 18 bytes: no entry has its text",
         "entry 2: recipient 13 is not a race from 1 to 11"}},
-      {"no text file beside an index of none",
-       Int16Bytes(0),
-       std::nullopt,
-       {"MESS.EXT is missing beside MESSPNT.EXT of 2 bytes: no entry has its text"}},
   };
   for (const Case& c : cases) {
     FakeDisk disk;
@@ -554,6 +550,8 @@ TEST(TamorMessages, NothingQueuedYetIsAConsistentEmptyQueue) {
        "G\\MESSPNT.EXT: 0 bytes, Count 0\nG\\MESS.EXT: missing\n"},
       {"an index of none beside an empty MESS.EXT", Int16Bytes(0), "",
        "G\\MESSPNT.EXT: 2 bytes, Count 0\nG\\MESS.EXT: 0 bytes\n"},
+      {"an index of none beside no MESS.EXT", Int16Bytes(0), std::nullopt,
+       "G\\MESSPNT.EXT: 2 bytes, Count 0\nG\\MESS.EXT: missing\n"},
   };
   for (const Case& c : cases) {
     FakeDisk disk;

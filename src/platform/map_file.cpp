@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cwchar>
+
+#include "platform/windows_text.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,17 +50,6 @@ std::string Reason(DWORD error) {
 
 MapFileFailure Failure(DWORD error) {
   return {Reason(error), error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS};
-}
-
-// The bytes of a name in wide characters, through the ANSI code page.
-std::wstring Widen(const std::string& bytes) {
-  if (bytes.empty() || bytes.size() > 0x7fffffff) return {};
-  const int size = static_cast<int>(bytes.size());
-  const int wide_size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
-  if (wide_size <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), wide_size);
-  return wide;
 }
 
 // Whether the system takes the name for a device (NUL, CON, COM1, with any
@@ -106,7 +97,7 @@ std::optional<MapFileFailure> WriteCreated(const std::wstring& wide, std::string
 
 std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_view bytes,
                                            bool replace) {
-  const std::wstring wide = Widen(path);
+  const std::wstring wide = WideInCodePage(path).value_or(std::wstring());
   if (wide.empty()) return Failure(ERROR_INVALID_NAME);
   if (IsDeviceName(wide)) return MapFileFailure{"a device, not a disk file"};
   if (!replace) return WriteCreated(wide, bytes);

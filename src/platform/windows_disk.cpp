@@ -8,8 +8,11 @@
 #include <climits>
 #include <cstring>
 #include <cwchar>
+#include <optional>
+#include <utility>
 
 #include "platform/windows_errors.h"
+#include "platform/windows_text.h"
 #include "run/run_error.h"
 
 namespace tamor {
@@ -28,23 +31,19 @@ constexpr DWORD kLockAccess = SYNCHRONIZE | MUTEX_MODIFY_STATE;
 // The lock's security: every authenticated user (service accounts among
 // them) and the system may wait on it and release it; administrators have
 // every right.
+constexpr wchar_t kLockSecurity[] = L"D:(A;;0x00100001;;;AU)(A;;0x00100001;;;SY)(A;;GA;;;BA)";
 // The class of FILE_DISPOSITION_INFO_EX (Windows 10 1607 and later), which
 // not every SDK names.
 constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
-constexpr wchar_t kLockSecurity[] = L"D:(A;;0x00100001;;;AU)(A;;0x00100001;;;SY)(A;;GA;;;BA)";
 
-// The bytes in wide characters, as one string through the ANSI code page.
+// A run's name in wide characters; one the code page cannot take is a bad
+// file name.
 std::wstring Widen(const std::string& bytes) {
-  if (bytes.empty()) return {};
-  if (bytes.size() > INT_MAX) throw RunError(err::kBadFileName);
-  const int size = static_cast<int>(bytes.size());
-  const int wide_size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
-  if (wide_size <= 0) {
+  std::optional<std::wstring> wide = WideInCodePage(bytes);
+  if (!wide) {
     throw RunError(err::kBadFileName, ErrorContext{bytes, 0, "", "not a name in the code page"});
   }
-  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), wide_size);
-  return wide;
+  return std::move(*wide);
 }
 
 // Wide characters in the ANSI code page, for the diagnostic line.
@@ -78,7 +77,8 @@ std::string SystemReason(DWORD system_error) {
 
 // The run error of a system error code, with the path, the operation and
 // the system's reason. A path that is not found on a drive letter that
-// names no drive is the missing drive.
+// names no drive is the missing drive (`wide`: the name as the system was
+// asked; empty for a failure on an open file).
 [[noreturn]] void RaiseSystemError(DWORD system_error, DiskOp op, const std::string& path,
                                    const std::wstring& wide, const char* operation) {
   if (system_error == ERROR_PATH_NOT_FOUND && wide.size() >= 2 && wide[1] == L':') {
@@ -528,8 +528,7 @@ std::size_t WindowsDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* b
     if (!ReadFile(open.handle, buf + done, want, &got, &at)) {
       const DWORD system_error = GetLastError();
       if (system_error == ERROR_HANDLE_EOF) break;  // a read at or past the end
-      throw RunError(RunErrorForWindowsError(system_error, DiskOp::kRead),
-                     ErrorContext{open.path, 0, "read", SystemReason(system_error)});
+      RaiseSystemError(system_error, DiskOp::kRead, open.path, {}, "read");
     }
     if (got == 0) break;
     done += got;
@@ -547,8 +546,7 @@ void WindowsDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* d
     DWORD put = 0;
     if (!WriteFile(open.handle, data + done, want, &put, &at)) {
       const DWORD system_error = GetLastError();
-      throw RunError(RunErrorForWindowsError(system_error, DiskOp::kWrite),
-                     ErrorContext{open.path, 0, "write", SystemReason(system_error)});
+      RaiseSystemError(system_error, DiskOp::kWrite, open.path, {}, "write");
     }
     if (put == 0) {
       throw RunError(err::kDiskFull,
@@ -563,8 +561,7 @@ std::uint64_t WindowsDisk::Length(Handle h) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(open.handle, &size)) {
     const DWORD system_error = GetLastError();
-    throw RunError(RunErrorForWindowsError(system_error, DiskOp::kLength),
-                   ErrorContext{open.path, 0, "take the length", SystemReason(system_error)});
+    RaiseSystemError(system_error, DiskOp::kLength, open.path, {}, "take the length");
   }
   return static_cast<std::uint64_t>(size.QuadPart);
 }
@@ -576,8 +573,7 @@ void WindowsDisk::Truncate(Handle h, std::uint64_t length) {
   const OpenFile& open = Get(h);
   if (!SetFileInformationByHandle(open.handle, FileEndOfFileInfo, &end, sizeof end)) {
     const DWORD system_error = GetLastError();
-    throw RunError(RunErrorForWindowsError(system_error, DiskOp::kWrite),
-                   ErrorContext{open.path, 0, "shorten", SystemReason(system_error)});
+    RaiseSystemError(system_error, DiskOp::kWrite, open.path, {}, "shorten");
   }
 }
 
@@ -712,8 +708,7 @@ void WindowsDisk::Close(Handle h) {
   open_.erase(h);  // released even when the system reports an error; never retried
   if (!CloseHandle(open.handle)) {
     const DWORD system_error = GetLastError();
-    throw RunError(RunErrorForWindowsError(system_error, DiskOp::kClose),
-                   ErrorContext{open.path, 0, "close", SystemReason(system_error)});
+    RaiseSystemError(system_error, DiskOp::kClose, open.path, {}, "close");
   }
 }
 

@@ -5,12 +5,8 @@
 namespace tamor {
 
 RunLog::~RunLog() {
-  if (!open_) return;
-  try {
-    disk_.Close(handle_);
-  } catch (const RunError&) {
-    // The run has already ended with another failure.
-  }
+  // Open still: the run has already ended with another failure.
+  if (open_) disk_.CloseAfterFailure(handle_);
 }
 
 void RunLog::Write(std::string_view bytes) {

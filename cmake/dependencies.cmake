@@ -7,9 +7,11 @@
 #   3. the same package fetched straight from Debian's archive, checked
 #      against its SHA-256, for a machine without apt-get.
 #
-# tamor itself needs none of them. A library that cannot be had by any of
-# these ends the configuration with one message naming the package to
-# install; nothing is silently left out.
+# tamor itself needs none of them. nlohmann-json that cannot be had by any
+# of these ends the configuration with one message naming the package to
+# install; GoogleTest that cannot be had leaves the tests out with a warning
+# that names its package (tests/CMakeLists.txt), so that the programs still
+# build.
 
 set(TAMOR_DEPS_DIR ${CMAKE_BINARY_DIR}/_deps CACHE INTERNAL "")
 

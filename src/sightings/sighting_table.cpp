@@ -24,21 +24,6 @@ std::size_t CellPadding(std::size_t number_length) {
 }
 
 // A row as the log writes it.
-Text SightingRowText(const SightingRow& r);
-
-}  // namespace
-
-std::vector<SightingRow> SightingRows(const GateTable& gates) {
-  std::vector<SightingRow> rows;
-  for (int gate_id = 1; gate_id <= kGateIds; ++gate_id) {
-    const GateEntry& gate = gates[gate_id];
-    if (GateExists(gate)) rows.push_back({gate_id, gate.owner, gate.seen_by});
-  }
-  return rows;
-}
-
-namespace {
-
 Text SightingRowText(const SightingRow& r) {
   std::string row;
   std::string number;
@@ -59,6 +44,15 @@ Text SightingRowText(const SightingRow& r) {
 }
 
 }  // namespace
+
+std::vector<SightingRow> SightingRows(const GateTable& gates) {
+  std::vector<SightingRow> rows;
+  for (int gate_id = 1; gate_id <= kGateIds; ++gate_id) {
+    const GateEntry& gate = gates[gate_id];
+    if (GateExists(gate)) rows.push_back({gate_id, gate.owner, gate.seen_by});
+  }
+  return rows;
+}
 
 std::vector<Text> SightingTableLines(const std::vector<SightingRow>& rows) {
   std::vector<Text> lines;

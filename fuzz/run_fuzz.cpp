@@ -16,19 +16,11 @@
 namespace {
 
 using tamor::fuzzing::GameFiles;
+using tamor::testing::SplitLines;
 
 [[noreturn]] void Fail(const std::string& why, const std::string& screen) {
   std::fprintf(stderr, "run_fuzz: %s\n--- screen:\n%s---\n", why.c_str(), screen.c_str());
   std::abort();
-}
-
-std::vector<std::string> Lines(const std::string& text, const std::string& end) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  for (std::size_t at; (at = text.find(end, from)) != std::string::npos; from = at + end.size()) {
-    lines.push_back(text.substr(from, at - from));
-  }
-  return lines;
 }
 
 bool StartsWith(const std::string& s, const std::string& head) {
@@ -57,7 +49,7 @@ std::string Encoded(const std::string& text) {
 enum class Ending { kComplete, kMissingConfig, kFatal };
 
 Ending CheckEnding(const tamor::testing::RunResult& result, const std::string& log) {
-  const std::vector<std::string> screen = Lines(result.screen, "\n");
+  const std::vector<std::string> screen = SplitLines(result.screen, "\n");
   const std::string& s = result.screen;
   if (screen.size() < 3 || screen[screen.size() - 2] != " " ||
       screen.back() != std::string(57, '-')) {
@@ -83,7 +75,7 @@ Ending CheckEnding(const tamor::testing::RunResult& result, const std::string& l
     return Ending::kMissingConfig;
   }
   if (last != " Processing messages in MESS/MESSPNT.EXT") Fail("no ending recognised", s);
-  const std::vector<std::string> log_lines = Lines(log, "\r\n");
+  const std::vector<std::string> log_lines = SplitLines(log, "\r\n");
   if (log_lines.empty() || !StartsWith(log_lines.back(), " Total sent messages:")) {
     Fail("complete run without the total in its log", s);
   }
@@ -186,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (mess.compare(next, head.size(), head) != 0) Fail("stray bytes in MESS.EXT", s);
   }
   if (ending == Ending::kComplete) {
-    const std::vector<std::string> log_lines = Lines(log, "\r\n");
+    const std::vector<std::string> log_lines = SplitLines(log, "\r\n");
     const int reports =
         std::atoi(log_lines.back().substr(std::string(" Total sent messages:").size()).c_str());
     if (count - first != 11 + reports) Fail("posts do not match the total sent", s);

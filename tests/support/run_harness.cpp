@@ -55,6 +55,16 @@ std::string ScreenText(std::initializer_list<std::string_view> lines) {
 
 std::string LogText(std::initializer_list<std::string_view> lines) { return Joined(lines, "\r\n"); }
 
+std::vector<std::string> SplitLines(std::string_view text, std::string_view end) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(end, from)) != std::string_view::npos;
+       from = at + end.size()) {
+    lines.emplace_back(text.substr(from, at - from));
+  }
+  return lines;
+}
+
 std::string ScreenBanner() { return Banner("\n"); }
 std::string LogBanner() { return Banner("\r\n"); }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hostdata/tables.h"
 #include "platform/clock.h"
@@ -66,6 +67,9 @@ struct PhaseFixture {
 // Lines joined, each followed by "\n" (screen) or "\r\n" (log).
 std::string ScreenText(std::initializer_list<std::string_view> lines);
 std::string LogText(std::initializer_list<std::string_view> lines);
+// The lines of `text`, each ended by `end` ("\n" or "\r\n"), without their
+// ends; a last line without its end is left out.
+std::vector<std::string> SplitLines(std::string_view text, std::string_view end);
 
 // The seven lines every run begins with, on the screen and in the log.
 std::string ScreenBanner();

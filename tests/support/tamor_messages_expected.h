@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "run/version.h"
 #include "support/fake_disk.h"
+#include "support/host_records.h"
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/sample_game.h"
@@ -83,6 +85,23 @@ class Scratch {
  private:
   TempDir dir_;
 };
+
+// A copy of the sample game of examples/sample_game made at `dir`; gives `dir`.
+inline fs::path CopySampleGame(const fs::path& dir) {
+  fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", dir);
+  return dir;
+}
+
+// The same with the texts of another program queued: `first` bytes for
+// race 4, then `second` bytes for race 9.
+inline fs::path CopyQueuedSampleGame(const fs::path& dir, std::int16_t first, std::int16_t second) {
+  CopySampleGame(dir);
+  WriteFile((dir / "mess.ext").string(),
+            std::string(static_cast<std::size_t>(first + second), 'm'));
+  WriteFile((dir / "messpnt.ext").string(),
+            Int16Bytes(2) + MessagePointer(4, 1, first) + MessagePointer(9, 1 + first, second));
+  return dir;
+}
 
 // Stored bytes: each character + 13, CR stored as 26.
 inline std::string Stored(const std::string& text) {

@@ -83,12 +83,11 @@ Files ReadDir(const fs::path& dir) {
   return files;
 }
 
+// The lines of `text`, a last line without its end marked so.
 std::vector<std::string> Split(const std::string& text, const std::string& end) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  for (std::size_t at; (at = text.find(end, from)) != std::string::npos; from = at + end.size()) {
-    lines.push_back(text.substr(from, at - from));
-  }
+  std::vector<std::string> lines = SplitLines(text, end);
+  const std::size_t last_end = text.rfind(end);
+  const std::size_t from = last_end == std::string::npos ? 0 : last_end + end.size();
   if (from < text.size()) lines.push_back(text.substr(from) + "<unterminated>");
   return lines;
 }
@@ -319,7 +318,7 @@ class CloseSupervisor {
       seccomp_notif_resp response{};
       response.id = request.id;
       response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-      if (!failed_ && EndsWith(FdPath(request.pid, request.data.args[0]), "/" + fault_.file)) {
+      if (!failed_ && FdPath(request.pid, request.data.args[0]).ends_with("/" + fault_.file)) {
         response.flags = 0;
         response.error = -fault_.error;
         failed_ = true;
@@ -332,9 +331,6 @@ class CloseSupervisor {
     char target[4096];
     const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
-  }
-  static bool EndsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
   }
 
   CloseFault fault_;
@@ -560,15 +556,28 @@ Clean CleanRun(const Files& game) {
 
 const std::string kProcessing = " Processing messages in MESS/MESSPNT.EXT";
 
+// The fatal ending after `last_line`: exit status 1, the diagnostic line on
+// stderr, the clean run's screen through that line, then the fatal line.
+void ExpectFatalScreen(const Child& run, const Clean& clean, const std::string& last_line,
+                       int number, const std::string& diagnostic) {
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, diagnostic);
+  EXPECT_EQ(Split(run.screen, "\n"),
+            Plus(Through(clean.screen, last_line), {ExpectedFatalLine(number), " ", kDashes}));
+}
+
+// The same, and the log through that line.
+void ExpectFatalAfter(const Child& run, const Files& after, const Clean& clean,
+                      const std::string& last_line, int number, const std::string& diagnostic) {
+  ExpectFatalScreen(run, clean, last_line, number, diagnostic);
+  EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), Through(clean.log, last_line));
+}
+
 // The fatal ending during the posts: screen and log through the processing
 // line, the fatal line, exit status 1, the diagnostic line on stderr.
 void ExpectFatalInPosts(const Child& run, const Files& after, const Clean& clean, int number,
                         const std::string& diagnostic) {
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, diagnostic);
-  EXPECT_EQ(Split(run.screen, "\n"),
-            Plus(Through(clean.screen, kProcessing), {ExpectedFatalLine(number), " ", kDashes}));
-  EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), Through(clean.log, kProcessing));
+  ExpectFatalAfter(run, after, clean, kProcessing, number, diagnostic);
 }
 
 // MESS.EXT and MESSPNT.EXT: their old bytes, every post completed (at least
@@ -669,10 +678,7 @@ TEST(RealFaults, FileSystemFullWhileTheRunLogIsWritten) {
 
   const Child run = RunTamorChild(scratch.path(), "game");
   const Files after = ReadDir(dir);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, Diagnostic("game/tamor.log", "write", ENOSPC, 61));
-  EXPECT_EQ(Split(run.screen, "\n"),
-            Plus(Through(clean.screen, kProcessing), {ExpectedFatalLine(61), " ", kDashes}));
+  ExpectFatalScreen(run, clean, kProcessing, 61, Diagnostic("game/tamor.log", "write", ENOSPC, 61));
   EXPECT_EQ(after.at("tamor.log"), "");
   ExpectUnchanged(game, after,
                   {"jgconfig.hst", "ufo.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
@@ -714,11 +720,8 @@ TEST(RealFaults, DirectoryWithoutRoomForAHostFileToBeCreated) {
 
   const Child run = RunTamorChild(scratch.path(), "game");
   const Files after = ReadDir(dir);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, Diagnostic("game/ufo.hst", "open for writing", ENOSPC, 67));
-  EXPECT_EQ(Split(run.screen, "\n"), Plus(Through(clean.screen, " Digesting GAME\\UFO.HST"),
-                                          {ExpectedFatalLine(67), " ", kDashes}));
-  EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), Through(clean.log, " Digesting GAME\\UFO.HST"));
+  ExpectFatalAfter(run, after, clean, " Digesting GAME\\UFO.HST", 67,
+                   Diagnostic("game/ufo.hst", "open for writing", ENOSPC, 67));
   EXPECT_EQ(after.count("ufo.hst"), 0u);
   ExpectUnchanged(game, after, {"jgconfig.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
 }
@@ -1059,11 +1062,8 @@ TEST(RealFaults, HostFileThatMayNotBeRead) {
   RUN_UNPRIVILEGED(run, scratch.path(), "game");
   fs::permissions(dir / "ufo.hst", fs::perms::owner_read);
   const Files after = ReadDir(dir);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, Diagnostic("game/ufo.hst", "open for reading", EACCES, 75));
-  EXPECT_EQ(Split(run.screen, "\n"), Plus(Through(clean.screen, " Digesting GAME\\UFO.HST"),
-                                          {ExpectedFatalLine(75), " ", kDashes}));
-  EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), Through(clean.log, " Digesting GAME\\UFO.HST"));
+  ExpectFatalAfter(run, after, clean, " Digesting GAME\\UFO.HST", 75,
+                   Diagnostic("game/ufo.hst", "open for reading", EACCES, 75));
   ExpectUnchanged(game, after, {"ufo.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
 }
 

@@ -28,6 +28,7 @@
 #include "support/host_records.h"
 #include "support/pointer_file.h"
 #include "support/process.h"
+#include "support/run_harness.h"
 #include "support/sample_game.h"
 #include "support/temp_files.h"
 
@@ -37,15 +38,10 @@ namespace {
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
-constexpr int kTimeLimit = 30;  // seconds; every run here ends in well under one
 const std::string kDashes(57, '-');
 
-std::string ExpectedFatalLine(int number) {
-  return "*** Unrecoverable Error:  " + std::to_string(number) + "  0 ";
-}
-
-ProcessResult Tamor(const std::string& cwd, const std::string& game, ProcessOptions options = {}) {
-  if (options.timeout_seconds == 0) options.timeout_seconds = kTimeLimit;
+ProcessResult Tamor(const std::string& cwd, const std::string& game,
+                    const ProcessOptions& options = {}) {
   ProcessResult run = RunProgram(TAMOR_BINARY, {game}, cwd, options);
   EXPECT_FALSE(run.timed_out) << "the run did not end";
   return run;
@@ -92,18 +88,9 @@ Files QueuedGame() {
   return game;
 }
 
-std::vector<std::string> Lines(const std::string& text, const std::string& end) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  for (std::size_t at; (at = text.find(end, from)) != std::string::npos; from = at + end.size()) {
-    lines.push_back(text.substr(from, at - from));
-  }
-  return lines;
-}
-
 // The log with its date line (the 8th) masked.
 std::vector<std::string> MaskedLogLines(const std::string& log) {
-  std::vector<std::string> lines = Lines(log, "\r\n");
+  std::vector<std::string> lines = SplitLines(log, "\r\n");
   if (lines.size() > 7) lines[7] = "<date line>";
   return lines;
 }
@@ -132,7 +119,7 @@ std::string ScreenThrough(const std::string& screen, const std::string& last_lin
 }
 
 std::string FatalAfter(const std::string& screen, const std::string& last_line, int number) {
-  return ScreenThrough(screen, last_line) + ExpectedFatalLine(number) + "\n \n" + kDashes + "\n";
+  return ScreenThrough(screen, last_line) + FatalScreen(number);
 }
 
 const std::string kProcessing = " Processing messages in MESS/MESSPNT.EXT";
@@ -301,7 +288,7 @@ TEST_P(SpecialFile, EndsWithoutWaitingOrReading) {
   const ProcessResult run = Tamor(work.path(), "game");
   if (c.error == 0) {
     // The banner and " ", then the missing-configuration ending.
-    const std::vector<std::string> clean = Lines(single.run.out, "\n");
+    const std::vector<std::string> clean = SplitLines(single.run.out, "\n");
     std::string want;
     for (std::size_t i = 0; i < 8; ++i) want += clean.at(i) + "\n";
     want +=
@@ -807,7 +794,7 @@ TEST_P(ReadOnlyFile, IsNeitherDeletedNorEmptiedNorWritten) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, c.diagnostic);
   if (*c.last_line == '\0') {
-    EXPECT_EQ(run.out, ExpectedFatalLine(75) + "\n \n" + kDashes + "\n");
+    EXPECT_EQ(run.out, FatalScreen(75));
   } else {
     EXPECT_EQ(run.out, FatalAfter(single.run.out, c.last_line, 75));
   }

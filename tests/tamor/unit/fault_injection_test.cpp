@@ -118,15 +118,6 @@ void Load(FakeDisk& disk, const Scenario& scenario) {
   for (const auto& [name, bytes] : scenario.files) disk.files[name].bytes = bytes;
 }
 
-std::vector<std::string> SplitLines(const std::string& text, const std::string& end) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  for (std::size_t at; (at = text.find(end, from)) != std::string::npos; from = at + end.size()) {
-    lines.push_back(text.substr(from, at - from));
-  }
-  return lines;
-}
-
 std::string JoinLines(const std::vector<std::string>& lines, std::size_t count,
                       const std::string& end) {
   std::string out;

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "support/run_harness.h"
-
 namespace tamor {
 namespace {
 

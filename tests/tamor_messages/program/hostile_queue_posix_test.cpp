@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "support/host_records.h"
 #include "support/process.h"
 #include "support/tamor_messages_expected.h"
 
@@ -19,8 +18,6 @@ namespace tamor::tamor_messages {
 namespace {
 
 namespace fs = std::filesystem;
-using tamor::testing::Int16Bytes;
-using tamor::testing::MessagePointer;
 using tamor::testing::ProcessOptions;
 using tamor::testing::ProcessResult;
 using tamor::testing::RunProgram;
@@ -40,12 +37,7 @@ ProcessResult RunIn(const Scratch& scratch, const std::string& binary,
 
 // The sample game with two messages queued.
 fs::path QueuedGame(const Scratch& scratch) {
-  const fs::path game = scratch.work() / "game";
-  fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", game);
-  WriteFile((game / "mess.ext").string(), std::string(150, 'm'));
-  WriteFile((game / "messpnt.ext").string(),
-            Int16Bytes(2) + MessagePointer(4, 1, 100) + MessagePointer(9, 101, 50));
-  return game;
+  return CopyQueuedSampleGame(scratch.work() / "game", 100, 50);
 }
 
 TEST(HostileQueue, ASecondSpellingIsAFinding) {
@@ -172,7 +164,7 @@ TEST(HostileQueue, ThePreviewOfAReadOnlyMountEndsAsTheRunWould) {
   if (::mount("tamor-test", mount_point.c_str(), "tmpfs", 0, "size=4m") != 0) {
     GTEST_SKIP() << "no file system can be mounted here";
   }
-  fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", mount_point / "game");
+  CopySampleGame(mount_point / "game");
   const bool read_only =
       ::mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
   if (read_only) {

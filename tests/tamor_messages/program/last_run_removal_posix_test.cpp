@@ -49,12 +49,7 @@ constexpr int kSeconds = 30;
 // The sample game in <scratch>/game, with messages of another program
 // already queued: 2,000 bytes of MESS.EXT, more than the run log ever holds.
 fs::path MakeGame(const Scratch& scratch) {
-  const fs::path game = scratch.work() / "game";
-  fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", game);
-  WriteFile((game / "mess.ext").string(), std::string(2000, 'm'));
-  WriteFile((game / "messpnt.ext").string(),
-            Int16Bytes(2) + MessagePointer(4, 1, 1000) + MessagePointer(9, 1001, 1000));
-  return game;
+  return CopyQueuedSampleGame(scratch.work() / "game", 1000, 1000);
 }
 
 ProcessResult RunIn(const Scratch& scratch, const std::string& program,

@@ -21,8 +21,7 @@ using namespace tamor::testing::tamor_messages;
 
 TEST(TamorMessages, ListsTheSampleGameAfterARun) {
   Scratch scratch;
-  const fs::path game = scratch.work() / "sample_game";
-  fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", game);
+  const fs::path game = CopySampleGame(scratch.work() / "sample_game");
   ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"sample_game"}).status, 0);
   const auto before = Snapshot(scratch.work());
 

@@ -26,6 +26,7 @@ using tamor::testing::ReadFile;
 using tamor::testing::RunProgram;
 using tamor::testing::TempDir;
 using tamor::testing::WriteFile;
+using tamor::testing::tamor_messages::CopySampleGame;
 
 constexpr int kSeconds = 20;
 
@@ -67,7 +68,7 @@ std::map<std::string, std::string> Listing(const fs::path& dir) {
 class MapOption : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", work() / "sample_game");
+    CopySampleGame(work() / "sample_game");
     fs::create_directory(work() / "maps");
     const ProcessResult made = RunLimited(
         TAMOR_MESSAGES_BINARY, {"--preview", "--map", "maps/first.svg", "sample_game"}, work());

@@ -65,7 +65,7 @@ struct Expected {
 
 TEST(SightingMapRender, MapsHoldTheirMarksAndRender) {
   Scratch scratch;
-  fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", scratch.work() / "sample_game");
+  CopySampleGame(scratch.work() / "sample_game");
   MakeWrapGame(scratch.work() / "wrap_game");
   const Expected cases[] = {
       {"sample_game", 4, 4, 0, 4, 7, 5},

@@ -14,7 +14,6 @@
 #include "support/fake_disk.h"
 #include "support/host_records.h"
 #include "support/run_harness.h"
-#include "support/sample_game.h"
 #include "support/tamor_messages_expected.h"
 #include "tamor_messages/queue_command.h"
 #include "tamor_messages/report_output.h"
@@ -25,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using tamor::testing::FakeDisk;
-using tamor::testing::FixedClock;
 using tamor::testing::ReadFile;
 using tamor::testing::WriteFile;
 using namespace tamor::testing::tamor_messages;
@@ -221,7 +219,7 @@ TEST(TamorMessagesJson, AnyBytesOfANameGiveValidJson) {
 
 TEST(TamorMessagesMap, WritesTheNamedFileOnlyAndNeverOverAnExistingOne) {
   Scratch scratch;
-  fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", scratch.work() / "sample_game");
+  CopySampleGame(scratch.work() / "sample_game");
   const auto game_before = Snapshot(scratch.work() / "sample_game");
 
   const Result r =
@@ -265,7 +263,7 @@ TEST(TamorMessagesMap, WritesTheNamedFileOnlyAndNeverOverAnExistingOne) {
 
 TEST(TamorMessagesMap, NoMapWhenTheRunEndsBeforeItsSightings) {
   Scratch scratch;
-  fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", scratch.work() / "sample_game");
+  CopySampleGame(scratch.work() / "sample_game");
   fs::remove(scratch.work() / "sample_game" / "jgconfig.hst");
   const Result r =
       scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map", "run.svg", "sample_game"});

@@ -29,10 +29,6 @@ using tamor::testing::RunProgram;
 using tamor::testing::WriteFile;
 using namespace tamor::testing::tamor_messages;
 
-void CopySampleGame(const Scratch& scratch) {
-  fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", scratch.work() / "sample_game");
-}
-
 // A file that cannot be read is reported as tamor reports it: the file as
 // the system found it, what was being done, the system's reason, the number.
 TEST(TamorMessagesPosix, UnreadableFilesExitTwoAndNothingIsCreated) {
@@ -93,7 +89,7 @@ TEST(TamorMessagesPosix, ADirectoryThatCannotBeListedIsNoEmptyQueue) {
   const bool root = geteuid() == 0;
   if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "root, and no setpriv to drop it";
   Scratch scratch;
-  CopySampleGame(scratch);
+  CopySampleGame(scratch.work() / "sample_game");
   ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"sample_game"}).status, 0);
   const fs::path game = scratch.work() / "sample_game";
   fs::rename(game / "mess.ext", game / "Mess.Ext");
@@ -169,7 +165,7 @@ TEST(TamorMessagesPosix, OneFileWithoutTheOther) {
 
 TEST(TamorMessagesPosix, TwoRunsInOneTurnAreFound) {
   Scratch scratch;
-  CopySampleGame(scratch);
+  CopySampleGame(scratch.work() / "sample_game");
   ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"sample_game"}).status, 0);
   EXPECT_EQ(scratch.Run(TAMOR_MESSAGES_BINARY, {"sample_game"}).status, 0);
   ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"sample_game"}).status, 0);
@@ -184,7 +180,7 @@ TEST(TamorMessagesPosix, TwoRunsInOneTurnAreFound) {
 
 TEST(TamorMessagesPosix, PreviewChangesNothingAndShowsWhatTheNextRunAdds) {
   Scratch scratch;
-  CopySampleGame(scratch);
+  CopySampleGame(scratch.work() / "sample_game");
   const auto pristine = Snapshot(scratch.work());
   const Result first = scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "sample_game"});
   EXPECT_EQ(first.out, ExpectedPreview("SAMPLE_GAME\\", SampleGameMessages(), 0));
@@ -211,7 +207,7 @@ TEST(TamorMessagesPosix, PreviewChangesNothingAndShowsWhatTheNextRunAdds) {
 
 TEST(TamorMessagesPosix, PreviewWaitsForARunInProgressAndShowsTheQueueItLeaves) {
   Scratch scratch;
-  CopySampleGame(scratch);
+  CopySampleGame(scratch.work() / "sample_game");
   fs::copy(scratch.work() / "sample_game", scratch.work() / "done", fs::copy_options::recursive);
   ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"done"}).status, 0);
 
@@ -257,7 +253,7 @@ Result RunWithStdout(const std::vector<std::string>& args, const std::string& di
 
 TEST(TamorMessagesPosix, OutputThatCannotBeWrittenEndsWithStatusTwo) {
   Scratch scratch;
-  CopySampleGame(scratch);
+  CopySampleGame(scratch.work() / "sample_game");
   ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"sample_game"}).status, 0);
   const std::string dir = scratch.work().string();
   const std::string prefix = "tamor-messages: cannot write the report to standard output: ";

@@ -99,10 +99,6 @@ FakeDisk Game(const Start& start) {
   return disk;
 }
 
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 TEST(LastRunRemoval, TwoRunsThenTheRemovalGiveTheFilesOfOneRun) {
   for (const Start& start : Starts()) {
     SCOPED_TRACE(start.what);
@@ -137,14 +133,14 @@ TEST(LastRunRemoval, TwoRunsThenTheRemovalGiveTheFilesOfOneRun) {
                        " bytes) go, the file " + mess_after + " bytes long\n"),
         std::string::npos)
         << shown.out;
-    EXPECT_TRUE(EndsWith(shown.out, "would be then:\n\nCheck: consistent\n")) << shown.out;
+    EXPECT_TRUE(shown.out.ends_with("would be then:\n\nCheck: consistent\n")) << shown.out;
 
     const Result removed = Remove(disk, true);
     EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
     EXPECT_EQ(removed.err, "");
     EXPECT_EQ(Files(disk), one_run);
     EXPECT_EQ(disk.OpenCount(), 0U);
-    EXPECT_TRUE(EndsWith(removed.out, " bytes long\n\nCheck: consistent\n")) << removed.out;
+    EXPECT_TRUE(removed.out.ends_with(" bytes long\n\nCheck: consistent\n")) << removed.out;
     ASSERT_EQ(disk.locks.size(), 4U) << "two runs and both commands take the lock";
     EXPECT_EQ(disk.locks.back(), "G\\");
   }
@@ -209,8 +205,8 @@ TEST(LastRunRemoval, RunFailedAtAnyWriteThenRemovalThenRerunGiveOneCleanRun) {
           EXPECT_NE(removed.out.find("Nothing is removed: "), std::string::npos) << removed.out;
         } else {
           EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
-          EXPECT_TRUE(EndsWith(removed.out, "\nCheck: consistent\n") ||
-                      EndsWith(removed.out, "\nCheck: consistent, nothing queued\n"))
+          EXPECT_TRUE(removed.out.ends_with("\nCheck: consistent\n") ||
+                      removed.out.ends_with("\nCheck: consistent, nothing queued\n"))
               << removed.out;
         }
         ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);

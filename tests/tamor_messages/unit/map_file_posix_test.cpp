@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/map_file.h"
-#include "support/process.h"
+#include "support/temp_files.h"
 
 namespace tamor {
 namespace {

@@ -19,10 +19,9 @@
 #include "sightings/sighting_table.h"
 #include "support/fake_disk.h"
 #include "support/host_records.h"
-#include "support/process.h"
 #include "support/run_harness.h"
-#include "support/sample_game.h"
 #include "support/tamor_messages_expected.h"
+#include "support/temp_files.h"
 #include "tamor_messages/preview.h"
 #include "tamor_messages/preview_disk.h"
 #include "tamor_messages/queue_check.h"
@@ -39,11 +38,21 @@ using tamor::testing::Int16Bytes;
 using tamor::testing::MessagePointer;
 using namespace tamor::testing::tamor_messages;
 
-// The sample game in a FakeDisk under "G\", as a POSIX host names its files.
+// Every file's bytes, by name.
 std::map<std::string, std::string> FileBytes(const FakeDisk& disk) {
   std::map<std::string, std::string> bytes;
   for (const auto& [name, file] : disk.files) bytes[name] = file.bytes;
   return bytes;
+}
+
+// A queue of `kCount` texts of one byte each, all for race 1, in place of
+// the game's.
+template <int kCount>
+void QueueOfOneByteTexts(FakeDisk& disk) {
+  std::string index = Int16Bytes(kCount);
+  for (int k = 0; k < kCount; ++k) index += MessagePointer(1, k + 1, 1);
+  disk.files["G\\MESSPNT.EXT"].bytes = index;
+  disk.files["G\\MESS.EXT"].bytes = std::string(kCount, 'x');
 }
 
 void ExpectOnlyReads(const FakeDisk& disk) {
@@ -880,12 +889,7 @@ TEST(TamorMessages, PreviewOfUnusualQueues) {
        0},
       {"Count 4,095: one post, then the index is full",
        0,
-       [](FakeDisk& d) {
-         std::string index = Int16Bytes(4095);
-         for (int k = 0; k < 4095; ++k) index += MessagePointer(1, k + 1, 1);
-         d.files["G\\MESSPNT.EXT"].bytes = index;
-         d.files["G\\MESS.EXT"].bytes = std::string(4095, 'x');
-       },
+       &QueueOfOneByteTexts<4095>,
        {},
        "Messages the run would post: 1, as entries 4096 to 4096\n",
        4096,
@@ -894,12 +898,7 @@ TEST(TamorMessages, PreviewOfUnusualQueues) {
        1},
       {"Count 4,096: no post",
        0,
-       [](FakeDisk& d) {
-         std::string index = Int16Bytes(4096);
-         for (int k = 0; k < 4096; ++k) index += MessagePointer(1, k + 1, 1);
-         d.files["G\\MESSPNT.EXT"].bytes = index;
-         d.files["G\\MESS.EXT"].bytes = std::string(4096, 'x');
-       },
+       &QueueOfOneByteTexts<4096>,
        {},
        "Messages the run would post: none\n",
        std::nullopt,
@@ -966,14 +965,8 @@ TEST(TamorMessages, PreviewMapForEveryRunThatComputesItsSightings) {
       {"a complete run", [](FakeDisk&) {}, false, "", 0},
       {"a map that may not be replaced", [](FakeDisk&) {}, true,
        "cannot write the map MAP: the file exists (give --force to replace it)\n", 0},
-      {"a run that fails in its posts, after its sightings",
-       [](FakeDisk& d) {
-         std::string index = Int16Bytes(4095);
-         for (int k = 0; k < 4095; ++k) index += MessagePointer(1, k + 1, 1);
-         d.files["G\\MESSPNT.EXT"].bytes = index;
-         d.files["G\\MESS.EXT"].bytes = std::string(4095, 'x');
-       },
-       false, "", 1},
+      {"a run that fails in its posts, after its sightings", &QueueOfOneByteTexts<4095>, false, "",
+       1},
       {"a run that fails before its sightings",
        [](FakeDisk& d) { d.faults.push_back(FaultOn(DiskOp::kRead, "UFO.HST", 57)); }, false,
        "no map written to MAP: the run would end before it computes its sightings\n", 1},

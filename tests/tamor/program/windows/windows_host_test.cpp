@@ -14,7 +14,6 @@
 #include "platform/windows_disk.h"
 #include "support/process.h"
 #include "support/run_harness.h"
-#include "support/sample_game.h"
 #include "support/temp_files.h"
 #include "support/windows_games.h"
 

@@ -566,12 +566,6 @@ void PrintRemoval(Output& out, const Queue& before, const Outcome& o) {
   PrintCheck(out, o.after, o.findings);
 }
 
-Json FilesJson(const Queue& queue) {
-  return Json::array(
-      {FileJson(queue.pointer_file.name, queue.pointer_file.present, queue.pointer_file.length),
-       FileJson(queue.text_file.name, queue.text_file.present, queue.text_file.length)});
-}
-
 void WriteRemovalJson(Output& out, const std::string& game_dir, const Queue& before,
                       const Outcome& o) {
   Json removal;
@@ -586,8 +580,7 @@ void WriteRemovalJson(Output& out, const std::string& game_dir, const Queue& bef
     removal["last_entry"] = p.entries.empty() ? Json(nullptr) : Json(p.entries.back().number);
     Json entries = Json::array();
     for (std::size_t k = 0; k < p.entries.size(); ++k) {
-      const QueueEntry& e = p.entries[k];
-      entries.push_back(EntryJson(e.number, e.recipient, e.position, e.length, p.stored[k]));
+      entries.push_back(EntryJson(p.entries[k], p.stored[k]));
     }
     removal["entries"] = std::move(entries);
     removal["count_after"] = p.count_after;
@@ -604,19 +597,13 @@ void WriteRemovalJson(Output& out, const std::string& game_dir, const Queue& bef
     removal["text_file_size_after"] = p.text_length_after;
     removal["failure"] = o.failure ? Json(Latin1ToUtf8(*o.failure)) : Json(nullptr);
   }
-  Json listed = Json::array();
-  for (const Finding& f : o.findings) {
-    Json finding = FindingJson(FindingKindName(f.kind), f.entries, f.message);
-    if (f.not_listed != 0) finding["not_listed"] = f.not_listed;
-    listed.push_back(std::move(finding));
-  }
   Json doc;
   doc["game_dir"] = Latin1ToUtf8(game_dir);
   doc["files"] = FilesJson(before);
   doc["count"] = before.pointer_file.present ? Json(before.index.count) : Json(nullptr);
   doc["removal"] = std::move(removal);
   doc["files_after"] = FilesJson(o.after);
-  doc["check"] = Json{{"consistent", o.findings.empty()}, {"findings", listed}};
+  doc["check"] = CheckJson(o.findings);
   doc["exit_status"] = o.status;
   out.Write(doc.dump(1));
   out.Write("\n");

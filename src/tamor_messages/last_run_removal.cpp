@@ -528,10 +528,7 @@ std::string TextChangeLine(const Queue& before, const Plan& p) {
 }
 
 void PrintRemoval(Output& out, const Queue& before, const Outcome& o) {
-  std::string pointer = FileLine(before.pointer_file);
-  if (before.pointer_file.present) pointer += ", Count " + to_string(before.index.count);
-  Line(out, pointer);
-  Line(out, FileLine(before.text_file));
+  PrintFiles(out, before);
   Line(out, "");
   if (o.refusal) {
     Line(out, "Nothing is removed: " + o.refusal->reason);

@@ -103,24 +103,6 @@ std::optional<std::int16_t> ParseRace(std::string_view text) {
   return static_cast<std::int16_t>(race);
 }
 
-constexpr std::string_view kProgram = "tamor-messages";
-
-// The one form of diagnostic that tamor's fatal ending has too.
-std::string ReadFailureText(const ReadFailure& failure) {
-  return DiagnosticLine(failure.error, kProgram) + "\n";
-}
-
-std::string WriteFailureText(const Output& out) {
-  return "tamor-messages: cannot write the report to standard output: " + out.failure() + "\n";
-}
-
-// The status, unless the report did not reach the output whole.
-int Finished(Output& out, std::ostream& err, int status) {
-  if (out.Finish()) return status;
-  err << WriteFailureText(out);
-  return kUnreadable;
-}
-
 int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
   auto read = ReadQueue(disk, FormGameDir(options.game_dir));
   if (auto* failure = std::get_if<ReadFailure>(&read)) {
@@ -191,6 +173,16 @@ int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::
 }
 
 }  // namespace
+
+std::string ReadFailureText(const ReadFailure& failure) {
+  return DiagnosticLine(failure.error, kProgram) + "\n";
+}
+
+int Finished(Output& out, std::ostream& err, int status) {
+  if (out.Finish()) return status;
+  err << kProgram << ": cannot write the report to standard output: " << out.failure() << '\n';
+  return kUnreadable;
+}
 
 CommandLine ParseOptions(const std::vector<std::string>& args) {
   Options options;

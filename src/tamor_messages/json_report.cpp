@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "messages/message_format.h"
-#include "run/handlers.h"
 #include "sightings/sighting_table.h"
 #include "tamor_messages/byte_text.h"
 #include "tamor_messages/preview.h"
@@ -222,19 +221,10 @@ std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& p,
   w.Member("first_entry", first < entries.size() ? Json(entries[first].number) : Json(nullptr));
   if (race) w.Member("race", *race);
   if (auto failure = WriteEntries(w, "messages", entries, first, texts, race)) return failure;
-  switch (p.run.ending) {
-    case Ending::kComplete:
-      w.Member("ending", "complete");
-      break;
-    case Ending::kMissingConfig:
-      w.Member("ending", "missing configuration");
-      break;
-    case Ending::kFatal:
-      w.Member("ending", "fatal");
-      w.Member("fatal_line",
-               Latin1ToUtf8(FatalLine(p.run.failure ? p.run.failure->number() : 0).view()));
-      w.Member("diagnostic_lines", TextsJson(p.diagnostic_lines));
-      break;
+  w.Member("ending", std::string(EndingName(p.run.ending)));
+  if (p.run.ending == Ending::kFatal) {
+    w.Member("fatal_line", Latin1ToUtf8(FatalLineOf(p.run).view()));
+    w.Member("diagnostic_lines", TextsJson(p.diagnostic_lines));
   }
   w.Member("run_status", p.run_status);
   w.EndObject();

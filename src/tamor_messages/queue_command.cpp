@@ -104,7 +104,8 @@ std::optional<std::int16_t> ParseRace(std::string_view text) {
 }
 
 int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
-  auto read = ReadQueue(disk, FormGameDir(options.game_dir));
+  const Text game_dir = FormGameDir(options.game_dir);
+  auto read = ReadQueue(disk, game_dir);
   if (auto* failure = std::get_if<ReadFailure>(&read)) {
     err << ReadFailureText(*failure);
     return kUnreadable;
@@ -114,8 +115,8 @@ int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
   if (options.json) {
     const std::vector<Finding> findings = CheckQueue(queue);
     const int status = findings.empty() ? kConsistent : kInconsistent;
-    if (auto failure = WriteListingJson(out, FormGameDir(options.game_dir).bytes(), queue, texts,
-                                        options.race, findings, status)) {
+    if (auto failure =
+            WriteListingJson(out, game_dir.bytes(), queue, texts, options.race, findings, status)) {
       out.Finish();
       err << ReadFailureText(*failure);
       return kUnreadable;

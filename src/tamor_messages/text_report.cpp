@@ -6,7 +6,6 @@
 #include <string>
 
 #include "messages/message_format.h"
-#include "run/handlers.h"
 #include "sightings/sighting_table.h"
 #include "tamor_messages/preview.h"
 
@@ -172,15 +171,9 @@ std::string RaceLine(const std::vector<QueueEntry>& entries, std::size_t first, 
 }
 
 std::string EndingText(const RunOutcome& run) {
-  switch (run.ending) {
-    case Ending::kComplete:
-      return "complete";
-    case Ending::kMissingConfig:
-      return "missing configuration";
-    case Ending::kFatal:
-      break;
-  }
-  return "fatal: " + FatalLine(run.failure ? run.failure->number() : 0).bytes();
+  std::string text(EndingName(run.ending));
+  if (run.ending == Ending::kFatal) text += ": " + FatalLineOf(run).bytes();
+  return text;
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ constexpr std::array<CodeText, 256> kCodeTexts = CodeTexts();
 
 // The text of a code from -13 to 242.
 const CodeText& TextOfCode(int code) {
-  return kCodeTexts[static_cast<std::size_t>(code + kEncodingShift)];
+  return kCodeTexts[static_cast<unsigned char>(code + kEncodingShift)];
 }
 
 // A stored line decoded onto the end of `out`, each byte's code as

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "messages/message_format.h"
-#include "run/handlers.h"
 #include "sightings/sighting_table.h"
 #include "tamor_messages/byte_text.h"
 #include "tamor_messages/preview.h"
@@ -95,29 +94,12 @@ class ObjectWriter {
   bool first_element_ = true;
 };
 
-Json FilesJson(const Queue& queue) {
-  return Json::array(
-      {FileJson(queue.pointer_file.name, queue.pointer_file.present, queue.pointer_file.length),
-       FileJson(queue.text_file.name, queue.text_file.present, queue.text_file.length)});
+// {"name", "present", "size"}: a file of the queue.
+Json FileJson(const QueueFileInfo& file) {
+  return Json{{"name", Latin1ToUtf8(file.name)}, {"present", file.present}, {"size", file.length}};
 }
 
-// The entries from index `first`, or those of them for `race`.
-std::optional<ReadFailure> WriteEntries(ObjectWriter& w, std::string_view key,
-                                        const std::vector<QueueEntry>& entries, std::size_t first,
-                                        MessageTexts& texts, std::optional<std::int16_t> race) {
-  w.BeginArray(key);
-  auto failure = ForEachEntryText(
-      texts, entries, first, race, [&](const QueueEntry& e, std::string_view stored) {
-        w.Element(EntryJson(e.number, e.recipient, e.position, e.length, stored));
-        return true;
-      });
-  if (failure) return failure;
-  w.EndArray();
-  return texts.Finish();
-}
-
-}  // namespace
-
+// The name of a finding's kind in the document.
 std::string_view FindingKindName(FindingKind kind) {
   switch (kind) {
     case FindingKind::kTextFileMissing:
@@ -152,28 +134,51 @@ std::string_view FindingKindName(FindingKind kind) {
   return "unknown";
 }
 
-Json FileJson(std::string_view name, bool present, std::uint64_t size) {
-  return Json{{"name", Latin1ToUtf8(name)}, {"present", present}, {"size", size}};
+// The entries from index `first`, or those of them for `race`.
+std::optional<ReadFailure> WriteEntries(ObjectWriter& w, std::string_view key,
+                                        const std::vector<QueueEntry>& entries, std::size_t first,
+                                        MessageTexts& texts, std::optional<std::int16_t> race) {
+  w.BeginArray(key);
+  auto failure = ForEachEntryText(texts, entries, first, race,
+                                  [&](const QueueEntry& e, std::string_view stored) {
+                                    w.Element(EntryJson(e, stored));
+                                    return true;
+                                  });
+  if (failure) return failure;
+  w.EndArray();
+  return texts.Finish();
 }
 
-Json EntryJson(int number, std::int16_t race, std::int32_t position, std::int16_t length,
-               std::string_view stored) {
-  return Json{{"number", number},
-              {"race", race},
-              {"position", position},
-              {"length", length},
+}  // namespace
+
+Json FilesJson(const Queue& queue) {
+  return Json::array({FileJson(queue.pointer_file), FileJson(queue.text_file)});
+}
+
+Json EntryJson(const QueueEntry& entry, std::string_view stored) {
+  return Json{{"number", entry.number},
+              {"race", entry.recipient},
+              {"position", entry.position},
+              {"length", entry.length},
               {"lines", LinesJson(stored)}};
+}
+
+Json CheckJson(const std::vector<Finding>& findings) {
+  Json listed = Json::array();
+  for (const Finding& f : findings) {
+    Json finding = Json{{"kind", std::string(FindingKindName(f.kind))},
+                        {"entries", f.entries},
+                        {"message", Latin1ToUtf8(f.message)}};
+    if (f.not_listed != 0) finding["not_listed"] = f.not_listed;
+    listed.push_back(std::move(finding));
+  }
+  return Json{{"consistent", findings.empty()}, {"findings", std::move(listed)}};
 }
 
 Json TextsJson(const std::vector<std::string>& texts) {
   Json array = Json::array();
   for (const std::string& t : texts) array.push_back(Latin1ToUtf8(t));
   return array;
-}
-
-Json FindingJson(std::string_view kind, const std::vector<int>& entries, std::string_view message) {
-  return Json{
-      {"kind", Latin1ToUtf8(kind)}, {"entries", entries}, {"message", Latin1ToUtf8(message)}};
 }
 
 std::optional<ReadFailure> WriteListingJson(Output& out, std::string_view game_dir,
@@ -188,13 +193,7 @@ std::optional<ReadFailure> WriteListingJson(Output& out, std::string_view game_d
   if (auto failure = WriteEntries(w, "entries", queue.index.entries, 0, texts, race)) {
     return failure;
   }
-  Json listed = Json::array();
-  for (const Finding& f : findings) {
-    Json finding = FindingJson(FindingKindName(f.kind), f.entries, f.message);
-    if (f.not_listed != 0) finding["not_listed"] = f.not_listed;
-    listed.push_back(std::move(finding));
-  }
-  w.Member("check", Json{{"consistent", findings.empty()}, {"findings", listed}});
+  w.Member("check", CheckJson(findings));
   w.Member("exit_status", status);
   w.End();
   return std::nullopt;
@@ -222,19 +221,10 @@ std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& p,
   w.Member("first_entry", first < entries.size() ? Json(entries[first].number) : Json(nullptr));
   if (race) w.Member("race", *race);
   if (auto failure = WriteEntries(w, "messages", entries, first, texts, race)) return failure;
-  switch (p.run.ending) {
-    case Ending::kComplete:
-      w.Member("ending", "complete");
-      break;
-    case Ending::kMissingConfig:
-      w.Member("ending", "missing configuration");
-      break;
-    case Ending::kFatal:
-      w.Member("ending", "fatal");
-      w.Member("fatal_line",
-               Latin1ToUtf8(FatalLine(p.run.failure ? p.run.failure->number() : 0).view()));
-      w.Member("diagnostic_lines", TextsJson(p.diagnostic_lines));
-      break;
+  w.Member("ending", std::string(EndingName(p.run.ending)));
+  if (p.run.ending == Ending::kFatal) {
+    w.Member("fatal_line", Latin1ToUtf8(FatalLineOf(p.run).view()));
+    w.Member("diagnostic_lines", TextsJson(p.diagnostic_lines));
   }
   w.Member("run_status", p.run_status);
   w.EndObject();

@@ -20,35 +20,31 @@ namespace tamor::tamor_messages {
 // text listing.
 using Json = nlohmann::ordered_json;
 
-// {"name", "present", "size"}: a file of the queue.
-Json FileJson(std::string_view name, bool present, std::uint64_t size);
+// [{"name", "present", "size"}, ...]: MESSPNT.EXT, then MESS.EXT.
+Json FilesJson(const Queue& queue);
 
 // {"number", "race", "position", "length", "lines"}: one entry and its text
 // (`stored`, the bytes of MESS.EXT it names) decoded as the text report
 // decodes it (ForEachDecodedLine): a code from 0 up as the Latin-1
 // character of that code, a negative one, which no text encodes, as "<-13>"
 // as the text report shows it. An entry without text has no lines.
-Json EntryJson(int number, std::int16_t race, std::int32_t position, std::int16_t length,
-               std::string_view stored);
+Json EntryJson(const QueueEntry& entry, std::string_view stored);
 
-// {"kind", "entries", "message"}: a finding of the check, the entries it
-// concerns by number, and its line of the text listing.
-Json FindingJson(std::string_view kind, const std::vector<int>& entries, std::string_view message);
+// {"consistent", "findings"}: each finding as {"kind", "entries", "message"}
+// (its kind by name, "count-mismatch", "overlap"..., the entries it concerns
+// by number, and its line of the text listing), and "not_listed" beside the
+// line that counts the findings of its kind not listed.
+Json CheckJson(const std::vector<Finding>& findings);
 
 // Texts as JSON strings, one each.
 Json TextsJson(const std::vector<std::string>& texts);
-
-// The name of a finding's kind in the document: "count-mismatch", "overlap"...
-std::string_view FindingKindName(FindingKind kind);
 
 // The documents of --json. Each is written as it is made, one entry at a
 // time, so that memory does not grow with the queue: an object of one
 // member per line, the entries one per line. Members: "game_dir", "files",
 // "count", "race" (when given), "entries" (those for the race, when given),
-// then "check": {"consistent", "findings"} (the line that counts the
-// findings of its kind not listed has "not_listed", their number, beside
-// its "kind"), and last "exit_status", the
-// status the program ends with. A failure to read a text ends the document
+// then "check" (CheckJson), and last "exit_status", the status the program
+// ends with. A failure to read a text ends the document
 // unfinished and is given back.
 std::optional<ReadFailure> WriteListingJson(Output& out, std::string_view game_dir,
                                             const Queue& queue, MessageTexts& texts,

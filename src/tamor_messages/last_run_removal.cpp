@@ -33,12 +33,6 @@ constexpr std::size_t kMostRunPosts = kRaces + static_cast<std::size_t>(kGateIds
 
 constexpr std::string_view kAnnouncementHead = "<<< Jump Gate Visibility >>>";
 
-constexpr std::string_view kProgram = "tamor-messages";
-
-std::string ReadFailureLine(const ReadFailure& failure) {
-  return DiagnosticLine(failure.error, kProgram) + "\n";
-}
-
 // The diagnostic line without the program's name: what failed, and why.
 std::string WhatFailed(const RunError& e) {
   return DiagnosticLine(e, kProgram).substr(kProgram.size() + 2);
@@ -121,7 +115,6 @@ Post Recognise(std::string_view stored, int race) {
 
 // What the removal takes away.
 struct Plan {
-  std::size_t first = 0;            // index of the block's first entry
   std::vector<QueueEntry> entries;  // the block
   std::vector<std::string> stored;  // their texts
   std::int16_t count_after = 0;
@@ -256,7 +249,6 @@ std::variant<std::vector<QueueEntry>, ReadFailure> EntriesBeyondCount(Disk& disk
 // bytes beyond Count.
 Plan TracesOnly(const Queue& queue, std::uint64_t referenced_end) {
   Plan plan;
-  plan.first = queue.index.entries.size();
   plan.count_after = queue.index.count;
   plan.pointer_length_after = EntryOffset(std::max<std::int16_t>(0, plan.count_after));
   plan.cut_text = true;
@@ -265,14 +257,15 @@ Plan TracesOnly(const Queue& queue, std::uint64_t referenced_end) {
   return plan;
 }
 
-// The last run's block and what goes with it, or why nothing is removed.
-Planned PlanRemoval(Disk& disk, const Queue& queue) {
+// The last run's block and what goes with it, or why nothing is removed;
+// `findings` are the queue's check.
+Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& findings) {
   const QueueIndex& index = queue.index;
   // One spelling of each file, or the host may read another one.
   for (const QueueFileInfo* file : {&queue.pointer_file, &queue.text_file}) {
-    const std::size_t spellings = disk.Spellings(file->name).size();
-    if (spellings > 1) {
-      return Refusal{NameText(file->name) + " is in the game directory in " + to_string(spellings) +
+    if (!file->spellings.empty()) {
+      return Refusal{NameText(file->name) + " is in the game directory in " +
+                         to_string(file->spellings.size()) +
                          " spellings: the host reads one of them",
                      {}};
     }
@@ -296,11 +289,11 @@ Planned PlanRemoval(Disk& disk, const Queue& queue) {
   if (!queue.pointer_file.present || index.file_length < kCountSize) {
     if (referenced_end == 0 && post_cut_short) return TracesOnly(queue, 0);
     return Refusal{"the queue has findings that are not the traces of a run",
-                   {CheckQueue(queue).front().message}};
+                   {findings.front().message}};
   }
   Refusal untraced{"the queue has findings that are not the traces of a run", {}};
   bool beyond_count = false;
-  for (const Finding& f : CheckQueue(queue)) {
+  for (const Finding& f : findings) {
     if (f.kind == FindingKind::kQueuedTwice || f.kind == FindingKind::kUnreferenced) continue;
     if (BytesBeyondCount(f, index)) {
       beyond_count = true;
@@ -389,7 +382,6 @@ Planned PlanRemoval(Disk& disk, const Queue& queue) {
   }
 
   Plan plan;
-  plan.first = *start;
   plan.entries.assign(entries.begin() + static_cast<std::ptrdiff_t>(*start), entries.end());
   plan.stored = std::move(stored);
   plan.count_after = static_cast<std::int16_t>(*start);
@@ -528,10 +520,7 @@ std::string TextChangeLine(const Queue& before, const Plan& p) {
 }
 
 void PrintRemoval(Output& out, const Queue& before, const Outcome& o) {
-  std::string pointer = FileLine(before.pointer_file);
-  if (before.pointer_file.present) pointer += ", Count " + to_string(before.index.count);
-  Line(out, pointer);
-  Line(out, FileLine(before.text_file));
+  PrintFiles(out, before);
   Line(out, "");
   if (o.refusal) {
     Line(out, "Nothing is removed: " + o.refusal->reason);
@@ -566,12 +555,6 @@ void PrintRemoval(Output& out, const Queue& before, const Outcome& o) {
   PrintCheck(out, o.after, o.findings);
 }
 
-Json FilesJson(const Queue& queue) {
-  return Json::array(
-      {FileJson(queue.pointer_file.name, queue.pointer_file.present, queue.pointer_file.length),
-       FileJson(queue.text_file.name, queue.text_file.present, queue.text_file.length)});
-}
-
 void WriteRemovalJson(Output& out, const std::string& game_dir, const Queue& before,
                       const Outcome& o) {
   Json removal;
@@ -586,8 +569,7 @@ void WriteRemovalJson(Output& out, const std::string& game_dir, const Queue& bef
     removal["last_entry"] = p.entries.empty() ? Json(nullptr) : Json(p.entries.back().number);
     Json entries = Json::array();
     for (std::size_t k = 0; k < p.entries.size(); ++k) {
-      const QueueEntry& e = p.entries[k];
-      entries.push_back(EntryJson(e.number, e.recipient, e.position, e.length, p.stored[k]));
+      entries.push_back(EntryJson(p.entries[k], p.stored[k]));
     }
     removal["entries"] = std::move(entries);
     removal["count_after"] = p.count_after;
@@ -604,19 +586,13 @@ void WriteRemovalJson(Output& out, const std::string& game_dir, const Queue& bef
     removal["text_file_size_after"] = p.text_length_after;
     removal["failure"] = o.failure ? Json(Latin1ToUtf8(*o.failure)) : Json(nullptr);
   }
-  Json listed = Json::array();
-  for (const Finding& f : o.findings) {
-    Json finding = FindingJson(FindingKindName(f.kind), f.entries, f.message);
-    if (f.not_listed != 0) finding["not_listed"] = f.not_listed;
-    listed.push_back(std::move(finding));
-  }
   Json doc;
   doc["game_dir"] = Latin1ToUtf8(game_dir);
   doc["files"] = FilesJson(before);
   doc["count"] = before.pointer_file.present ? Json(before.index.count) : Json(nullptr);
   doc["removal"] = std::move(removal);
   doc["files_after"] = FilesJson(o.after);
-  doc["check"] = Json{{"consistent", o.findings.empty()}, {"findings", listed}};
+  doc["check"] = CheckJson(o.findings);
   doc["exit_status"] = o.status;
   out.Write(doc.dump(1));
   out.Write("\n");
@@ -635,15 +611,17 @@ int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream&
   }
   auto read = ReadQueue(disk, game_dir);
   if (auto* failure = std::get_if<ReadFailure>(&read)) {
-    err << ReadFailureLine(*failure);
+    err << ReadFailureText(*failure);
     return kUnreadable;
   }
   const Queue before = std::move(std::get<Queue>(read));
 
+  const std::vector<Finding> findings_before = CheckQueue(before);
+
   Outcome o;
-  Planned planned = PlanRemoval(disk, before);
+  Planned planned = PlanRemoval(disk, before, findings_before);
   if (auto* failure = std::get_if<ReadFailure>(&planned)) {
-    err << ReadFailureLine(*failure);
+    err << ReadFailureText(*failure);
     return kUnreadable;
   }
   if (auto* refusal = std::get_if<Refusal>(&planned)) o.refusal = std::move(*refusal);
@@ -676,14 +654,15 @@ int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream&
   if (o.plan) {
     auto again = ReadQueue(target, game_dir);
     if (auto* failure = std::get_if<ReadFailure>(&again)) {
-      err << ReadFailureLine(*failure);
+      err << ReadFailureText(*failure);
       return kUnreadable;
     }
     o.after = std::move(std::get<Queue>(again));
+    o.findings = CheckQueue(o.after);
   } else {
     o.after = before;
+    o.findings = findings_before;
   }
-  o.findings = CheckQueue(o.after);
   if (o.failure) {
     o.status = kUnreadable;
   } else if (o.refusal) {
@@ -697,11 +676,7 @@ int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream&
     PrintRemoval(out, before, o);
   }
   if (o.failure) err << "tamor-messages: the removal stopped: " << *o.failure << '\n';
-  if (!out.Finish()) {
-    err << "tamor-messages: cannot write the report to standard output: " << out.failure() << '\n';
-    return kUnreadable;
-  }
-  return o.status;
+  return Finished(out, err, o.status);
 }
 
 }  // namespace tamor::tamor_messages

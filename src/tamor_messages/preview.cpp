@@ -7,6 +7,7 @@
 #include "platform/screen.h"
 #include "run/driver.h"
 #include "run/game_dir.h"
+#include "run/handlers.h"
 #include "run/run_error.h"
 
 namespace tamor::tamor_messages {
@@ -33,6 +34,22 @@ std::size_t FirstNewEntry(const Queue& before) {
 }
 
 }  // namespace
+
+std::string_view EndingName(Ending ending) {
+  switch (ending) {
+    case Ending::kComplete:
+      return "complete";
+    case Ending::kMissingConfig:
+      return "missing configuration";
+    case Ending::kFatal:
+      break;
+  }
+  return "fatal";
+}
+
+Text FatalLineOf(const RunOutcome& run) {
+  return FatalLine(run.failure ? run.failure->number() : 0);
+}
 
 std::variant<PreviewResult, ReadFailure> RunPreview(PreviewDisk& view, Disk& underneath,
                                                     Clock& clock, std::string_view command_line) {

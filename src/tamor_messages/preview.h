@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -25,6 +26,12 @@ struct PreviewResult {
   Queue queue_after;
   std::size_t first_new_entry = 0;
 };
+
+// How the run would end, as the reports name it: "complete", "missing
+// configuration" or "fatal".
+std::string_view EndingName(Ending ending);
+// The line a fatal ending shows, for the run's error.
+Text FatalLineOf(const RunOutcome& run);
 
 // Runs tamor with `command_line` on `view`. A failure to read the queue
 // before or after the run is given as a ReadFailure, but where the queue

@@ -103,26 +103,9 @@ std::optional<std::int16_t> ParseRace(std::string_view text) {
   return static_cast<std::int16_t>(race);
 }
 
-constexpr std::string_view kProgram = "tamor-messages";
-
-// The one form of diagnostic that tamor's fatal ending has too.
-std::string ReadFailureText(const ReadFailure& failure) {
-  return DiagnosticLine(failure.error, kProgram) + "\n";
-}
-
-std::string WriteFailureText(const Output& out) {
-  return "tamor-messages: cannot write the report to standard output: " + out.failure() + "\n";
-}
-
-// The status, unless the report did not reach the output whole.
-int Finished(Output& out, std::ostream& err, int status) {
-  if (out.Finish()) return status;
-  err << WriteFailureText(out);
-  return kUnreadable;
-}
-
 int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
-  auto read = ReadQueue(disk, FormGameDir(options.game_dir));
+  const Text game_dir = FormGameDir(options.game_dir);
+  auto read = ReadQueue(disk, game_dir);
   if (auto* failure = std::get_if<ReadFailure>(&read)) {
     err << ReadFailureText(*failure);
     return kUnreadable;
@@ -132,8 +115,8 @@ int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
   if (options.json) {
     const std::vector<Finding> findings = CheckQueue(queue);
     const int status = findings.empty() ? kConsistent : kInconsistent;
-    if (auto failure = WriteListingJson(out, FormGameDir(options.game_dir).bytes(), queue, texts,
-                                        options.race, findings, status)) {
+    if (auto failure =
+            WriteListingJson(out, game_dir.bytes(), queue, texts, options.race, findings, status)) {
       out.Finish();
       err << ReadFailureText(*failure);
       return kUnreadable;
@@ -191,6 +174,16 @@ int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::
 }
 
 }  // namespace
+
+std::string ReadFailureText(const ReadFailure& failure) {
+  return DiagnosticLine(failure.error, kProgram) + "\n";
+}
+
+int Finished(Output& out, std::ostream& err, int status) {
+  if (out.Finish()) return status;
+  err << kProgram << ": cannot write the report to standard output: " << out.failure() << '\n';
+  return kUnreadable;
+}
 
 CommandLine ParseOptions(const std::vector<std::string>& args) {
   Options options;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace tamor::tamor_messages {
 inline constexpr int kConsistent = 0;
 inline constexpr int kInconsistent = 1;
 inline constexpr int kUnreadable = 2;  // also a command line that makes no sense
+
+// The name every diagnostic of the program begins with.
+inline constexpr std::string_view kProgram = "tamor-messages";
 
 // What the program says when the system gives it no more memory.
 inline constexpr const char* kOutOfMemory = "tamor-messages: out of memory\n";
@@ -34,6 +38,16 @@ struct Options {
   bool force = false;                   // the map may replace an existing file
   bool apply = false;                   // --remove-last-run removes, not only shows
 };
+
+struct ReadFailure;
+
+// A failure to read, as every command tells it on standard error: the one
+// form of diagnostic that tamor's fatal ending has too.
+std::string ReadFailureText(const ReadFailure& failure);
+
+// The report finished: `status`, unless it did not reach the output whole
+// (told on `err`, and then kUnreadable).
+int Finished(Output& out, std::ostream& err, int status);
 
 // The options, or what is wrong with the command line.
 using CommandLine = std::variant<Options, std::string>;

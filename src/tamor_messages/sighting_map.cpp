@@ -126,6 +126,17 @@ std::string GateShape(double x, double y, double size, bool ancient) {
   return points;
 }
 
+// A gate's mark: its shape filled with `fill`, outlined in black.
+std::string GateMark(double x, double y, double size, bool ancient, std::string_view fill,
+                     double stroke) {
+  return SvgElement("polygon")
+      .Attr("points", GateShape(x, y, size, ancient))
+      .Attr("fill", fill)
+      .Attr("stroke", "#000000")
+      .Attr("stroke-width", Num(stroke))
+      .Empty();
+}
+
 struct Sighting {
   int gate_id;
   int race;
@@ -153,8 +164,7 @@ std::string TitleOf(std::string_view text) { return SvgElement("title").With(Xml
 // The sizes of marks and texts, all in one unit that follows the extent of
 // what stands on the map.
 struct MapScale {
-  double u = 1;
-  double label_font = 2, ship_font = 1.5, stroke = 0.25;
+  double u, label_font, ship_font, stroke;
   explicit MapScale(double unit)
       : u(unit), label_font(2 * unit), ship_font(1.5 * unit), stroke(0.25 * unit) {}
 };
@@ -286,12 +296,7 @@ std::string GateLayer(const RunTables& run, const MapScale& m, Extent& content) 
     const std::string title =
         "gate " + id + (ancient ? ", the ancient gate" : ", owner " + std::to_string(gate.owner)) +
         ", at " + Position(gate.x, gate.y);
-    const std::string shape = SvgElement("polygon")
-                                  .Attr("points", GateShape(x, y, size, ancient))
-                                  .Attr("fill", GateColour(g, gate))
-                                  .Attr("stroke", "#000000")
-                                  .Attr("stroke-width", Num(m.stroke))
-                                  .Empty();
+    const std::string shape = GateMark(x, y, size, ancient, GateColour(g, gate), m.stroke);
     const std::string text = SvgElement("text")
                                  .Attr("x", Num(label_x))
                                  .Attr("y", Num(label_y))
@@ -388,20 +393,10 @@ std::string Legend(const RunTables& run, const MapGeometry& geometry, const MapS
     legend_text("owner beyond race 11: sights nothing");
   }
   legend_y += row / 2;
-  legend += SvgElement("polygon")
-                .Attr("points", GateShape(legend_x + u, legend_y, u, false))
-                .Attr("fill", "#ffffff")
-                .Attr("stroke", "#000000")
-                .Attr("stroke-width", Num(m.stroke))
-                .Empty();
+  legend += GateMark(legend_x + u, legend_y, u, false, "#ffffff", m.stroke);
   legend_text("gate, in its owner's colour");
   if (geometry.any_ancient) {
-    legend += SvgElement("polygon")
-                  .Attr("points", GateShape(legend_x + u, legend_y, 0.8 * u, true))
-                  .Attr("fill", kAncientColour)
-                  .Attr("stroke", "#000000")
-                  .Attr("stroke-width", Num(m.stroke))
-                  .Empty();
+    legend += GateMark(legend_x + u, legend_y, 0.8 * u, true, kAncientColour, m.stroke);
     legend_text("the ancient gate");
   }
   legend += square("#000000").Empty();
@@ -511,14 +506,15 @@ std::string SightingMapSvg(std::string_view game_dir, const RunTables& run) {
   // The title above the map, the legend to its right.
   const double margin = 4 * m.u;
   // The game directory's bytes go into the document as character references.
-  const std::string title = "TAMOR sightings: " + XmlEscaped(game_dir);
+  constexpr std::string_view kTitleHead = "TAMOR sightings: ";
+  const std::string title = std::string(kTitleHead) + XmlEscaped(game_dir);
   const std::string counts = "range " + std::to_string(run.sight_range) + " LY; " +
                              std::to_string(run.gates_found) + " gates, " +
                              std::to_string(run.ships_found) + " ships evaluated; " +
                              std::to_string(sightings.size()) + " sightings by ship";
   Extent page = content;
   const std::string heading =
-      HeadingLayer(title, game_dir.size() + 17, counts, m, content, margin, page);
+      HeadingLayer(title, kTitleHead.size() + game_dir.size(), counts, m, content, margin, page);
   const std::string legend = Legend(run, geometry, m, content, margin, page);
 
   std::string svg = FrameStart(page, margin, title, counts);

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <string>
 
 #include "messages/message_format.h"
-#include "run/handlers.h"
 #include "sightings/sighting_table.h"
 #include "tamor_messages/preview.h"
 
@@ -17,22 +15,9 @@ namespace {
 
 constexpr std::string_view kTextIndent = "    ";
 
-// A code as the report shows it: a printable ASCII character as itself, any
-// other code as its decimal value in angle brackets ("<9>", "<200>", "<-13>").
-void AppendCode(std::string& out, int code) {
-  if (code >= 32 && code <= 126) {
-    out += static_cast<char>(code);
-    return;
-  }
-  char digits[8];
-  const auto end = std::to_chars(digits, digits + sizeof digits, code).ptr;
-  out += '<';
-  out.append(digits, end);
-  out += '>';
-}
-
-// What AppendCode writes for each stored byte, made once: at most 5
-// characters ("<-13>", "<242>").
+// A code as the report shows it, for each stored byte, made once: a
+// printable ASCII character as itself, any other code as its decimal value
+// in angle brackets ("<9>", "<200>", "<-13>"), at most 5 characters.
 struct CodeText {
   std::array<char, 5> chars{};
   unsigned char size = 0;
@@ -59,8 +44,13 @@ constexpr std::array<CodeText, 256> CodeTexts() {
 }
 constexpr std::array<CodeText, 256> kCodeTexts = CodeTexts();
 
-// A stored line decoded onto the end of `out`, each byte as AppendCode shows
-// its code, straight into the buffer.
+// The text of a code from -13 to 242.
+const CodeText& TextOfCode(int code) {
+  return kCodeTexts[static_cast<unsigned char>(code + kEncodingShift)];
+}
+
+// A stored line decoded onto the end of `out`, each byte's code as
+// kCodeTexts shows it, straight into the buffer.
 void AppendDecodedLine(std::string& out, std::string_view stored_line) {
   const std::size_t start = out.size();
   const auto* stored = reinterpret_cast<const unsigned char*>(stored_line.data());
@@ -98,7 +88,8 @@ std::string NameText(std::string_view name) {
   for (const char c : name) {
     const auto code = static_cast<unsigned char>(c);
     if (code < 32 || code == 127) {
-      AppendCode(text, code);
+      const CodeText& t = TextOfCode(code);
+      text.append(t.chars.data(), t.size);
     } else {
       text += c;
     }
@@ -119,11 +110,19 @@ void IndentedLine(Output& out, std::string_view line) {
   Line(out, line);
 }
 
-}  // namespace
-
+// "G\MESS.EXT: 5516 bytes", or "...: missing".
 std::string FileLine(const QueueFileInfo& file) {
   return NameText(file.name) + ": " +
          (file.present ? BytesText(file.length) : std::string("missing"));
+}
+
+}  // namespace
+
+void PrintFiles(Output& out, const Queue& queue) {
+  std::string pointer = FileLine(queue.pointer_file);
+  if (queue.pointer_file.present) pointer += ", Count " + std::to_string(queue.index.count);
+  Line(out, pointer);
+  Line(out, FileLine(queue.text_file));
 }
 
 void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored, std::string& buffer) {
@@ -172,25 +171,16 @@ std::string RaceLine(const std::vector<QueueEntry>& entries, std::size_t first, 
 }
 
 std::string EndingText(const RunOutcome& run) {
-  switch (run.ending) {
-    case Ending::kComplete:
-      return "complete";
-    case Ending::kMissingConfig:
-      return "missing configuration";
-    case Ending::kFatal:
-      break;
-  }
-  return "fatal: " + FatalLine(run.failure ? run.failure->number() : 0).bytes();
+  std::string text(EndingName(run.ending));
+  if (run.ending == Ending::kFatal) text += ": " + FatalLineOf(run).bytes();
+  return text;
 }
 
 }  // namespace
 
 std::optional<ReadFailure> PrintListing(Output& out, const Queue& queue, MessageTexts& texts,
                                         std::optional<std::int16_t> race) {
-  std::string pointer = FileLine(queue.pointer_file);
-  if (queue.pointer_file.present) pointer += ", Count " + std::to_string(queue.index.count);
-  Line(out, pointer);
-  Line(out, FileLine(queue.text_file));
+  PrintFiles(out, queue);
   if (race) Line(out, RaceLine(queue.index.entries, 0, *race));
   return PrintEntries(out, queue.index.entries, 0, texts, race);
 }

@@ -22,8 +22,9 @@ struct PreviewResult;
 // shown as codes, so that none reaches the terminal; other bytes as they are.
 std::string NameText(std::string_view name);
 
-// "G\MESS.EXT: 5516 bytes", or "...: missing".
-std::string FileLine(const QueueFileInfo& file);
+// The two files, a line each: "G\MESSPNT.EXT: 2 bytes, Count 0" (or
+// "...: missing"), then "G\MESS.EXT: 5516 bytes".
+void PrintFiles(Output& out, const Queue& queue);
 
 // One entry: its line, then its decoded text indented beneath it, made in
 // `buffer` and written at once.

@@ -25,17 +25,22 @@ MessageFiles MessageFilesIn(const Text& game_dir) {
   return {game_dir + "MESS.EXT", game_dir + "MESSPNT.EXT"};
 }
 
+std::string SpellingNames(const std::vector<std::string>& spellings) {
+  std::string names;
+  for (const std::string& path : spellings) {
+    if (!names.empty()) names += ", ";
+    names += path.substr(path.find_last_of("/\\") + 1);
+  }
+  return names;
+}
+
 void RequireOneSpellingEach(Disk& disk, const MessageFiles& files) {
   for (const Text* name : {&files.mess_path, &files.messpnt_path}) {
     const std::vector<std::string> spellings = disk.Spellings(name->bytes());
     if (spellings.size() < 2) continue;
-    std::string names;
-    for (const std::string& path : spellings) {
-      if (!names.empty()) names += ", ";
-      names += path.substr(path.find_last_of("/\\") + 1);
-    }
     throw RunError(err::kPathFileAccess,
-                   ErrorContext{spellings.front(), 0, "post", "more than one spelling: " + names});
+                   ErrorContext{spellings.front(), 0, "post",
+                                "more than one spelling: " + SpellingNames(spellings)});
   }
 }
 

@@ -2,7 +2,9 @@
 // (their layout and encoding: message_format.h).
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/disk.h"
 #include "run/text.h"
@@ -21,6 +23,8 @@ MessageFiles MessageFilesIn(const Text& game_dir);
 // one of them and a post could pair a text file with another's index, so
 // the run posts nothing: run error 75, naming the spellings.
 void RequireOneSpellingEach(Disk& disk, const MessageFiles& files);
+// The spellings' own names (no directory), joined by ", ": "MESS.EXT, mess.ext".
+std::string SpellingNames(const std::vector<std::string>& spellings);
 
 // Appends one encoded text for one race to both files.
 void PostMessage(Disk& disk, const MessageFiles& files, int race, const Text& encoded);

@@ -49,6 +49,12 @@ std::string_view ErrorMeaning(int number) {
 }  // namespace
 
 std::string DiagnosticLine(const RunError& error, std::string_view program) {
+  std::string line(program);
+  line += ": ";
+  return line + WhatFailed(error);
+}
+
+std::string WhatFailed(const RunError& error) {
   const ErrorContext& c = error.context();
   std::string where = c.file;
   if (c.record != 0) where += (where.empty() ? "record " : " record ") + std::to_string(c.record);
@@ -57,8 +63,7 @@ std::string DiagnosticLine(const RunError& error, std::string_view program) {
     if (!part.empty()) parts.push_back(part);
   }
   if (c.operation.empty() && c.reason.empty()) parts.emplace_back(ErrorMeaning(error.number()));
-  std::string line(program);
-  line += ": ";
+  std::string line;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i != 0) line += ": ";
     line += parts[i];

@@ -15,5 +15,7 @@ namespace tamor {
 // A run error that tells nothing of itself is named by its meaning. Both
 // programs, tamor and tamor-messages, report a failure in this one form.
 std::string DiagnosticLine(const RunError& error, std::string_view program = "tamor");
+// The same without the program's name: what failed, for a line of a report.
+std::string WhatFailed(const RunError& error);
 
 }  // namespace tamor

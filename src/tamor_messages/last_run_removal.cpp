@@ -33,11 +33,6 @@ constexpr std::size_t kMostRunPosts = kRaces + static_cast<std::size_t>(kGateIds
 
 constexpr std::string_view kAnnouncementHead = "<<< Jump Gate Visibility >>>";
 
-// The diagnostic line without the program's name: what failed, and why.
-std::string WhatFailed(const RunError& e) {
-  return DiagnosticLine(e, kProgram).substr(kProgram.size() + 2);
-}
-
 enum class PostKind { kOther, kAnnouncement, kGateReport };
 
 struct Post {

@@ -6,6 +6,8 @@
 #include <tuple>
 #include <utility>
 
+#include "messages/message_files.h"
+
 namespace tamor::tamor_messages {
 
 namespace {
@@ -265,14 +267,11 @@ std::vector<Finding> CheckQueue(const Queue& queue) {
   Findings findings;
   for (const QueueFileInfo* file : {&queue.text_file, &queue.pointer_file}) {
     if (file->spellings.empty()) continue;
-    std::string names;
-    for (const std::string& path : file->spellings) {
-      names += (names.empty() ? "" : ", ") + path.substr(path.find_last_of("/\\") + 1);
-    }
     findings.Add(FindingKind::kSecondSpelling, {},
                  (file == &queue.text_file ? "MESS.EXT" : "MESSPNT.EXT") +
                      std::string(" is there in ") + to_string(file->spellings.size()) +
-                     " spellings: " + names + "; tamor posts nothing (error 75)");
+                     " spellings: " + SpellingNames(file->spellings) +
+                     "; tamor posts nothing (error 75)");
   }
   if (queue.NothingQueued()) return findings.Take();
   const QueueIndex& index = queue.index;

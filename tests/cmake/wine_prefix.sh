@@ -17,6 +17,9 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 echo "Wine prefix: ${WINEPREFIX:-$HOME/.wine}"
 case $action in
   start)
+    # A server left running by a suite that ended before its stop would
+    # keep the wait below from ever ending.
+    "$wineserver" -k </dev/null >/dev/null 2>&1 || true
     "$wine" wineboot -i </dev/null >/dev/null 2>&1
     "$wineserver" -w
     "$wineserver" -p </dev/null >/dev/null 2>&1

@@ -5,7 +5,9 @@
 # can be had.
 # Usage: japanese_code_page.sh WINE TEST_EXE LOCALE_DIR
 set -uo pipefail
-wine=$1 tests=$2 locales=$3
+wine=$1 tests=$2
+# Absolute: Wine's processes run in the test's own directories.
+locales=$(realpath -m "$3")
 locale=ja_JP.UTF-8
 if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8'; then
   if [ ! -d "$locales/$locale" ]; then

@@ -62,50 +62,6 @@ void Drain(HANDLE pipe, std::string* sink) {
   CloseHandle(pipe);
 }
 
-// Starts the child with its standard output and error on pipes of their
-// own and NUL as its input; gives the read ends, or false and the error.
-bool StartChild(const std::filesystem::path& exe, std::wstring command,
-                const std::wstring& directory, const ProcessOptions& options,
-                PROCESS_INFORMATION* child, HANDLE* out_read, HANDLE* err_read,
-                DWORD* start_error) {
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE out_write, err_write;
-  if (!CreatePipe(out_read, &out_write, &inherit, 0) ||
-      !CreatePipe(err_read, &err_write, &inherit, 0)) {
-    throw std::runtime_error("CreatePipe");
-  }
-  SetHandleInformation(*out_read, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(*err_read, HANDLE_FLAG_INHERIT, 0);
-  HANDLE null_in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                               OPEN_EXISTING, 0, nullptr);
-
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = null_in;
-  startup.hStdOutput = out_write;
-  startup.hStdError = err_write;
-  if (options.stale_standard_handles != 0) {
-    // Values that the child holds no handle for; the handles it opens
-    // itself may get them.
-    startup.hStdOutput =
-        reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(options.stale_standard_handles));
-    startup.hStdError =
-        reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(options.stale_standard_handles + 4));
-  }
-  const bool started = CreateProcessW(exe.wstring().c_str(), command.data(), nullptr, nullptr, TRUE,
-                                      0, nullptr, directory.c_str(), &startup, child);
-  *start_error = started ? 0 : GetLastError();
-  CloseHandle(out_write);
-  CloseHandle(err_write);
-  if (null_in != INVALID_HANDLE_VALUE) CloseHandle(null_in);
-  if (!started) {
-    CloseHandle(*out_read);
-    CloseHandle(*err_read);
-  }
-  return started;
-}
-
 }  // namespace
 
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -127,23 +83,45 @@ ProcessResult RunProgramWide(const std::string& program, const std::vector<std::
   std::wstring command = Quoted(exe.wstring());
   for (const std::wstring& a : args) command += L" " + Quoted(a);
 
-  // Wine now and then reports ERROR_INTERNAL_ERROR for a child that ended
-  // in its loader, before any of the program ran; such a start is tried
-  // again, each time with pipes of its own. Any other failure ends here.
-  constexpr int kStartAttempts = 3;
-  PROCESS_INFORMATION child{};
-  HANDLE out_read = nullptr, err_read = nullptr;
-  for (int attempt = 1;; ++attempt) {
-    DWORD start_error = 0;
-    if (StartChild(exe, command, directory, options, &child, &out_read, &err_read, &start_error)) {
-      break;
-    }
-    if (start_error != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) {
-      throw std::runtime_error("cannot start " + exe.string() + " (system error " +
-                               std::to_string(start_error) + ")");
-    }
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE out_read, out_write, err_read, err_write;
+  if (!CreatePipe(&out_read, &out_write, &inherit, 0) ||
+      !CreatePipe(&err_read, &err_write, &inherit, 0)) {
+    throw std::runtime_error("CreatePipe");
   }
+  SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+  HANDLE null_in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = null_in;
+  startup.hStdOutput = out_write;
+  startup.hStdError = err_write;
+  if (options.stale_standard_handles != 0) {
+    // Values that the child holds no handle for; the handles it opens
+    // itself may get them.
+    startup.hStdOutput =
+        reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(options.stale_standard_handles));
+    startup.hStdError =
+        reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(options.stale_standard_handles + 4));
+  }
+  PROCESS_INFORMATION child{};
+  const bool started = CreateProcessW(exe.wstring().c_str(), command.data(), nullptr, nullptr, TRUE,
+                                      0, nullptr, directory.c_str(), &startup, &child);
+  const DWORD start_error = started ? 0 : GetLastError();
+  CloseHandle(out_write);
+  CloseHandle(err_write);
+  if (null_in != INVALID_HANDLE_VALUE) CloseHandle(null_in);
   ProcessResult result;
+  if (!started) {
+    CloseHandle(out_read);
+    CloseHandle(err_read);
+    throw std::runtime_error("cannot start " + exe.string() + " (system error " +
+                             std::to_string(start_error) + ")");
+  }
   const DWORD limit = static_cast<DWORD>(options.timeout_seconds > 0 ? options.timeout_seconds
                                                                      : kDefaultTimeoutSeconds) *
                       1000u;

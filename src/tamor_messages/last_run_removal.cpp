@@ -241,10 +241,11 @@ std::variant<std::vector<QueueEntry>, ReadFailure> EntriesBeyondCount(Disk& disk
 
 // The plan that removes no entry, only what lies behind the entries: the
 // bytes of MESS.EXT behind the last referenced one and the pointer file's
-// bytes beyond Count.
+// bytes beyond Count. A pointer file too short to hold Count gets Count 0,
+// never the zero-padded reading of its bytes.
 Plan TracesOnly(const Queue& queue, std::uint64_t referenced_end) {
   Plan plan;
-  plan.count_after = queue.index.count;
+  plan.count_after = HoldsCount(queue) ? queue.index.count : std::int16_t{0};
   plan.pointer_length_after = EntryOffset(std::max<std::int16_t>(0, plan.count_after));
   plan.cut_text = true;
   plan.text_length_after = referenced_end;

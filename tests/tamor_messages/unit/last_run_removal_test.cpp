@@ -379,6 +379,44 @@ TEST(LastRunRemoval, NothingQueuedIsRefused) {
   EXPECT_FALSE(disk.Exists(kPointers));
 }
 
+// A first post cut short before its entry was whole: the text's first bytes
+// in MESS.EXT, and the pointer file missing or too short to hold Count. The
+// removal leaves no text and, where there is a pointer file, Count 0: never
+// the zero-padded reading of a short file.
+TEST(LastRunRemoval, TracesOfAFirstPostCutShortGoWithCountZero) {
+  FakeDisk clean;
+  PutSampleGame(clean);
+  ASSERT_EQ(tamor::testing::RunOn(clean, "g").status, 0);
+  const QueueBytes one_run = Files(clean);
+  struct Case {
+    const char* what;
+    std::optional<std::string> pointers;
+    const char* pointer_line;  // the plan's line for the pointer file; "" for none
+  };
+  for (const Case& c :
+       {Case{"no pointer file", std::nullopt, ""},
+        Case{"an empty pointer file", "", "MESSPNT.EXT: Count 0 written, the file 2 bytes long\n"},
+        Case{"one byte 0x41", "A", "MESSPNT.EXT: Count 0 written, the file 2 bytes long\n"}}) {
+    SCOPED_TRACE(c.what);
+    FakeDisk disk;
+    PutSampleGame(disk);
+    disk.files[kMess].bytes = one_run.mess.substr(0, 30);
+    if (c.pointers) disk.files[kPointers].bytes = *c.pointers;
+    const Result removed = Remove(disk, true);
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_NE(removed.out.find("\nRemoved: no entry\n" + std::string(c.pointer_line) +
+                               "MESS.EXT: positions 1 to 30 (30 bytes) go, 30 bytes of them no "
+                               "entry's (a post cut short), the file 0 bytes long\n"),
+              std::string::npos)
+        << removed.out;
+    EXPECT_TRUE(removed.out.ends_with("\nCheck: consistent, nothing queued\n")) << removed.out;
+    EXPECT_EQ(Files(disk).mess, "");
+    EXPECT_EQ(Files(disk).pointers, c.pointers ? Int16Bytes(0) : std::string("<missing>"));
+    ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+    EXPECT_EQ(Files(disk), one_run);
+  }
+}
+
 TEST(LastRunRemoval, JsonDescribesTheRemovalAsTheListingDoes) {
   FakeDisk disk;
   PutSampleGame(disk);

@@ -37,6 +37,9 @@ inline bool GateCanBeSighted(const GateEntry& gate) { return gate.owner > 0; }
 // A ship id holds a ship when its `owner` is above 0 (the ship load enters no
 // other); only such a ship sights anything.
 inline bool ShipExists(const ShipEntry& ship) { return ship.owner > 0; }
+// Only a ship of a race 1 to kRaces sights a gate: `seen_by` has columns for
+// those races alone.
+inline bool ShipCanSight(const ShipEntry& ship) { return ship.owner >= 1 && ship.owner <= kRaces; }
 
 // Entries by id, 1 to kIds; the caller keeps ids within range. An id
 // outside 0 to kIds is an argument out of range: run error 5.

@@ -1,6 +1,5 @@
 #include "platform/posix_disk.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,7 +24,6 @@ namespace tamor {
 
 using posix::Components;
 using posix::HasName;
-using posix::IsEarlierMatch;
 using posix::Lower;
 using posix::Parent;
 using posix::PartnerOf;
@@ -52,25 +50,13 @@ std::optional<std::string> FirstCaseInsensitiveMatch(const std::string& dir,
                                                      const std::string& component) {
   const std::string path = dir.empty() ? "." : dir;
   const char* operation = "list the directory";
-  DIR* d = ::opendir(path.c_str());
-  if (d == nullptr) {
-    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP) {
-      return std::nullopt;
-    }
-    RaiseErrno(errno, DiskOp::kOpen, path, operation);
+  const posix::DirectoryNames listed = posix::ListDirectory(dir);
+  if (const int e = listed.open_error; e != 0) {
+    if (e == ENOENT || e == ENOTDIR || e == ENAMETOOLONG || e == ELOOP) return std::nullopt;
+    RaiseErrno(e, DiskOp::kOpen, path, operation);
   }
-  std::optional<std::string> best;
-  for (;;) {
-    errno = 0;
-    dirent* e = ::readdir(d);
-    if (e == nullptr) break;
-    std::string entry = e->d_name;
-    if (IsEarlierMatch(entry, component, best)) best = entry;
-  }
-  const int system_error = errno;
-  ::closedir(d);
-  if (system_error != 0) RaiseErrno(system_error, DiskOp::kRead, path, operation);
-  return best;
+  if (listed.read_error != 0) RaiseErrno(listed.read_error, DiskOp::kRead, path, operation);
+  return posix::MatchAmong(listed.names, {}, component);
 }
 
 // The entry of `dir` for `component`: the first of `preferred` spellings
@@ -573,9 +559,7 @@ bool PosixDisk::RemoveResolved(Resolved& resolved, bool missing_is_result) {
 
 void PosixDisk::Truncate(Handle h, std::uint64_t length) {
   if (OpenFile* file = Tracked(h)) file->length_known = false;
-  struct stat st;
-  if (::fstat(h, &st) != 0) RaiseErrno(errno, DiskOp::kLength, PathOf(h), "take the length");
-  if (static_cast<std::uint64_t>(st.st_size) <= length) return;
+  if (Length(h) <= length) return;
   int result;
   do {
     result = ::ftruncate(h, static_cast<off_t>(length));
@@ -637,9 +621,8 @@ std::vector<std::string> PosixDisk::Spellings(const std::string& name) {
   };
   if (const std::vector<std::string>* entries = GameDirEntries(dir)) {
     for (const std::string& entry : *entries) take(entry);
-  } else if (DIR* d = ::opendir(DirectoryOf(path).c_str())) {
-    while (dirent* e = ::readdir(d)) take(e->d_name);
-    ::closedir(d);
+  } else {
+    for (const std::string& entry : posix::ListDirectory(dir).names) take(entry);
   }
   std::sort(found.begin(), found.end());
   return found;

@@ -8,6 +8,24 @@
 
 namespace tamor::posix {
 
+DirectoryNames ListDirectory(const std::string& dir) {
+  DirectoryNames listed;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) {
+    listed.open_error = errno;
+    return listed;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (e == nullptr) break;
+    listed.names.emplace_back(e->d_name);
+  }
+  listed.read_error = errno;
+  ::closedir(d);
+  return listed;
+}
+
 void DirectoryListing::Reset(std::string dir) {
   dir_ = std::move(dir);
   state_ = State::kNone;
@@ -18,9 +36,9 @@ void DirectoryListing::Reset(std::string dir) {
 const std::vector<std::string>* DirectoryListing::Entries() {
   if (state_ == State::kNone && enabled_) {
     state_ = State::kFailed;
-    if (DIR* d = ::opendir(dir_.empty() ? "." : dir_.c_str())) {
-      while (dirent* e = ::readdir(d)) entries_.emplace_back(e->d_name);
-      ::closedir(d);
+    DirectoryNames listed = ListDirectory(dir_);
+    if (listed.open_error == 0 && listed.read_error == 0) {
+      entries_ = std::move(listed.names);
       state_ = State::kMade;
       ++version_;
     }

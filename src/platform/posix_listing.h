@@ -12,6 +12,18 @@
 
 namespace tamor::posix {
 
+// The entries of a directory as the system lists them: `dir` with its
+// closing "/", or empty for the current directory. `open_error` is the
+// system's number where the directory cannot be opened; `read_error` where
+// the listing stopped short of its end, `names` then holding those read
+// before.
+struct DirectoryNames {
+  std::vector<std::string> names;
+  int open_error = 0;
+  int read_error = 0;
+};
+DirectoryNames ListDirectory(const std::string& dir);
+
 class DirectoryListing {
  public:
   explicit DirectoryListing(bool enabled = true) : enabled_(enabled) {}
@@ -20,7 +32,7 @@ class DirectoryListing {
   // "/"; empty: the current directory).
   void Reset(std::string dir);
   // The entries, listed at the first call; none when the directory cannot
-  // be listed, or the listing is off.
+  // be listed whole, or the listing is off.
   const std::vector<std::string>* Entries();
 
   // A caller's answer of Missing, kept until the listing changes.

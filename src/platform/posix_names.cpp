@@ -103,17 +103,23 @@ std::vector<std::string> TypedComponentsFor(const std::string& typed_game_dir,
   return typed;
 }
 
-bool IsEarlierMatch(const std::string& entry, const std::string& component,
-                    const std::optional<std::string>& best) {
-  return SameLetters(entry, component) && (!best || entry < *best);
-}
-
 bool HasName(const std::vector<std::string>& names, const std::string& name) {
   for (const std::string& e : names) {
     if (e == name) return true;
   }
   return false;
 }
+
+namespace {
+
+// Whether `entry` matches `component` regardless of case and comes before
+// `best` in byte order (any match comes before none).
+bool IsEarlierMatch(const std::string& entry, const std::string& component,
+                    const std::optional<std::string>& best) {
+  return SameLetters(entry, component) && (!best || entry < *best);
+}
+
+}  // namespace
 
 std::optional<std::string> MatchAmong(const std::vector<std::string>& names,
                                       const std::vector<std::string>& preferred,

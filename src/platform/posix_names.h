@@ -42,11 +42,6 @@ std::vector<std::string> TypedComponentsFor(const std::string& typed_game_dir,
                                             const std::string& name,
                                             const std::vector<std::string>& components);
 
-// Whether `entry` matches `component` regardless of case and comes before
-// `best` in byte order (any match comes before none).
-bool IsEarlierMatch(const std::string& entry, const std::string& component,
-                    const std::optional<std::string>& best);
-
 // Whether `name` is among `names`, spelled exactly so.
 bool HasName(const std::vector<std::string>& names, const std::string& name);
 

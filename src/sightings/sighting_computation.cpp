@@ -30,8 +30,7 @@ void PresetAncientSightings(GateTable& gates) {
 void CheckSighting(GateTable& gates, const ShipTable& ships, std::int16_t sight_range, int ship_id,
                    int gate_id) {
   const ShipEntry& ship = ships[ship_id];
-  // `seen_by` has columns for races 1 to 11 only; other owners sight nothing.
-  if (ship.owner < 1 || ship.owner > kRaces) return;
+  if (!ShipCanSight(ship)) return;
   GateEntry& gate = gates[gate_id];
   const SightBounds box = SightBoundsOf(gate.x, gate.y, sight_range);
   if (ship.x < box.low_x || ship.x > box.high_x || ship.y < box.low_y || ship.y > box.high_y) {
@@ -61,9 +60,7 @@ void ComputeSightings(GateTable& gates, const ShipTable& ships, std::int16_t sig
   std::array<unsigned char, kGateIds> inside{};
   for (int ship_id = 1; ship_id <= kShipIds; ++ship_id) {
     const ShipEntry& ship = ships[ship_id];
-    if (!ShipExists(ship)) continue;
-    // `seen_by` has columns for races 1 to 11 only; other owners sight nothing.
-    if (ship.owner > kRaces) continue;
+    if (!ShipCanSight(ship)) continue;
     const std::int16_t x = ship.x;
     const std::int16_t y = ship.y;
     for (std::size_t k = 0; k < live; ++k) {

@@ -86,12 +86,19 @@ std::optional<ReadFailure> MessageTexts::Read(const QueueEntry& entry, std::stri
   if (!in_window) {
     try {
       if (!handle_) handle_ = disk_.Open(file_.name, OpenMode::kRead);
-      const auto want = static_cast<std::size_t>(
-          std::min<std::uint64_t>(std::max(n, kWindowSize), file_.length - offset));
+      // The window starts at the text; read backwards (a block taken from
+      // its end), it ends with the text, so the texts before it are in it.
+      std::uint64_t start = offset;
+      if (!window_.empty() && offset < window_offset_) {
+        const std::uint64_t end = offset + n;
+        start = end > kWindowSize ? std::min(offset, end - kWindowSize) : 0;
+      }
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(
+          std::max<std::uint64_t>(offset - start + n, kWindowSize), file_.length - start));
       window_.resize(want);
-      window_offset_ = offset;
+      window_offset_ = start;
       window_.resize(
-          disk_.ReadAt(*handle_, offset, reinterpret_cast<unsigned char*>(window_.data()), want));
+          disk_.ReadAt(*handle_, start, reinterpret_cast<unsigned char*>(window_.data()), want));
     } catch (const RunError& e) {
       window_.clear();
       return ReadFailureOf(e, file_.name);

@@ -70,8 +70,9 @@ struct Queue {
 };
 
 // The texts of MESS.EXT, each entry's bytes read when asked for, through a
-// window of at least 64 KiB read ahead (texts one after another, as a queue
-// holds them, cost one read per window). The file is opened on the first
+// window of at least 64 KiB read ahead, or behind for texts asked for from
+// the last back (texts one after another, either way, cost one read per
+// window). The file is opened on the first
 // read and closed by Finish or when the object goes.
 class MessageTexts {
  public:

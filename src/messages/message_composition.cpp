@@ -45,7 +45,7 @@ class MessageLines {
 
 void ComposeAnnouncementInto(std::string& out, std::int16_t sight_range) {
   MessageLines(out)
-      .Line("<<< Jump Gate Visibility >>>")
+      .Line(kAnnouncementHead)
       .Line("")
       .Line(">>>  ")
       .Add(kVersionText)

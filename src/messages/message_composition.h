@@ -23,6 +23,8 @@ Text GateReportText(const GateTable& gates, int gate_id, int race);
 void ComposeAnnouncementInto(std::string& out, std::int16_t sight_range);
 void ComposeGateReportInto(std::string& out, const GateTable& gates, int gate_id, int race);
 
+// The announcement's first line.
+inline constexpr std::string_view kAnnouncementHead = "<<< Jump Gate Visibility >>>";
 // The first characters of every gate report, up to the sighting ship's number.
 inline constexpr std::string_view kReportHead = "<<< Jump Gate Details >>>\r\r\rFrom: ship ID# ";
 

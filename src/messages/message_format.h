@@ -24,9 +24,6 @@ inline constexpr std::size_t kCountSize = 2;
 inline constexpr std::size_t kMessagePointerSize = 8;
 // Entry 4,096 at offset 32,762 is the last one a 16-bit Count can index.
 inline constexpr std::int16_t kMaxCountBeforePost = 4095;
-// The recipients the run writes.
-inline constexpr int kFirstRace = 1;
-inline constexpr int kLastRace = kRaces;
 
 // A stored byte is the text's code plus this; no code wraps around, so the
 // highest code a text may hold is 255 less it.

@@ -109,11 +109,16 @@ std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_
   // over it: the old file is never emptied in place, so that its other
   // names (hard links) keep their content, and a write that fails leaves
   // the old map as it was.
-  wchar_t unique[64];
-  static unsigned counter = 0;
-  std::swprintf(unique, sizeof unique / sizeof unique[0], L".~new-%lx-%x",
-                static_cast<unsigned long>(GetCurrentProcessId()), ++counter);
-  const std::wstring beside = wide + unique;
+  // The first of the process's names beside it that is free; made only if
+  // it still is.
+  std::wstring beside;
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    wchar_t unique[64];
+    std::swprintf(unique, sizeof unique / sizeof unique[0], L".~new-%lx-%x",
+                  static_cast<unsigned long>(GetCurrentProcessId()), attempt);
+    beside = wide + unique;
+    if (GetFileAttributesW(beside.c_str()) == INVALID_FILE_ATTRIBUTES) break;
+  }
   if (auto failure = WriteCreated(beside, bytes)) return failure;
   if (!MoveFileExW(beside.c_str(), wide.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

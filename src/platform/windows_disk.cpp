@@ -245,13 +245,16 @@ void DeleteOpened(HANDLE file, const std::string& path, const std::wstring& wide
     return;
   }
   // The old rule: the name stays until the last handle closes. So the file
-  // is moved aside first, where it can be, under a name of its own.
-  static unsigned counter = 0;
+  // is moved aside first, where it can be, under a name of its own: the
+  // process and the file's index on its volume, which no other file has.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) info = BY_HANDLE_FILE_INFORMATION{};
   const std::wstring full = FullPath(wide);
   wchar_t unique[64];
-  std::swprintf(unique, sizeof unique / sizeof unique[0], L".~tamor-deleted-%lx-%llx-%x",
+  std::swprintf(unique, sizeof unique / sizeof unique[0], L".~tamor-deleted-%lx-%lx%08lx",
                 static_cast<unsigned long>(GetCurrentProcessId()),
-                static_cast<unsigned long long>(GetTickCount64()), ++counter);
+                static_cast<unsigned long>(info.nFileIndexHigh),
+                static_cast<unsigned long>(info.nFileIndexLow));
   const bool moved = !full.empty() && RenameOpened(file, full + unique);
   FILE_DISPOSITION_INFO plain{TRUE};
   if (!SetFileInformationByHandle(file, FileDispositionInfo, &plain, sizeof plain)) {

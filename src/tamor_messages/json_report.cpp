@@ -81,6 +81,8 @@ class ObjectWriter {
     first_member_ = false;
   }
   void End() { out_.Write("\n}\n"); }
+  // Whether standard output has failed: what follows goes nowhere.
+  bool failed() const { return out_.failed(); }
 
  private:
   void Key(std::string_view key) {
@@ -142,7 +144,7 @@ std::optional<ReadFailure> WriteEntries(ObjectWriter& w, std::string_view key,
   auto failure = ForEachEntryText(texts, entries, first, race,
                                   [&](const QueueEntry& e, std::string_view stored) {
                                     w.Element(EntryJson(e, stored));
-                                    return true;
+                                    return !w.failed();
                                   });
   if (failure) return failure;
   w.EndArray();

@@ -31,8 +31,6 @@ using std::to_string;
 // The most posts one run makes: 11 announcements and a report per gate and race.
 constexpr std::size_t kMostRunPosts = kRaces + static_cast<std::size_t>(kGateIds) * kRaces;
 
-constexpr std::string_view kAnnouncementHead = "<<< Jump Gate Visibility >>>";
-
 enum class PostKind { kOther, kAnnouncement, kGateReport };
 
 struct Post {
@@ -113,11 +111,15 @@ struct Plan {
   std::vector<QueueEntry> entries;  // the block
   std::vector<std::string> stored;  // their texts
   std::int16_t count_after = 0;
-  std::uint64_t pointer_length_after = 0;
   bool cut_text = false;
   std::uint64_t text_length_after = 0;  // MESS.EXT's length afterwards
   int text_kept_for = 0;                // when not cut: an entry whose text lies behind
   std::uint64_t unreferenced_cut = 0;   // of the bytes that go, those no entry references
+
+  // MESSPNT.EXT's length afterwards: Count and its entries.
+  std::uint64_t pointer_length_after() const {
+    return EntryOffset(std::max<std::int16_t>(0, count_after));
+  }
 };
 
 // Why nothing is removed: a line, and lines that detail it.
@@ -246,7 +248,6 @@ std::variant<std::vector<QueueEntry>, ReadFailure> EntriesBeyondCount(Disk& disk
 Plan TracesOnly(const Queue& queue, std::uint64_t referenced_end) {
   Plan plan;
   plan.count_after = HoldsCount(queue) ? queue.index.count : std::int16_t{0};
-  plan.pointer_length_after = EntryOffset(std::max<std::int16_t>(0, plan.count_after));
   plan.cut_text = true;
   plan.text_length_after = referenced_end;
   plan.unreferenced_cut = queue.text_file.length - referenced_end;
@@ -282,7 +283,7 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
 
   // MESS.EXT without its index, or with one too short to hold Count: a
   // first post cut short before its entry was written.
-  if (!queue.pointer_file.present || index.file_length < kCountSize) {
+  if (!HoldsCount(queue)) {
     if (referenced_end == 0 && post_cut_short) return TracesOnly(queue, 0);
     return Refusal{"the queue has findings that are not the traces of a run",
                    {findings.front().message}};
@@ -381,7 +382,6 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
   plan.entries.assign(entries.begin() + static_cast<std::ptrdiff_t>(*start), entries.end());
   plan.stored = std::move(stored);
   plan.count_after = static_cast<std::int16_t>(*start);
-  plan.pointer_length_after = EntryOffset(plan.count_after);
   // MESS.EXT is cut where the block's first text begins, when no entry
   // before the block references a byte behind that point.
   std::uint64_t cut = queue.text_file.length;
@@ -439,13 +439,9 @@ Disk::Handle OpenChecked(Disk& disk, const QueueFileInfo& file, std::optional<Di
   return *slot;
 }
 
-// What became of the removal's writes.
-struct Applied {
-  std::optional<std::string> failure;  // the step that failed and why
-};
-
-// The steps, each leaving a queue the host reads whole.
-Applied ApplySteps(Disk& disk, const Queue& queue, const Plan& plan) {
+// The steps, each leaving a queue the host reads whole; gives the step
+// that failed and why.
+std::optional<std::string> ApplySteps(Disk& disk, const Queue& queue, const Plan& plan) {
   OpenFiles files{disk, std::nullopt, std::nullopt};
   // A pointer file too short to hold Count gets one.
   const bool indexed = queue.pointer_file.present;
@@ -464,12 +460,12 @@ Applied ApplySteps(Disk& disk, const Queue& queue, const Plan& plan) {
     }
     if (indexed) {
       step = "shorten MESSPNT.EXT";
-      disk.Truncate(*files.pointer_file, plan.pointer_length_after);
+      disk.Truncate(*files.pointer_file, plan.pointer_length_after());
     }
     step = "close the files";
     files.Close();
   } catch (const RunError& e) {
-    return Applied{std::string(step) + ": " + WhatFailed(e)};
+    return std::string(step) + ": " + WhatFailed(e);
   }
   return {};
 }
@@ -485,18 +481,13 @@ struct Outcome {
   int status = kConsistent;
 };
 
-void Line(Output& out, std::string_view line) {
-  out.Write(line);
-  out.Write("\n");
-}
-
 std::string PointerChangeLine(const Queue& before, const Plan& p) {
   if (!HoldsCount(before)) {
     return "MESSPNT.EXT: Count " + to_string(p.count_after) + " written, the file " +
-           BytesText(p.pointer_length_after) + " long";
+           BytesText(p.pointer_length_after()) + " long";
   }
   return "MESSPNT.EXT: Count " + to_string(before.index.count) + " becomes " +
-         to_string(p.count_after) + ", the file " + BytesText(p.pointer_length_after) + " long";
+         to_string(p.count_after) + ", the file " + BytesText(p.pointer_length_after()) + " long";
 }
 
 std::string TextChangeLine(const Queue& before, const Plan& p) {
@@ -569,7 +560,7 @@ void WriteRemovalJson(Output& out, const std::string& game_dir, const Queue& bef
     }
     removal["entries"] = std::move(entries);
     removal["count_after"] = p.count_after;
-    removal["pointer_file_size_after"] = p.pointer_length_after;
+    removal["pointer_file_size_after"] = p.pointer_length_after();
     if (p.cut_text) {
       removal["text_removed"] = Json{{"first_position", p.text_length_after + 1},
                                      {"last_position", before.text_file.length},
@@ -638,9 +629,8 @@ int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream&
         OpenChecked(disk, before.text_file, probe.text_file);
         probe.Close();
       }
-      const Applied applied = ApplySteps(target, before, *o.plan);
-      o.failure = applied.failure;
-      o.applied = options.apply && !applied.failure;
+      o.failure = ApplySteps(target, before, *o.plan);
+      o.applied = options.apply && !o.failure;
     } catch (const RunError& e) {
       // Refused or failed before anything was written.
       o.refusal = Refusal{WhatFailed(e), {}};

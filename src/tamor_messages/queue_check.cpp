@@ -95,7 +95,7 @@ void CheckPointerFile(const QueueIndex& index, Findings& findings) {
 }
 
 void CheckRecipient(const QueueEntry& e, Findings& findings) {
-  if (e.recipient >= kFirstRace && e.recipient <= kLastRace) return;
+  if (e.recipient >= 1 && e.recipient <= kRaces) return;
   findings.Add(FindingKind::kNoSuchRace, {e.number},
                "entry " + to_string(e.number) + ": recipient " + to_string(e.recipient) +
                    " is not a race from 1 to 11");

@@ -99,7 +99,7 @@ std::optional<std::int16_t> ParseRace(std::string_view text) {
     if (c < '0' || c > '9') return std::nullopt;
     race = race * 10 + (c - '0');
   }
-  if (race < kFirstRace || race > kLastRace) return std::nullopt;
+  if (race < 1 || race > kRaces) return std::nullopt;
   return static_cast<std::int16_t>(race);
 }
 

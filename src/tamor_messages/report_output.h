@@ -35,6 +35,12 @@ class Output {
   std::string failure_;
 };
 
+// A line of a text report: its bytes, then "\n".
+inline void Line(Output& out, std::string_view line) {
+  out.Write(line);
+  out.Write("\n");
+}
+
 // An output onto a stream (tests, a string).
 class StreamOutput : public Output {
  public:

@@ -99,11 +99,6 @@ std::string NameText(std::string_view name) {
 
 namespace {
 
-void Line(Output& out, std::string_view line) {
-  out.Write(line);
-  out.Write("\n");
-}
-
 // A line shown indented; an empty line stays empty.
 void IndentedLine(Output& out, std::string_view line) {
   if (!line.empty()) out.Write(kTextIndent);

@@ -13,7 +13,7 @@
 # that names its package (tests/CMakeLists.txt), so that the programs still
 # build.
 
-set(TAMOR_DEPS_DIR ${CMAKE_BINARY_DIR}/_deps CACHE INTERNAL "")
+set(TAMOR_DEPS_DIR ${CMAKE_BINARY_DIR}/_deps)
 
 # The Debian packages that step 3 fetches, with their hashes.
 set(tamor_debian_archive "https://deb.debian.org/debian/pool/main")

@@ -11,15 +11,17 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-30}
 build=build/fuzz
 jobs=$(nproc 2>/dev/null || echo 2)
+# The targets, and the longest input each is given.
+targets=(number_fuzz run_fuzz messages_fuzz)
+declare -A max_len=([number_fuzz]=256 [run_fuzz]=16384 [messages_fuzz]=32768)
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAMOR_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target number_fuzz run_fuzz messages_fuzz
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
-declare -A max_len=([number_fuzz]=256 [run_fuzz]=16384 [messages_fuzz]=32768)
 total=0
 summary=()
-for target in number_fuzz run_fuzz messages_fuzz; do
+for target in "${targets[@]}"; do
   work="$build/corpus-work/$target"
   artifacts="$build/artifacts/$target"
   rm -rf "$work" "$artifacts"

@@ -1,14 +1,19 @@
-# cmake --install into a scratch prefix: the tree holds both programs, the
-# manual pages, the README and the copyright file, and nothing else; the pages
-# carry the release and are compressed as Debian has them; the installed
-# programs run.
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -DRELEASE=... [-DGZIP=...] -P install_test.cmake
+# cmake --install into a scratch prefix: the tree holds the programs (tamor,
+# and tamor-messages when MESSAGES is true), their manual pages, the README
+# and the copyright file, and nothing else; the pages carry the release and
+# are compressed as Debian has them; the installed programs run.
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -DRELEASE=... -DMESSAGES=ON|OFF
+#         [-DGZIP=...] -P install_tree.cmake
 
-foreach(var BUILD_DIR SOURCE_DIR PREFIX RELEASE)
+foreach(var BUILD_DIR SOURCE_DIR PREFIX RELEASE MESSAGES)
   if(NOT DEFINED ${var})
-    message(FATAL_ERROR "install_test.cmake needs -D${var}=...")
+    message(FATAL_ERROR "install_tree.cmake needs -D${var}=...")
   endif()
 endforeach()
+set(programs tamor)
+if(MESSAGES)
+  list(APPEND programs tamor-messages)
+endif()
 
 # Every program started here has a limit of its own, so that one that does
 # not end fails this test in a minute, by name.
@@ -26,8 +31,11 @@ if(GZIP)
 endif()
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT installed)
-set(expected bin/tamor bin/tamor-messages share/doc/tamor/README.md share/doc/tamor/copyright
-             share/man/man1/tamor-messages.1${suffix} share/man/man1/tamor.1${suffix})
+set(expected share/doc/tamor/README.md share/doc/tamor/copyright)
+foreach(program IN LISTS programs)
+  list(APPEND expected bin/${program} share/man/man1/${program}.1${suffix})
+endforeach()
+list(SORT expected)
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed tree:\n  ${installed}\nexpected:\n  ${expected}")
 endif()
@@ -44,7 +52,8 @@ endforeach()
 set(pages ${PREFIX}/../install-test-pages)
 file(REMOVE_RECURSE ${pages})
 file(MAKE_DIRECTORY ${pages})
-foreach(page tamor.1 tamor-messages.1)
+foreach(program IN LISTS programs)
+  set(page ${program}.1)
   set(installed_page ${PREFIX}/share/man/man1/${page}${suffix})
   if(GZIP)
     # gzip -9n: maximum compression, and neither the file's name nor a time
@@ -92,7 +101,7 @@ endforeach()
 file(REMOVE_RECURSE ${pages})
 
 # The installed programs are the real ones: a run of the sample game, then
-# tamor-messages on what it posted.
+# tamor-messages, where it is built, on what it posted.
 set(game ${PREFIX}/../install-test-game)
 file(REMOVE_RECURSE ${game})
 file(COPY ${SOURCE_DIR}/examples/sample_game/ DESTINATION ${game})
@@ -101,10 +110,12 @@ execute_process(COMMAND ${PREFIX}/bin/tamor ${game} RESULT_VARIABLE rc OUTPUT_VA
 if(NOT rc EQUAL 0 OR NOT screen MATCHES "Processing messages in MESS/MESSPNT.EXT")
   message(FATAL_ERROR "installed tamor on the sample game: status ${rc}\n${screen}")
 endif()
-execute_process(COMMAND ${PREFIX}/bin/tamor-messages ${game}
-                RESULT_VARIABLE rc OUTPUT_VARIABLE listing TIMEOUT 10)
-if(NOT rc EQUAL 0 OR NOT listing MATCHES "Count 26\n" OR NOT listing MATCHES "Check: consistent\n$")
-  message(FATAL_ERROR "installed tamor-messages on the sample game: status ${rc}\n${listing}")
+if(MESSAGES)
+  execute_process(COMMAND ${PREFIX}/bin/tamor-messages ${game}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE listing TIMEOUT 10)
+  if(NOT rc EQUAL 0 OR NOT listing MATCHES "Count 26\n" OR NOT listing MATCHES "Check: consistent\n$")
+    message(FATAL_ERROR "installed tamor-messages on the sample game: status ${rc}\n${listing}")
+  endif()
 endif()
 execute_process(COMMAND ${PREFIX}/bin/tamor --version RESULT_VARIABLE rc OUTPUT_VARIABLE version
                 TIMEOUT 10)

@@ -1,7 +1,7 @@
 # tamor is built from the standard library alone: no source outside
 # src/tamor_messages names the JSON library that tamor-messages uses, and
 # the core library that tamor links links nothing but the system's own.
-# Run as: cmake -DSOURCE_DIR=... -DCORE_LIBRARIES=... -P tamor_standard_library_only.cmake
+# Run as: cmake -DSOURCE_DIR=... -DCORE_LIBRARIES=... -P standard_library_only.cmake
 file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h)
 set(found "")
 foreach(source IN LISTS sources)

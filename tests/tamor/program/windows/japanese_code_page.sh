@@ -26,4 +26,9 @@ if grep -q "the ANSI code page is" <<<"$out"; then
   echo "Wine did not take code page 932 from the locale"
   exit 77
 fi
-grep -q '^\[  PASSED  \] 4 tests' <<<"$out" || exit 1
+# The double-byte cases ran, and each of them passed rather than skipped.
+cases=$(sed -n 's/^\[ RUN      \] \(JapaneseCodePage\.[A-Za-z0-9_]*\).*/\1/p' <<<"$out")
+[ -n "$cases" ] || { echo "no JapaneseCodePage case ran"; exit 1; }
+for case in $cases; do
+  grep -q "^\[       OK \] $case " <<<"$out" || { echo "$case did not pass"; exit 1; }
+done

@@ -41,6 +41,7 @@
 
 #include "support/host_records.h"
 #include "support/pointer_file.h"
+#include "support/process.h"
 #include "support/run_harness.h"
 #include "support/temp_files.h"
 
@@ -222,9 +223,6 @@ struct Child {
   int status = -1;  // exit status, or 128 + signal
 };
 
-// A run ends in milliseconds; one still running after this long hangs.
-constexpr int kRunSeconds = 10;
-
 constexpr int kCannotDropRoot = 126;
 constexpr int kCannotReachTheRun = 125;  // the run's directory cannot be entered
 constexpr int kNoCloseFaults = 124;      // the system cannot make a close fail
@@ -289,7 +287,7 @@ class CloseSupervisor {
  public:
   CloseSupervisor(int socket, CloseFault fault) : fault_(std::move(fault)) {
     pollfd ready{socket, POLLIN, 0};
-    if (::poll(&ready, 1, kRunSeconds * 1000) != 1) return;
+    if (::poll(&ready, 1, kDefaultTimeoutSeconds * 1000) != 1) return;
     DescriptorMessage received;
     if (::recvmsg(socket, &received.message, MSG_CMSG_CLOEXEC) != 1) return;
     const cmsghdr* header = CMSG_FIRSTHDR(&received.message);
@@ -385,14 +383,14 @@ const ReachableBinary& BinaryForAnyUser() {
 }
 
 // The child's wait status once it ends; a child still running after
-// kRunSeconds is killed, and its run fails.
+// kDefaultTimeoutSeconds is killed, and its run fails.
 int WaitForRun(pid_t pid) {
   int wstatus = 0;
   for (int waited_ms = 0;; ++waited_ms) {
     const pid_t done = ::waitpid(pid, &wstatus, WNOHANG);
     if (done == pid || (done < 0 && errno != EINTR)) return wstatus;
-    if (waited_ms == kRunSeconds * 1000) {
-      ADD_FAILURE() << "the run did not end within " << kRunSeconds << " s: killed";
+    if (waited_ms == kDefaultTimeoutSeconds * 1000) {
+      ADD_FAILURE() << "the run did not end within " << kDefaultTimeoutSeconds << " s: killed";
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &wstatus, 0);
       return wstatus;
@@ -751,9 +749,9 @@ TEST(RealFaults, TooFewFileHandles) {
 
 TEST(RealFaults, FileSizeLimitDuringThePosts) {
   Files game = RichGame();
-  const std::size_t n = AnnouncementLength(CleanRun(game), game);
   game["mess.ext"] = std::string(5000, 'm');
   const Clean clean = CleanRun(game);
+  const std::size_t n = AnnouncementLength(clean, game);
   ASSERT_LT(clean.files.at("tamor.log").size(), 5000u);
   ScratchDir scratch;
   Populate(scratch.path() / "game", game);

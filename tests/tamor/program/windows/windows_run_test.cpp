@@ -208,9 +208,7 @@ TEST(WindowsRun, ASecondRunWaitsForTheGameDirectorysLock) {
   std::atomic<bool> ended{false};
   ProcessResult run;
   std::thread runner([&] {
-    ProcessOptions limit;
-    limit.timeout_seconds = 60;
-    run = RunProgram(TAMOR_BINARY, {game}, work.path(), limit);
+    run = RunProgram(TAMOR_BINARY, {game}, work.path());
     ended = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(2000));

@@ -56,13 +56,11 @@ TEST(WindowsPreview, EndsAsTheRunWould) {
       return ReadWide(Widen(game + "\\mess.ext")) + "|" + ReadWide(Widen(game + "\\tamor.log"));
     };
     const std::string before = files();
-    ProcessOptions limit;
-    limit.timeout_seconds = 60;
     const ProcessResult preview =
-        RunProgram(TAMOR_MESSAGES_BINARY, {"--preview", "game1"}, work.path(), limit);
+        RunProgram(TAMOR_MESSAGES_BINARY, {"--preview", "game1"}, work.path());
     EXPECT_FALSE(preview.timed_out);
     EXPECT_EQ(files(), before) << "the preview changed a file";
-    const ProcessResult run = RunProgram(TAMOR_BINARY, {"game1"}, work.path(), limit);
+    const ProcessResult run = RunProgram(TAMOR_BINARY, {"game1"}, work.path());
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(preview.status, run.status) << preview.out << preview.err;
     // The report's lines end as the report's do; the run's line in CR LF.

@@ -2,6 +2,8 @@
 // the scratch directories its real binary runs in; shared by its tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -9,11 +11,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/version.h"
 #include "support/fake_disk.h"
 #include "support/host_records.h"
+#include "support/pointer_file.h"
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/sample_game.h"
@@ -52,6 +56,18 @@ inline void PutSampleGame(FakeDisk& disk) {
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     disk.files["G\\" + upper].bytes = bytes;
   }
+}
+
+// Every disk call from the `from`-th on opens, reads, measures or closes
+// (none writes or removes), and no file is left open.
+inline void ExpectOnlyReads(const FakeDisk& disk, std::size_t from = 0) {
+  for (std::size_t k = from; k < disk.calls.size(); ++k) {
+    const auto& call = disk.calls[k];
+    EXPECT_TRUE(call.op == DiskOp::kOpen || call.op == DiskOp::kLength ||
+                call.op == DiskOp::kRead || call.op == DiskOp::kClose)
+        << call.name;
+  }
+  EXPECT_EQ(disk.OpenCount(), 0U);
 }
 
 // Every entry under a directory, by relative path: the bytes and the
@@ -104,11 +120,7 @@ inline fs::path CopyQueuedSampleGame(const fs::path& dir, std::int16_t first, st
 }
 
 // Stored bytes: each character + 13, CR stored as 26.
-inline std::string Stored(const std::string& text) {
-  std::string s = text;
-  for (char& c : s) c = static_cast<char>(static_cast<unsigned char>(c) + 13);
-  return s;
-}
+inline std::string Stored(std::string_view text) { return Encoded(text); }
 
 struct Message {
   int race;

@@ -239,7 +239,7 @@ inline std::string ExpectedListing(const std::string& dir, const std::vector<Mes
 // The preview of a complete run of the sample game after `runs` runs.
 inline std::string ExpectedPreview(const std::string& dir, const std::vector<Message>& messages,
                                    std::size_t runs) {
-  const std::string dashes(57, '-');
+  const std::string dashes = Dashes();
   std::string out = "Preview of a run of tamor in " + dir + " (nothing is changed)\n\nScreen:\n";
   for (const std::string& line :
        {std::string(), "--------------------  TAMOR 2.1b  ------------------------"s, " "s,

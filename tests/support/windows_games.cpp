@@ -34,19 +34,6 @@ std::wstring Widen(const std::string& bytes) {
   return wide;
 }
 
-std::string Narrow(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int wide_size = static_cast<int>(wide.size());
-  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wide_size,
-                                       nullptr, 0, "?", nullptr);
-  std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wide_size, bytes.data(), size,
-                        "?", nullptr);
-  }
-  return bytes;
-}
-
 bool CodePageShows(const std::wstring& wide) {
   BOOL replaced = FALSE;
   const int wide_size = static_cast<int>(wide.size());

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "run/version.h"
+#include "support/ascii_case.h"
 #include "support/fake_disk.h"
 #include "support/host_records.h"
 #include "support/pointer_file.h"
@@ -51,11 +51,7 @@ inline Result Inspect(FakeDisk& disk, const std::vector<std::string>& args) {
 
 // The sample game in a FakeDisk under "G\\", as a POSIX host names its files.
 inline void PutSampleGame(FakeDisk& disk) {
-  for (const auto& [name, bytes] : SampleGameFiles()) {
-    std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    disk.files["G\\" + upper].bytes = bytes;
-  }
+  for (const auto& [name, bytes] : SampleGameFiles()) disk.files["G\\" + Upper(name)].bytes = bytes;
 }
 
 // Every disk call from the `from`-th on opens, reads, measures or closes
@@ -112,10 +108,9 @@ inline fs::path CopySampleGame(const fs::path& dir) {
 // race 4, then `second` bytes for race 9.
 inline fs::path CopyQueuedSampleGame(const fs::path& dir, std::int16_t first, std::int16_t second) {
   CopySampleGame(dir);
-  WriteFile((dir / "mess.ext").string(),
-            std::string(static_cast<std::size_t>(first + second), 'm'));
-  WriteFile((dir / "messpnt.ext").string(),
-            Int16Bytes(2) + MessagePointer(4, 1, first) + MessagePointer(9, 1 + first, second));
+  const QueuedTexts queued = OtherProgramsTexts(first, second);
+  WriteFile((dir / "mess.ext").string(), queued.mess);
+  WriteFile((dir / "messpnt.ext").string(), queued.pointers);
   return dir;
 }
 

@@ -2,23 +2,12 @@
 
 #include <windows.h>
 
-#include <cctype>
 #include <filesystem>
 #include <stdexcept>
 
 #include "support/sample_game.h"
 
 namespace tamor::testing {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string Native(const std::string& path) {
   return std::filesystem::path(path).make_preferred().string();

@@ -9,9 +9,6 @@
 
 namespace tamor::testing {
 
-std::string Upper(std::string s);
-std::string Lower(std::string s);
-
 // A path in the system's notation: backslashes only.
 std::string Native(const std::string& path);
 

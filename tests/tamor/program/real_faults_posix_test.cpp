@@ -484,11 +484,10 @@ Files RichGame() {
   ships[200] = {2650, 1350, 7};
   ships[310] = {2550, 1460, 9};
   ships[450] = {2990, 3010, 2};
-  std::string mess(150, 'm');
-  std::string pointers = Int16Bytes(2) + MessagePointer(4, 1, 100) + MessagePointer(9, 101, 50);
+  const QueuedTexts queued = OtherProgramsTexts(100, 50);
   return {{"jgconfig.hst", ConfigRecord(81)}, {"ufo.hst", ufo},
-          {"shipxy.hst", ShipXyFile(ships)},  {"mess.ext", mess},
-          {"messpnt.ext", pointers},          {"tamor.log", "old log\r\n"}};
+          {"shipxy.hst", ShipXyFile(ships)},  {"mess.ext", queued.mess},
+          {"messpnt.ext", queued.pointers},   {"tamor.log", "old log\r\n"}};
 }
 
 std::int16_t CountOf(const std::string& pointers) { return ParsePointerFile(pointers).count; }

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/ascii_case.h"
 #include "support/host_records.h"
 #include "support/pointer_file.h"
 #include "support/process.h"
@@ -59,8 +60,9 @@ void Populate(const std::string& dir, const Files& files) {
 // The sample game with messages already queued and an old log.
 Files QueuedGame() {
   Files game = SampleGameFiles();
-  game["mess.ext"] = std::string(150, 'm');
-  game["messpnt.ext"] = Int16Bytes(2) + MessagePointer(4, 1, 100) + MessagePointer(9, 101, 50);
+  const QueuedTexts queued = OtherProgramsTexts(100, 50);
+  game["mess.ext"] = queued.mess;
+  game["messpnt.ext"] = queued.pointers;
   game["tamor.log"] = "old log\r\n";
   return game;
 }
@@ -700,11 +702,7 @@ TEST(SpecialFile, IsRefusedWithoutBeingOpened) {
 
 TEST(MessagePair, AGameKeptInCapitalsKeepsBothNamesInCapitals) {
   Files game;
-  for (const auto& [name, bytes] : SampleGameFiles()) {
-    std::string upper = name;
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    game[upper] = bytes;
-  }
+  for (const auto& [name, bytes] : SampleGameFiles()) game[Upper(name)] = bytes;
   game["MESS.EXT"] = "";
   game["MESSPNT.EXT"] = Int16Bytes(2) + MessagePointer(1, 1, 4) + MessagePointer(2, 5, 4);
   game["TAMOR.LOG"] = "old\r\n";

@@ -79,10 +79,9 @@ struct Start {
 };
 
 std::vector<Start> Starts() {
+  const tamor::testing::QueuedTexts queued = tamor::testing::OtherProgramsTexts(100, 50);
   return {{"no message files", {}},
-          {"another program's messages",
-           {{kMess, std::string(150, 'm')},
-            {kPointers, Int16Bytes(2) + MessagePointer(4, 1, 100) + MessagePointer(9, 101, 50)}}}};
+          {"another program's messages", {{kMess, queued.mess}, {kPointers, queued.pointers}}}};
 }
 
 FakeDisk Game(const Start& start) {

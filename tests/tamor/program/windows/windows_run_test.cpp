@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/windows_disk.h"
+#include "support/ascii_case.h"
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/sample_game.h"

@@ -22,9 +22,9 @@ TEST(WindowsPreview, EndsAsTheRunWould) {
     std::function<bool(const std::string& game, const std::string& outside)> prepare;
   };
   const auto queue = [](const std::string& game) {
-    WriteFile(game + "\\mess.ext", std::string(150, 'm'));
-    WriteFile(game + "\\messpnt.ext",
-              Int16Bytes(2) + MessagePointer(4, 1, 100) + MessagePointer(9, 101, 50));
+    const QueuedTexts queued = OtherProgramsTexts(100, 50);
+    WriteFile(game + "\\mess.ext", queued.mess);
+    WriteFile(game + "\\messpnt.ext", queued.pointers);
   };
   const Case cases[] = {
       {"texts hard-linked",

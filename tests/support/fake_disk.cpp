@@ -1,9 +1,9 @@
 #include "support/fake_disk.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "run/run_error.h"
+#include "support/ascii_case.h"
 
 namespace tamor::testing {
 
@@ -158,15 +158,10 @@ void FakeDisk::Truncate(Handle h, std::uint64_t length) {
 }
 
 std::vector<std::string> FakeDisk::Spellings(const std::string& name) {
-  auto folded = [](const std::string& s) {
-    std::string f = s;
-    for (char& c : f) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return f;
-  };
-  const std::string wanted = folded(name);
+  const std::string wanted = Upper(name);
   std::vector<std::string> found;
   for (const auto& [stored, file] : files) {
-    if (folded(stored) == wanted) found.push_back(stored);
+    if (Upper(stored) == wanted) found.push_back(stored);
   }
   return found;
 }

@@ -78,6 +78,11 @@ std::string ShipXyFile(const std::map<int, Ship>& ships) {
   return bytes;
 }
 
+QueuedTexts OtherProgramsTexts(std::int16_t first, std::int16_t second) {
+  return {std::string(static_cast<std::size_t>(first + second), 'm'),
+          Int16Bytes(2) + MessagePointer(4, 1, first) + MessagePointer(9, 1 + first, second)};
+}
+
 std::string MessagePointer(std::int16_t recipient, std::int32_t position, std::int16_t length) {
   std::string bytes(8, '\0');
   Put16(bytes, 0, recipient);

@@ -36,4 +36,12 @@ std::string ShipXyFile(const std::map<int, Ship>& ships);
 std::string MessagePointer(std::int16_t recipient, std::int32_t position, std::int16_t length);
 std::string Int16Bytes(std::int16_t value);
 
+// MESS.EXT and MESSPNT.EXT with two texts of another program queued:
+// `first` bytes ('m') for race 4, then `second` bytes for race 9.
+struct QueuedTexts {
+  std::string mess;
+  std::string pointers;
+};
+QueuedTexts OtherProgramsTexts(std::int16_t first, std::int16_t second);
+
 }  // namespace tamor::testing

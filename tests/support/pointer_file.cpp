@@ -49,4 +49,10 @@ std::string Decoded(std::string_view stored) {
   return text;
 }
 
+std::string Encoded(std::string_view text) {
+  std::string stored(text);
+  for (char& c : stored) c = static_cast<char>(static_cast<unsigned char>(c) + 13);
+  return stored;
+}
+
 }  // namespace tamor::testing

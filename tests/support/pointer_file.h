@@ -27,5 +27,7 @@ PointerFile ParsePointerFile(std::string_view bytes);
 std::string EntryBytes(const std::string& mess, const PointerEntry& entry);
 // A message's text: 13 less than each stored code.
 std::string Decoded(std::string_view stored);
+// The stored bytes of a text: 13 more than each code (a CR is stored as 26).
+std::string Encoded(std::string_view text);
 
 }  // namespace tamor::testing

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/process.h"
+#include "support/windows_games.h"
 
 namespace tamor::testing {
 
@@ -29,17 +30,6 @@ std::wstring Quoted(const std::wstring& arg) {
   out.append(backslashes * 2, L'\\');
   out += L'"';
   return out;
-}
-
-// Bytes in the ANSI code page as wide characters, as the system's own
-// ANSI calls take them.
-std::wstring Widen(const std::string& bytes) {
-  if (bytes.empty()) return {};
-  const int size = static_cast<int>(bytes.size());
-  const int wide_size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(wide_size > 0 ? wide_size : 0), L'\0');
-  if (wide_size > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), wide_size);
-  return wide;
 }
 
 std::filesystem::path OwnDirectory() {
@@ -66,6 +56,7 @@ void Drain(HANDLE pipe, std::string* sink) {
 
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory, const ProcessOptions& options) {
+  // In the ANSI code page, as the system's own ANSI calls take them.
   std::vector<std::wstring> wide_args;
   for (const std::string& a : args) wide_args.push_back(Widen(a));
   return RunProgramWide(program, wide_args, Widen(directory), options);

@@ -36,10 +36,6 @@ std::string Joined(std::initializer_list<std::string_view> lines, std::string_vi
   return out;
 }
 
-// Made on each call: other files build their static constants from the banner,
-// perhaps before the constants of this file.
-std::string Dashes() { return std::string(57, '-'); }
-
 std::string Banner(std::string_view line_end) {
   return Joined({"", "--------------------  TAMOR 2.1b  ------------------------", " ",
                  "   Give Jump Gate Visibility to your DOS VGAP Clients",
@@ -48,6 +44,10 @@ std::string Banner(std::string_view line_end) {
 }
 
 }  // namespace
+
+// Made on each call: other files build their static constants from the banner,
+// perhaps before the constants of this file.
+std::string Dashes() { return std::string(57, '-'); }
 
 std::string ScreenText(std::initializer_list<std::string_view> lines) {
   return Joined(lines, "\n");

@@ -71,6 +71,8 @@ std::string LogText(std::initializer_list<std::string_view> lines);
 // ends; a last line without its end is left out.
 std::vector<std::string> SplitLines(std::string_view text, std::string_view end);
 
+// The line of 57 dashes that closes the banner and every run.
+std::string Dashes();
 // The seven lines every run begins with, on the screen and in the log.
 std::string ScreenBanner();
 std::string LogBanner();

@@ -2,18 +2,22 @@
 // the scratch directories its real binary runs in; shared by its tests.
 #pragma once
 
-#include <cctype>
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/version.h"
+#include "support/ascii_case.h"
 #include "support/fake_disk.h"
 #include "support/host_records.h"
+#include "support/pointer_file.h"
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/sample_game.h"
@@ -47,11 +51,19 @@ inline Result Inspect(FakeDisk& disk, const std::vector<std::string>& args) {
 
 // The sample game in a FakeDisk under "G\\", as a POSIX host names its files.
 inline void PutSampleGame(FakeDisk& disk) {
-  for (const auto& [name, bytes] : SampleGameFiles()) {
-    std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    disk.files["G\\" + upper].bytes = bytes;
+  for (const auto& [name, bytes] : SampleGameFiles()) disk.files["G\\" + Upper(name)].bytes = bytes;
+}
+
+// Every disk call from the `from`-th on opens, reads, measures or closes
+// (none writes or removes), and no file is left open.
+inline void ExpectOnlyReads(const FakeDisk& disk, std::size_t from = 0) {
+  for (std::size_t k = from; k < disk.calls.size(); ++k) {
+    const auto& call = disk.calls[k];
+    EXPECT_TRUE(call.op == DiskOp::kOpen || call.op == DiskOp::kLength ||
+                call.op == DiskOp::kRead || call.op == DiskOp::kClose)
+        << call.name;
   }
+  EXPECT_EQ(disk.OpenCount(), 0U);
 }
 
 // Every entry under a directory, by relative path: the bytes and the
@@ -96,19 +108,14 @@ inline fs::path CopySampleGame(const fs::path& dir) {
 // race 4, then `second` bytes for race 9.
 inline fs::path CopyQueuedSampleGame(const fs::path& dir, std::int16_t first, std::int16_t second) {
   CopySampleGame(dir);
-  WriteFile((dir / "mess.ext").string(),
-            std::string(static_cast<std::size_t>(first + second), 'm'));
-  WriteFile((dir / "messpnt.ext").string(),
-            Int16Bytes(2) + MessagePointer(4, 1, first) + MessagePointer(9, 1 + first, second));
+  const QueuedTexts queued = OtherProgramsTexts(first, second);
+  WriteFile((dir / "mess.ext").string(), queued.mess);
+  WriteFile((dir / "messpnt.ext").string(), queued.pointers);
   return dir;
 }
 
 // Stored bytes: each character + 13, CR stored as 26.
-inline std::string Stored(const std::string& text) {
-  std::string s = text;
-  for (char& c : s) c = static_cast<char>(static_cast<unsigned char>(c) + 13);
-  return s;
-}
+inline std::string Stored(std::string_view text) { return Encoded(text); }
 
 struct Message {
   int race;
@@ -227,7 +234,7 @@ inline std::string ExpectedListing(const std::string& dir, const std::vector<Mes
 // The preview of a complete run of the sample game after `runs` runs.
 inline std::string ExpectedPreview(const std::string& dir, const std::vector<Message>& messages,
                                    std::size_t runs) {
-  const std::string dashes(57, '-');
+  const std::string dashes = Dashes();
   std::string out = "Preview of a run of tamor in " + dir + " (nothing is changed)\n\nScreen:\n";
   for (const std::string& line :
        {std::string(), "--------------------  TAMOR 2.1b  ------------------------"s, " "s,

@@ -2,23 +2,12 @@
 
 #include <windows.h>
 
-#include <cctype>
 #include <filesystem>
 #include <stdexcept>
 
 #include "support/sample_game.h"
 
 namespace tamor::testing {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string Native(const std::string& path) {
   return std::filesystem::path(path).make_preferred().string();
@@ -32,19 +21,6 @@ std::wstring Widen(const std::string& bytes) {
   std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
   MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), wide_size);
   return wide;
-}
-
-std::string Narrow(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int wide_size = static_cast<int>(wide.size());
-  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wide_size,
-                                       nullptr, 0, "?", nullptr);
-  std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wide_size, bytes.data(), size,
-                        "?", nullptr);
-  }
-  return bytes;
 }
 
 bool CodePageShows(const std::wstring& wide) {

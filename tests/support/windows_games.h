@@ -9,16 +9,11 @@
 
 namespace tamor::testing {
 
-std::string Upper(std::string s);
-std::string Lower(std::string s);
-
 // A path in the system's notation: backslashes only.
 std::string Native(const std::string& path);
 
-// Bytes in the ANSI code page as wide characters, and back (no best fit:
-// a character that the code page cannot show is "?").
+// Bytes in the ANSI code page as wide characters.
 std::wstring Widen(const std::string& bytes);
-std::string Narrow(const std::wstring& wide);
 // Whether the ANSI code page shows every character of `wide` exactly.
 bool CodePageShows(const std::wstring& wide);
 

@@ -17,7 +17,6 @@
 namespace tamor::testing {
 namespace {
 
-const std::string kDashes(57, '-');
 const std::string kMissingConfig =
     " Jump Gate configuration does not exist,\n no reasons to run TAMOR\n";
 
@@ -108,7 +107,7 @@ TEST_F(EndToEnd, BannerBytesOfScreenAndLog) {
   const ProcessResult run = Run({"game"});
   const std::time_t after = std::time(nullptr);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, ScreenBanner() + " \n" + kMissingConfig + " \n" + kDashes + "\n");
+  EXPECT_EQ(run.out, ScreenBanner() + " \n" + kMissingConfig + " \n" + Dashes() + "\n");
 
   EXPECT_EQ(Entries(At("game")), (std::set<std::string>{"tamor.log"}));
   const std::string log = ReadFile(At("game/tamor.log"));

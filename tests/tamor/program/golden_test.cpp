@@ -25,12 +25,6 @@ namespace {
 
 const std::string kGolden = std::string(TAMOR_SOURCE_DIR) + "/tests/golden/";
 
-std::string Encode(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) + 13);
-  return out;
-}
-
 std::map<std::string, std::string> GoldenInputs() {
   std::string ufo;
   ufo += UfoRecord("Colony wreck", "", 10, 10);  // not a gate
@@ -55,7 +49,7 @@ std::map<std::string, std::string> GoldenInputs() {
   ships[450] = {-40, 280, 2};     // race 2 at its own gate 20
   ships[451] = {500, 500, 5};     // race 5 at gate 33, whose owner is negative
 
-  const std::string old_text = Encode("Host message\rfor race 4") + Encode("and race 6");
+  const std::string old_text = Encoded("Host message\rfor race 4") + Encoded("and race 6");
   std::string pointers = Int16Bytes(2);
   pointers += MessagePointer(4, 1, 23);
   pointers += MessagePointer(6, 24, 10);

@@ -131,7 +131,7 @@ TEST_F(HelpAndVersion, AnyOtherCommandLineIsTheGameDirectory) {
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(run.out.ends_with(
-        Screen(" Processing messages in MESS/MESSPNT.EXT\n \n" + std::string(57, '-') + "\n")))
+        Screen(" Processing messages in MESS/MESSPNT.EXT\n \n" + Dashes() + "\n")))
         << run.out;
     EXPECT_EQ(run.err, "");
   }

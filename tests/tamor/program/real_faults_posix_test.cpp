@@ -41,6 +41,8 @@
 
 #include "support/host_records.h"
 #include "support/pointer_file.h"
+#include "support/process.h"
+#include "support/real_runs_posix.h"
 #include "support/run_harness.h"
 #include "support/temp_files.h"
 
@@ -48,9 +50,7 @@ namespace tamor::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Files = std::map<std::string, std::string>;
 
-const std::string kDashes(57, '-');
 constexpr uid_t kNobody = 65534;
 
 // The diagnostic line of a fatal ending on `file` (as the system names it,
@@ -65,22 +65,6 @@ std::string Diagnostic(const std::string& file, const std::string& operation, in
 // The same for a refusal of the run's own rules, `why` in its words.
 std::string Refusal(const std::string& file, const std::string& operation, const std::string& why) {
   return "tamor: " + file + ": " + operation + ": " + why + " (error 75)\n";
-}
-
-// The regular files of a directory; a directory entry reads as "<dir>".
-Files ReadDir(const fs::path& dir) {
-  Files files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_symlink()) {
-      files[name] = "<link>";
-    } else if (entry.is_directory()) {
-      files[name] = "<dir>";
-    } else {
-      files[name] = ReadFile(entry.path());
-    }
-  }
-  return files;
 }
 
 // The lines of `text`, a last line without its end marked so.
@@ -222,9 +206,6 @@ struct Child {
   int status = -1;  // exit status, or 128 + signal
 };
 
-// A run ends in milliseconds; one still running after this long hangs.
-constexpr int kRunSeconds = 10;
-
 constexpr int kCannotDropRoot = 126;
 constexpr int kCannotReachTheRun = 125;  // the run's directory cannot be entered
 constexpr int kNoCloseFaults = 124;      // the system cannot make a close fail
@@ -289,7 +270,7 @@ class CloseSupervisor {
  public:
   CloseSupervisor(int socket, CloseFault fault) : fault_(std::move(fault)) {
     pollfd ready{socket, POLLIN, 0};
-    if (::poll(&ready, 1, kRunSeconds * 1000) != 1) return;
+    if (::poll(&ready, 1, kDefaultTimeoutSeconds * 1000) != 1) return;
     DescriptorMessage received;
     if (::recvmsg(socket, &received.message, MSG_CMSG_CLOEXEC) != 1) return;
     const cmsghdr* header = CMSG_FIRSTHDR(&received.message);
@@ -385,14 +366,14 @@ const ReachableBinary& BinaryForAnyUser() {
 }
 
 // The child's wait status once it ends; a child still running after
-// kRunSeconds is killed, and its run fails.
+// kDefaultTimeoutSeconds is killed, and its run fails.
 int WaitForRun(pid_t pid) {
   int wstatus = 0;
   for (int waited_ms = 0;; ++waited_ms) {
     const pid_t done = ::waitpid(pid, &wstatus, WNOHANG);
     if (done == pid || (done < 0 && errno != EINTR)) return wstatus;
-    if (waited_ms == kRunSeconds * 1000) {
-      ADD_FAILURE() << "the run did not end within " << kRunSeconds << " s: killed";
+    if (waited_ms == kDefaultTimeoutSeconds * 1000) {
+      ADD_FAILURE() << "the run did not end within " << kDefaultTimeoutSeconds << " s: killed";
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &wstatus, 0);
       return wstatus;
@@ -503,11 +484,10 @@ Files RichGame() {
   ships[200] = {2650, 1350, 7};
   ships[310] = {2550, 1460, 9};
   ships[450] = {2990, 3010, 2};
-  std::string mess(150, 'm');
-  std::string pointers = Int16Bytes(2) + MessagePointer(4, 1, 100) + MessagePointer(9, 101, 50);
+  const QueuedTexts queued = OtherProgramsTexts(100, 50);
   return {{"jgconfig.hst", ConfigRecord(81)}, {"ufo.hst", ufo},
-          {"shipxy.hst", ShipXyFile(ships)},  {"mess.ext", mess},
-          {"messpnt.ext", pointers},          {"tamor.log", "old log\r\n"}};
+          {"shipxy.hst", ShipXyFile(ships)},  {"mess.ext", queued.mess},
+          {"messpnt.ext", queued.pointers},   {"tamor.log", "old log\r\n"}};
 }
 
 std::int16_t CountOf(const std::string& pointers) { return ParsePointerFile(pointers).count; }
@@ -516,12 +496,6 @@ std::int16_t CountOf(const std::string& pointers) { return ParsePointerFile(poin
 PointerEntry Entry(const std::string& pointers, std::size_t k) {
   return ParsePointerFile(pointers).entries.at(k - 1);
 }
-
-// The game written into <parent>/game; the run is given "game" and shows "GAME\".
-struct GameRun {
-  fs::path parent;
-  fs::path dir() const { return parent / "game"; }
-};
 
 void Populate(const fs::path& dir, const Files& files) {
   fs::create_directories(dir);
@@ -546,15 +520,13 @@ Clean CleanRun(const Files& game) {
   Populate(scratch.path() / "game", game);
   Clean clean;
   clean.run = RunTamorChild(scratch.path(), "game");
-  clean.files = ReadDir(scratch.path() / "game");
+  clean.files = DirectoryEntries(scratch.path() / "game");
   clean.screen = Split(clean.run.screen, "\n");
   clean.log = MaskedLogLines(clean.files["tamor.log"]);
   EXPECT_EQ(clean.run.status, 0) << clean.run.screen;
   EXPECT_EQ(clean.run.errors, "");
   return clean;
 }
-
-const std::string kProcessing = " Processing messages in MESS/MESSPNT.EXT";
 
 // The fatal ending after `last_line`: exit status 1, the diagnostic line on
 // stderr, the clean run's screen through that line, then the fatal line.
@@ -563,7 +535,7 @@ void ExpectFatalScreen(const Child& run, const Clean& clean, const std::string& 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, diagnostic);
   EXPECT_EQ(Split(run.screen, "\n"),
-            Plus(Through(clean.screen, last_line), {ExpectedFatalLine(number), " ", kDashes}));
+            Plus(Through(clean.screen, last_line), {ExpectedFatalLine(number), " ", Dashes()}));
 }
 
 // The same, and the log through that line.
@@ -620,7 +592,7 @@ TEST(RealFaults, ConsoleThatTakesNoMoreOutput) {
     ScratchDir scratch;
     Populate(scratch.path() / "game", game);
     const Child run = RunTamorChild(scratch.path(), "game", ConsoleOf(console));
-    Files after = ReadDir(scratch.path() / "game");
+    Files after = DirectoryEntries(scratch.path() / "game");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(run.screen, "");
@@ -649,7 +621,7 @@ TEST(RealFaults, MessageFileLinkedToAFullDevice) {
   fs::create_symlink("/dev/full", scratch.path() / "game" / "mess.ext");
 
   const Child run = RunTamorChild(scratch.path(), "game");
-  const Files after = ReadDir(scratch.path() / "game");
+  const Files after = DirectoryEntries(scratch.path() / "game");
   ExpectFatalInPosts(run, after, clean, 75,
                      Refusal("game/mess.ext", "open for reading", "not a regular file"));
   EXPECT_EQ(after.at("mess.ext"), "<link>");
@@ -677,7 +649,7 @@ TEST(RealFaults, FileSystemFullWhileTheRunLogIsWritten) {
   Populate(dir, game);
 
   const Child run = RunTamorChild(scratch.path(), "game");
-  const Files after = ReadDir(dir);
+  const Files after = DirectoryEntries(dir);
   ExpectFatalScreen(run, clean, kProcessing, 61, Diagnostic("game/tamor.log", "write", ENOSPC, 61));
   EXPECT_EQ(after.at("tamor.log"), "");
   ExpectUnchanged(game, after,
@@ -699,7 +671,7 @@ TEST(RealFaults, FileSystemFullDuringThePosts) {
   Populate(dir, game);
 
   const Child run = RunTamorChild(scratch.path(), "game");
-  const Files after = ReadDir(dir);
+  const Files after = DirectoryEntries(dir);
   ExpectFatalInPosts(run, after, clean, 61, Diagnostic("game/mess.ext", "write", ENOSPC, 61));
   ExpectPostsKept(game, after, clean, 2);
   EXPECT_EQ(after.at("mess.ext").size(), 4096u) << "the third text fills the page";
@@ -719,7 +691,7 @@ TEST(RealFaults, DirectoryWithoutRoomForAHostFileToBeCreated) {
   Populate(dir, game);
 
   const Child run = RunTamorChild(scratch.path(), "game");
-  const Files after = ReadDir(dir);
+  const Files after = DirectoryEntries(dir);
   ExpectFatalAfter(run, after, clean, " Digesting GAME\\UFO.HST", 67,
                    Diagnostic("game/ufo.hst", "open for writing", ENOSPC, 67));
   EXPECT_EQ(after.count("ufo.hst"), 0u);
@@ -739,27 +711,27 @@ TEST(RealFaults, TooFewFileHandles) {
   ScratchDir scratch;
   Populate(scratch.path() / "game", game);
   const Child run = RunTamorChild(scratch.path(), "game", FileHandles(5));
-  const Files after = ReadDir(scratch.path() / "game");
+  const Files after = DirectoryEntries(scratch.path() / "game");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors, "");
   ASSERT_GE(clean.screen.size(), 8u) << clean.run.screen;
   const std::vector<std::string> banner(clean.screen.begin(), clean.screen.begin() + 8);
   EXPECT_EQ(Split(run.screen, "\n"), Plus(banner, {" Jump Gate configuration does not exist,",
-                                                   " no reasons to run TAMOR", " ", kDashes}));
+                                                   " no reasons to run TAMOR", " ", Dashes()}));
   ExpectUnchanged(game, after, {"ufo.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
 }
 
 TEST(RealFaults, FileSizeLimitDuringThePosts) {
   Files game = RichGame();
-  const std::size_t n = AnnouncementLength(CleanRun(game), game);
   game["mess.ext"] = std::string(5000, 'm');
   const Clean clean = CleanRun(game);
+  const std::size_t n = AnnouncementLength(clean, game);
   ASSERT_LT(clean.files.at("tamor.log").size(), 5000u);
   ScratchDir scratch;
   Populate(scratch.path() / "game", game);
 
   const Child run = RunTamorChild(scratch.path(), "game", FileSize(5000 + 2 * n + n / 2));
-  const Files after = ReadDir(scratch.path() / "game");
+  const Files after = DirectoryEntries(scratch.path() / "game");
   ExpectFatalInPosts(run, after, clean, 61, Diagnostic("game/mess.ext", "write", EFBIG, 61));
   ExpectPostsKept(game, after, clean, 2);
   EXPECT_EQ(after.at("mess.ext").size(), 5000 + 2 * n + n / 2);
@@ -844,7 +816,7 @@ TEST(RealFaults, FailedCloseOfAWrittenMessageFile) {
 
     const Child run = RunTamorChild(scratch.path(), "game", limits);
     if (run.status == kNoCloseFaults) GTEST_SKIP() << "no seccomp user notification here";
-    const Files after = ReadDir(dir);
+    const Files after = DirectoryEntries(dir);
     ExpectFatalInPosts(
         run, after, clean, c.number,
         Diagnostic("game/" + std::string(c.file), "close", c.system_error, c.number));
@@ -885,7 +857,7 @@ TEST(RealFaults, RunLogCannotBeCompletedAtTheEnd) {
   Populate(scratch.path() / "game", game);
 
   const Child run = RunTamorChild(scratch.path(), "game", FileSize(before_end));
-  const Files after = ReadDir(scratch.path() / "game");
+  const Files after = DirectoryEntries(scratch.path() / "game");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, Diagnostic("game/tamor.log", "write", EFBIG, 61));
   EXPECT_EQ(Split(run.screen, "\n"), Plus(clean.screen, {ExpectedFatalLine(61)}))
@@ -918,7 +890,7 @@ TEST_P(DirectoryInPlace, EndsAsThatFilesFailure) {
   fs::create_directory(dir / c.file);
 
   const Child run = RunTamorChild(scratch.path(), "game");
-  const Files after = ReadDir(dir);
+  const Files after = DirectoryEntries(dir);
   EXPECT_EQ(run.errors, c.diagnostic);
   EXPECT_EQ(after.at(c.file), "<dir>");
   std::vector<std::string> want;
@@ -926,11 +898,11 @@ TEST_P(DirectoryInPlace, EndsAsThatFilesFailure) {
     ASSERT_GE(clean.screen.size(), 8u) << clean.run.screen;
     want = Plus(
         {clean.screen.begin(), clean.screen.begin() + 8},
-        {" Jump Gate configuration does not exist,", " no reasons to run TAMOR", " ", kDashes});
+        {" Jump Gate configuration does not exist,", " no reasons to run TAMOR", " ", Dashes()});
     EXPECT_EQ(run.status, 0);
   } else {
     if (*c.last_line) want = Through(clean.screen, c.last_line);
-    want = Plus(want, {ExpectedFatalLine(c.error), " ", kDashes});
+    want = Plus(want, {ExpectedFatalLine(c.error), " ", Dashes()});
     EXPECT_EQ(run.status, 1);
     if (*c.last_line) {
       EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), Through(clean.log, c.last_line));
@@ -996,7 +968,7 @@ TEST(RealFaults, ReadOnlyMessageFile) {
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
   RUN_UNPRIVILEGED(run, scratch.path(), "game");
-  const Files after = ReadDir(dir);
+  const Files after = DirectoryEntries(dir);
   ExpectFatalInPosts(run, after, clean, 75,
                      Diagnostic("game/mess.ext", "open for writing", EACCES, 75));
   ExpectUnchanged(game, after, {"mess.ext", "messpnt.ext", "ufo.hst", "shipxy.hst"});
@@ -1015,11 +987,11 @@ TEST(RealFaults, ReadOnlyOldLogInAReadOnlyDirectory) {
 
   RUN_UNPRIVILEGED(run, scratch.path(), "game");
   fs::permissions(dir, fs::perms::all);
-  const Files after = ReadDir(dir);
+  const Files after = DirectoryEntries(dir);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, Diagnostic("game/tamor.log", "create", EACCES, 75));
   EXPECT_EQ(Split(run.screen, "\n"),
-            (std::vector<std::string>{ExpectedFatalLine(75), " ", kDashes}));
+            (std::vector<std::string>{ExpectedFatalLine(75), " ", Dashes()}));
   EXPECT_EQ(after, game) << "the old log and every other file stay as they were";
 }
 
@@ -1041,7 +1013,7 @@ TEST(RealFaults, WritableOldLogInAReadOnlyDirectory) {
 
   RUN_UNPRIVILEGED(run, scratch.path(), "game");
   fs::permissions(dir, fs::perms::all);
-  const Files after = ReadDir(dir);
+  const Files after = DirectoryEntries(dir);
   EXPECT_EQ(run.status, 0) << run.screen;
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(Split(run.screen, "\n"), clean.screen);
@@ -1061,7 +1033,7 @@ TEST(RealFaults, HostFileThatMayNotBeRead) {
 
   RUN_UNPRIVILEGED(run, scratch.path(), "game");
   fs::permissions(dir / "ufo.hst", fs::perms::owner_read);
-  const Files after = ReadDir(dir);
+  const Files after = DirectoryEntries(dir);
   ExpectFatalAfter(run, after, clean, " Digesting GAME\\UFO.HST", 75,
                    Diagnostic("game/ufo.hst", "open for reading", EACCES, 75));
   ExpectUnchanged(game, after, {"ufo.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
@@ -1075,7 +1047,7 @@ TEST(RealFaults, GameDirectoryPathBeyondTheSystemLimit) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, Diagnostic(path, "open the game directory to lock it", ENAMETOOLONG, 64));
   EXPECT_EQ(Split(run.screen, "\n"),
-            (std::vector<std::string>{ExpectedFatalLine(64), " ", kDashes}));
+            (std::vector<std::string>{ExpectedFatalLine(64), " ", Dashes()}));
   EXPECT_TRUE(fs::is_empty(scratch.path()));
 }
 

@@ -25,9 +25,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/ascii_case.h"
 #include "support/host_records.h"
 #include "support/pointer_file.h"
 #include "support/process.h"
+#include "support/real_runs_posix.h"
 #include "support/run_harness.h"
 #include "support/sample_game.h"
 #include "support/temp_files.h"
@@ -36,9 +38,6 @@ namespace tamor::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Files = std::map<std::string, std::string>;
-
-const std::string kDashes(57, '-');
 
 ProcessResult Tamor(const std::string& cwd, const std::string& game,
                     const ProcessOptions& options = {}) {
@@ -47,30 +46,9 @@ ProcessResult Tamor(const std::string& cwd, const std::string& game,
   return run;
 }
 
-// Every entry of a directory: a regular file's bytes, "<link>", "<fifo>",
-// "<device>" or "<dir>".
-Files Entries(const std::string& dir) {
-  Files files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_symlink()) {
-      files[name] = "<link>";
-    } else if (entry.is_fifo()) {
-      files[name] = "<fifo>";
-    } else if (entry.is_character_file()) {
-      files[name] = "<device>";
-    } else if (entry.is_directory()) {
-      files[name] = "<dir>";
-    } else {
-      files[name] = ReadFile(entry.path().string());
-    }
-  }
-  return files;
-}
-
 std::set<std::string> Names(const std::string& dir) {
   std::set<std::string> names;
-  for (const auto& [name, bytes] : Entries(dir)) names.insert(name);
+  for (const auto& [name, bytes] : DirectoryEntries(dir)) names.insert(name);
   return names;
 }
 
@@ -82,8 +60,9 @@ void Populate(const std::string& dir, const Files& files) {
 // The sample game with messages already queued and an old log.
 Files QueuedGame() {
   Files game = SampleGameFiles();
-  game["mess.ext"] = std::string(150, 'm');
-  game["messpnt.ext"] = Int16Bytes(2) + MessagePointer(4, 1, 100) + MessagePointer(9, 101, 50);
+  const QueuedTexts queued = OtherProgramsTexts(100, 50);
+  game["mess.ext"] = queued.mess;
+  game["messpnt.ext"] = queued.pointers;
   game["tamor.log"] = "old log\r\n";
   return game;
 }
@@ -106,7 +85,7 @@ Single SingleRun(const Files& game) {
   Populate(work.path() + "/game", game);
   Single single;
   single.run = Tamor(work.path(), "game");
-  single.after = Entries(work.path() + "/game");
+  single.after = DirectoryEntries(work.path() + "/game");
   EXPECT_EQ(single.run.status, 0) << single.run.out;
   EXPECT_EQ(single.run.err, "");
   return single;
@@ -121,8 +100,6 @@ std::string ScreenThrough(const std::string& screen, const std::string& last_lin
 std::string FatalAfter(const std::string& screen, const std::string& last_line, int number) {
   return ScreenThrough(screen, last_line) + FatalScreen(number);
 }
-
-const std::string kProcessing = " Processing messages in MESS/MESSPNT.EXT";
 
 // A run on a changed game against the single run on the unchanged one: the
 // same complete run where `last_line` is empty, else the fatal ending with
@@ -173,14 +150,14 @@ TEST(OneRunAtATime, ASecondRunWaitsUntilTheFirstEndsThenRunsNormally) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_FALSE(ended) << "the second run did not wait";
-  EXPECT_EQ(Entries(dir), game) << "a waiting run touches nothing";
+  EXPECT_EQ(DirectoryEntries(dir), game) << "a waiting run touches nothing";
   lock.Release();
   runner.join();
 
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(second.out, single.run.out);
   EXPECT_EQ(second.err, "");
-  const Files after = Entries(dir);
+  const Files after = DirectoryEntries(dir);
   EXPECT_EQ(after.at("mess.ext"), single.after.at("mess.ext"));
   EXPECT_EQ(after.at("messpnt.ext"), single.after.at("messpnt.ext"));
   EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), MaskedLogLines(single.after.at("tamor.log")));
@@ -222,7 +199,7 @@ TEST(OneRunAtATime, EightRunsStartedTogetherEachPostAWholeContiguousBlock) {
       EXPECT_EQ(run.out, single.run.out);
       EXPECT_EQ(run.err, "");
     }
-    const Files after = Entries(dir);
+    const Files after = DirectoryEntries(dir);
     const std::string& mess = after.at("mess.ext");
     const std::string& pointers = after.at("messpnt.ext");
     const PointerFile got = ParsePointerFile(pointers);
@@ -292,7 +269,7 @@ TEST_P(SpecialFile, EndsWithoutWaitingOrReading) {
     std::string want;
     for (std::size_t i = 0; i < 8; ++i) want += clean.at(i) + "\n";
     want +=
-        " Jump Gate configuration does not exist,\n no reasons to run TAMOR\n \n" + kDashes + "\n";
+        " Jump Gate configuration does not exist,\n no reasons to run TAMOR\n \n" + Dashes() + "\n";
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, want);
   } else {
@@ -302,7 +279,7 @@ TEST_P(SpecialFile, EndsWithoutWaitingOrReading) {
   EXPECT_EQ(run.err, c.diagnostic);
   Files want = game;
   want[c.file] = c.link_to != nullptr ? "<link>" : c.device ? "<device>" : "<fifo>";
-  Files after = Entries(dir);
+  Files after = DirectoryEntries(dir);
   after.erase("tamor.log");
   want.erase("tamor.log");
   if (std::string(c.file) != "messpnt.ext") {
@@ -353,7 +330,7 @@ TEST(ClosedStandardStreams, TheLogAndThePostsAreThoseOfANormalRun) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
-  const Files after = Entries(dir);
+  const Files after = DirectoryEntries(dir);
   EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), MaskedLogLines(single.after.at("tamor.log")));
   EXPECT_EQ(after.at("tamor.log").size(), single.after.at("tamor.log").size());
   EXPECT_EQ(after.at("mess.ext"), single.after.at("mess.ext"));
@@ -416,7 +393,7 @@ TEST_P(LinkInPlace, NothingIsWrittenCreatedOrDeletedThroughIt) {
   } else {
     EXPECT_EQ(ReadFile(target), target_bytes) << "the link's target changed";
   }
-  const Files after = Entries(dir);
+  const Files after = DirectoryEntries(dir);
   if (std::string(c.file) == "tamor.log") {
     EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), MaskedLogLines(single.after.at("tamor.log")))
         << "the link is replaced by the new log";
@@ -472,7 +449,7 @@ TEST_P(HardLinkInPlace, NothingIsWrittenThroughIt) {
   const ProcessResult run = Tamor(work.path(), "game");
   ExpectEnding(run, single, c.last_line, 75, c.diagnostic);
   EXPECT_EQ(ReadFile(outside), outside_bytes) << "the file outside the game changed";
-  const Files after = Entries(dir);
+  const Files after = DirectoryEntries(dir);
   if (*c.last_line == '\0') {
     // Made anew under the name: the other name keeps the old file.
     EXPECT_EQ(fs::hard_link_count(outside), 1u);
@@ -587,7 +564,7 @@ TEST(HardLink, MadeWhileAPostOpensTheFileIsRefusedOnTheOpenedFile) {
     EXPECT_EQ(run.err, "tamor: game/" + file +
                            ": open for writing: a file with more than one link (error 75)\n");
     ASSERT_EQ(fs::hard_link_count(outside), 2u);
-    const Files after = Entries(dir);
+    const Files after = DirectoryEntries(dir);
     // The second post's text went in before its index was refused.
     const std::size_t texts =
         game.at("mess.ext").size() + first + (file == "mess.ext" ? 0 : second);
@@ -631,7 +608,7 @@ TEST(MessagePair, ASecondSpellingOfEitherFileStopsTheRunBeforeItsFirstPost) {
     EXPECT_EQ(run.status, 1) << c.label;
     EXPECT_EQ(run.out, FatalAfter(single.run.out, kProcessing, 75)) << c.label;
     EXPECT_EQ(run.err, c.diagnostic) << c.label;
-    Files after = Entries(dir);
+    Files after = DirectoryEntries(dir);
     EXPECT_EQ(MaskedLogLines(after.at("tamor.log")),
               MaskedLogLines(single.after.at("tamor.log")
                                  .substr(0, single.after.at("tamor.log").find(kProcessing) +
@@ -725,11 +702,7 @@ TEST(SpecialFile, IsRefusedWithoutBeingOpened) {
 
 TEST(MessagePair, AGameKeptInCapitalsKeepsBothNamesInCapitals) {
   Files game;
-  for (const auto& [name, bytes] : SampleGameFiles()) {
-    std::string upper = name;
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    game[upper] = bytes;
-  }
+  for (const auto& [name, bytes] : SampleGameFiles()) game[Upper(name)] = bytes;
   game["MESS.EXT"] = "";
   game["MESSPNT.EXT"] = Int16Bytes(2) + MessagePointer(1, 1, 4) + MessagePointer(2, 5, 4);
   game["TAMOR.LOG"] = "old\r\n";

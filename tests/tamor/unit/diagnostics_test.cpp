@@ -17,8 +17,6 @@
 namespace tamor::testing {
 namespace {
 
-const std::string kDashes(57, '-');
-
 // The sample game on the fake disk under "G\".
 void LoadGame(FakeDisk& disk) {
   disk.files["G\\JGCONFIG.HST"].bytes = ConfigRecord(81);

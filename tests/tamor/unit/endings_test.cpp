@@ -15,7 +15,6 @@
 namespace tamor::testing {
 namespace {
 
-const std::string kDashes(57, '-');
 const std::string kDateLine = " 03-21-1997 - 14:05:09";  // FixedClock's
 const std::string kLog = "G\\TAMOR.LOG";
 const std::string kConfig = "G\\JGCONFIG.HST";
@@ -41,7 +40,7 @@ TEST(MissingConfigEnding, ExactScreenAndLogAndNothingElseTouched) {
   const RunResult run = RunOn(disk, "g");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.screen, kScreenBanner + ScreenText({" ", " Jump Gate configuration does not exist,",
-                                                    " no reasons to run TAMOR", " ", kDashes}));
+                                                    " no reasons to run TAMOR", " ", Dashes()}));
   EXPECT_EQ(disk.Bytes(kLog),
             kLogBanner + LogText({kDateLine, " ", " Jump Gate configuration does not exist,",
                                   " no reasons to run TAMOR"}));
@@ -63,7 +62,7 @@ TEST(MissingConfigEnding, AnyFailureOfTheProbe) {
     EXPECT_EQ(run.status, 0) << error;
     EXPECT_EQ(run.screen.substr(kScreenBanner.size()),
               ScreenText({" ", " Jump Gate configuration does not exist,",
-                          " no reasons to run TAMOR", " ", kDashes}))
+                          " no reasons to run TAMOR", " ", Dashes()}))
         << error;
     EXPECT_EQ(run.screen.find(std::to_string(error)), std::string::npos);
   }
@@ -145,7 +144,7 @@ TEST(FatalEnding, LaterFailureLogKeepsEarlierLinesOnly) {
 TEST(FatalEnding, FailureWhileEndRunCompletesTheLog) {
   const std::string missing_config_screen =
       kScreenBanner + ScreenText({" ", " Jump Gate configuration does not exist,",
-                                  " no reasons to run TAMOR", " ", kDashes});
+                                  " no reasons to run TAMOR", " ", Dashes()});
   struct Case {
     Fault fault;
     std::string stored;
@@ -174,11 +173,12 @@ TEST(CompleteEnding, NoHostFilesGivesTheAnnouncementsOnly) {
   disk.files[kConfig].bytes = ConfigRecord(90);
   const RunResult run = RunOn(disk, "G");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.screen,
-            kScreenBanner + ScreenText({" ", " Digesting G\\UFO.HST", " Digesting G\\SHIPXY.HST",
-                                        " Figuring out visibility; range considered 90LY",
-                                        " Logging table in G\\TAMOR.LOG",
-                                        " Processing messages in MESS/MESSPNT.EXT", " ", kDashes}));
+  EXPECT_EQ(
+      run.screen,
+      kScreenBanner + ScreenText({" ", " Digesting G\\UFO.HST", " Digesting G\\SHIPXY.HST",
+                                  " Figuring out visibility; range considered 90LY",
+                                  " Logging table in G\\TAMOR.LOG",
+                                  " Processing messages in MESS/MESSPNT.EXT", " ", Dashes()}));
   EXPECT_EQ(disk.Bytes(kLog),
             kLogBanner +
                 LogText({kDateLine, " ", " Digesting G\\UFO.HST", " Digesting G\\SHIPXY.HST",

@@ -33,8 +33,6 @@ const std::string kUfo = "G\\UFO.HST";
 const std::string kShips = "G\\SHIPXY.HST";
 const std::string kMess = "G\\MESS.EXT";
 const std::string kPointers = "G\\MESSPNT.EXT";
-const std::string kDashes(57, '-');
-
 // What the clean run did in each disk call, beyond what FakeDisk records.
 struct TracedCall {
   DiskOp op;
@@ -415,9 +413,9 @@ TEST_P(FaultInjection, EveryFailureReachesItsEndingAndKeepsWhatWasWritten) {
           ++by_ending["recovered"];
       } else if (expect == Expect::kMissingConfig) {
         ++by_ending["missing configuration"];
-        const std::string want_screen = ScreenPrefix(
-            clean_screen_, 8,
-            {" Jump Gate configuration does not exist,", " no reasons to run TAMOR", " ", kDashes});
+        const std::string want_screen = ScreenPrefix(clean_screen_, 8,
+                                                     {" Jump Gate configuration does not exist,",
+                                                      " no reasons to run TAMOR", " ", Dashes()});
         const std::string want_log =
             JoinLines(clean_log_, 9, "\r\n") +
             " Jump Gate configuration does not exist,\r\n no reasons to run TAMOR\r\n";
@@ -435,7 +433,7 @@ TEST_P(FaultInjection, EveryFailureReachesItsEndingAndKeepsWhatWasWritten) {
         std::string want_screen;
         std::string want_log;
         if (call.name == kLog && call.op == DiskOp::kOpen) {
-          want_screen = ScreenPrefix(clean_screen_, 0, {fatal, " ", kDashes});
+          want_screen = ScreenPrefix(clean_screen_, 0, {fatal, " ", Dashes()});
           if (Exists(o, kLog)) why += "a log exists; ";
         } else if (call.name == kLog && (call.op == DiskOp::kClose || i == last_log_write)) {
           // EndRun completing the log: the closing lines come first.
@@ -448,12 +446,12 @@ TEST_P(FaultInjection, EveryFailureReachesItsEndingAndKeepsWhatWasWritten) {
           // The log's lines go to the disk before the posts.
           std::size_t screen_lines = 0, log_lines = 0;
           phase_lines(kMess, screen_lines, log_lines);
-          want_screen = ScreenPrefix(clean_screen_, screen_lines, {fatal, " ", kDashes});
+          want_screen = ScreenPrefix(clean_screen_, screen_lines, {fatal, " ", Dashes()});
           want_log = clean_log_bytes.substr(0, call.offset + std::min(fault.bytes_kept, call.size));
         } else {
           std::size_t screen_lines = 0, log_lines = 0;
           phase_lines(call.name, screen_lines, log_lines);
-          want_screen = ScreenPrefix(clean_screen_, screen_lines, {fatal, " ", kDashes});
+          want_screen = ScreenPrefix(clean_screen_, screen_lines, {fatal, " ", Dashes()});
           want_log = JoinLines(clean_log_, log_lines, "\r\n");
         }
         if (screen != want_screen) why += "screen; ";

@@ -13,6 +13,7 @@
 namespace tamor {
 namespace {
 
+using testing::Dashes;
 using testing::FakeDisk;
 using testing::FakeFile;
 using testing::LogBanner;
@@ -130,7 +131,7 @@ TEST(JumpGateConfig, AMissingConfigurationEndsAWholeRunAndTouchesNoOtherFile) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.screen,
             ScreenBanner() + ScreenText({" ", " Jump Gate configuration does not exist,",
-                                         " no reasons to run TAMOR", " ", std::string(57, '-')}));
+                                         " no reasons to run TAMOR", " ", Dashes()}));
   EXPECT_EQ(disk.Bytes("G\\TAMOR.LOG"),
             LogBanner() +
                 LogText({" 03-21-1997 - 14:05:09", " ", " Jump Gate configuration does not exist,",

@@ -15,30 +15,19 @@
 #include "platform/posix_disk.h"
 #include "run/diagnostic_line.h"
 #include "run/run_error.h"
+#include "support/ascii_case.h"
 #include "support/run_error_of.h"
 #include "support/temp_files.h"
 
 namespace tamor {
 namespace {
 
+using testing::Lower;
 using testing::ReadFile;
 using testing::RunErrorOf;
 using testing::TempDir;
+using testing::Upper;
 using testing::WriteFile;
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
 
 bool Exists(const std::string& path) {
   struct stat st;

@@ -18,19 +18,14 @@ namespace tamor::tamor_messages {
 namespace {
 
 namespace fs = std::filesystem;
-using tamor::testing::ProcessOptions;
 using tamor::testing::ProcessResult;
 using tamor::testing::RunProgram;
 using tamor::testing::WriteFile;
 using namespace tamor::testing::tamor_messages;
 
-constexpr int kTimeLimit = 30;  // seconds; every run here ends in well under one
-
 ProcessResult RunIn(const Scratch& scratch, const std::string& binary,
                     const std::vector<std::string>& args) {
-  ProcessOptions options;
-  options.timeout_seconds = kTimeLimit;
-  ProcessResult run = RunProgram(binary, args, scratch.work().string(), options);
+  ProcessResult run = RunProgram(binary, args, scratch.work().string());
   EXPECT_FALSE(run.timed_out) << binary << " did not end";
   return run;
 }

@@ -35,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tamor::testing::Int16Bytes;
+using tamor::testing::kDefaultTimeoutSeconds;
 using tamor::testing::MessagePointer;
 using tamor::testing::ParsePointerFile;
 using tamor::testing::ProcessOptions;
@@ -43,8 +44,6 @@ using tamor::testing::ReadFile;
 using tamor::testing::RunProgram;
 using tamor::testing::WriteFile;
 using namespace tamor::testing::tamor_messages;
-
-constexpr int kSeconds = 30;
 
 // The sample game in <scratch>/game, with messages of another program
 // already queued: 2,000 bytes of MESS.EXT, more than the run log ever holds.
@@ -55,7 +54,6 @@ fs::path MakeGame(const Scratch& scratch) {
 ProcessResult RunIn(const Scratch& scratch, const std::string& program,
                     const std::vector<std::string>& args, unsigned long long file_size_limit = 0) {
   ProcessOptions options;
-  options.timeout_seconds = kSeconds;
   options.file_size_limit = file_size_limit;
   return RunProgram(program, args, scratch.work().string(), options);
 }
@@ -147,7 +145,7 @@ enum class Traced { kKilled, kEnded, kNoTracing, kTimedOut };
 // Runs tamor on "game" in `dir` under ptrace and kills it (SIGKILL) as it
 // enters its `n`-th write (from 1) to MESS.EXT or MESSPNT.EXT, before that
 // write stores anything; a run with fewer such writes ends by itself.
-// Bounded by kSeconds, as every child of the tests is.
+// Bounded by kDefaultTimeoutSeconds, as every child of the tests is.
 Traced KillAtMessageWrite(const fs::path& dir, int n) {
 #if defined(__x86_64__)
   const std::string program = TAMOR_BINARY;
@@ -163,7 +161,8 @@ Traced KillAtMessageWrite(const fs::path& dir, int n) {
     ::execl(program.c_str(), "tamor", "game", static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(kDefaultTimeoutSeconds);
   // The child's next stop or its end, within the deadline.
   auto wait = [&](int& status) {
     for (;;) {

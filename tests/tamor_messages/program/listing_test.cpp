@@ -109,10 +109,8 @@ TEST(TamorMessages, ReportsOfEverySizeReachAPipeByteForByte) {
     tamor::testing::WriteFile((scratch.work() / "game" / "mess.ext").string(), c.queue.text);
     std::vector<std::string> args = c.options;
     args.push_back("game");
-    tamor::testing::ProcessOptions options;
-    options.timeout_seconds = 30;
     const tamor::testing::ProcessResult r =
-        tamor::testing::RunProgram(TAMOR_MESSAGES_BINARY, args, scratch.work().string(), options);
+        tamor::testing::RunProgram(TAMOR_MESSAGES_BINARY, args, scratch.work().string());
     EXPECT_FALSE(r.timed_out) << c.what;
     EXPECT_EQ(r.err, "") << c.what;
     const std::string expected = InMemory(c.queue, c.options);

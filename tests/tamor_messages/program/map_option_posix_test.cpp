@@ -20,7 +20,7 @@ namespace tamor::tamor_messages {
 namespace {
 
 namespace fs = std::filesystem;
-using tamor::testing::ProcessOptions;
+using tamor::testing::kDefaultTimeoutSeconds;
 using tamor::testing::ProcessResult;
 using tamor::testing::ReadFile;
 using tamor::testing::RunProgram;
@@ -28,14 +28,10 @@ using tamor::testing::TempDir;
 using tamor::testing::WriteFile;
 using tamor::testing::tamor_messages::CopySampleGame;
 
-constexpr int kSeconds = 20;
-
 ProcessResult RunLimited(const std::string& program, const std::vector<std::string>& args,
                          const fs::path& dir) {
-  ProcessOptions options;
-  options.timeout_seconds = kSeconds;
-  const ProcessResult r = RunProgram(program, args, dir.string(), options);
-  EXPECT_FALSE(r.timed_out) << "killed after " << kSeconds << " s";
+  const ProcessResult r = RunProgram(program, args, dir.string());
+  EXPECT_FALSE(r.timed_out) << "killed after " << kDefaultTimeoutSeconds << " s";
   return r;
 }
 

@@ -19,9 +19,6 @@ namespace tamor::tamor_messages {
 namespace {
 
 namespace fs = std::filesystem;
-using tamor::testing::ReadFile;
-using tamor::testing::RunProgram;
-using tamor::testing::WriteFile;
 using namespace tamor::testing::tamor_messages;
 using namespace tamor::testing;
 

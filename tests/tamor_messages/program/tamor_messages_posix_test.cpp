@@ -107,9 +107,7 @@ TEST(TamorMessagesPosix, ADirectoryThatCannotBeListedIsNoEmptyQueue) {
                      {"--reuid=65534", "--regid=65534", "--clear-groups", TAMOR_MESSAGES_BINARY});
       program = "/usr/bin/setpriv";
     }
-    tamor::testing::ProcessOptions options;
-    options.timeout_seconds = 20;
-    const auto r = tamor::testing::RunProgram(program, command, scratch.work().string(), options);
+    const auto r = tamor::testing::RunProgram(program, command, scratch.work().string());
     EXPECT_EQ(r.status, 2) << args[0];
     EXPECT_EQ(r.err,
               "tamor-messages: sample_game/: list the directory: Permission denied (error 75)\n")
@@ -219,10 +217,8 @@ TEST(TamorMessagesPosix, PreviewWaitsForARunInProgressAndShowsTheQueueItLeaves) 
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
   tamor::testing::ProcessResult preview;
   std::thread inspector([&] {
-    tamor::testing::ProcessOptions options;
-    options.timeout_seconds = 30;
     preview = tamor::testing::RunProgram(TAMOR_MESSAGES_BINARY, {"--preview", "sample_game"},
-                                         scratch.work().string(), options);
+                                         scratch.work().string());
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   for (const char* name : {"mess.ext", "messpnt.ext"}) {

@@ -18,13 +18,6 @@ using tamor::testing::Int16Bytes;
 using tamor::testing::MessagePointer;
 using namespace tamor::testing::tamor_messages;
 
-// Stored bytes: each character + 13, CR stored as 26.
-std::string Stored(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) c = static_cast<char>(static_cast<unsigned char>(c) + 13);
-  return s;
-}
-
 // The listing's document of a queue under `dir` with these texts, one
 // entry each (for its race) in order, and a last entry of length 0.
 json ListingOf(const std::string& dir, const std::vector<std::pair<int, std::string>>& texts) {

@@ -63,13 +63,6 @@ std::vector<std::pair<int, std::string>> HostView(const QueueBytes& q) {
   return view;
 }
 
-bool OnlyReads(const FakeDisk& disk, std::size_t from) {
-  for (std::size_t k = from; k < disk.calls.size(); ++k) {
-    if (disk.calls[k].op == DiskOp::kWrite || disk.calls[k].op == DiskOp::kRemove) return false;
-  }
-  return true;
-}
-
 Result Remove(FakeDisk& disk, bool apply, bool json = false) {
   std::vector<std::string> args{"--remove-last-run"};
   if (apply) args.push_back("--apply");
@@ -86,10 +79,9 @@ struct Start {
 };
 
 std::vector<Start> Starts() {
+  const tamor::testing::QueuedTexts queued = tamor::testing::OtherProgramsTexts(100, 50);
   return {{"no message files", {}},
-          {"another program's messages",
-           {{kMess, std::string(150, 'm')},
-            {kPointers, Int16Bytes(2) + MessagePointer(4, 1, 100) + MessagePointer(9, 101, 50)}}}};
+          {"another program's messages", {{kMess, queued.mess}, {kPointers, queued.pointers}}}};
 }
 
 FakeDisk Game(const Start& start) {
@@ -115,8 +107,7 @@ TEST(LastRunRemoval, TwoRunsThenTheRemovalGiveTheFilesOfOneRun) {
     EXPECT_EQ(shown.status, 0) << shown.out << shown.err;
     EXPECT_EQ(shown.err, "");
     EXPECT_EQ(Files(disk), two_runs);
-    EXPECT_TRUE(OnlyReads(disk, calls));
-    EXPECT_EQ(disk.OpenCount(), 0U);
+    ExpectOnlyReads(disk, calls);
     const std::string first = std::to_string(before + 27), last = std::to_string(before + 52);
     const std::string listed = "The last run of tamor: entries " + first + " to " + last +
                                " (26 entries)\n" +
@@ -359,8 +350,7 @@ TEST(LastRunRemoval, RefusedCasesChangeNothingAndSayWhy) {
       EXPECT_EQ(r.status, 1) << r.out << r.err;
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(Files(disk), before);
-      EXPECT_TRUE(OnlyReads(disk, calls));
-      EXPECT_EQ(disk.OpenCount(), 0U);
+      ExpectOnlyReads(disk, calls);
       EXPECT_NE(r.out.find("\n\nNothing is removed: " + c.reason + "\n"), std::string::npos)
           << r.out;
     }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <map>
 #include <regex>
@@ -17,7 +16,7 @@
 #include "hostdata/ship_positions.h"
 #include "sightings/sighting_computation.h"
 #include "support/run_harness.h"
-#include "support/sample_game.h"
+#include "support/tamor_messages_expected.h"
 #include "tamor_messages/byte_text.h"
 
 namespace tamor::tamor_messages {
@@ -171,11 +170,7 @@ struct SampleRun {
   testing::PhaseFixture f;
   std::int16_t range = 0, gates_found = 0, ships_found = 0;
   SampleRun() {
-    for (const auto& [name, bytes] : testing::SampleGameFiles()) {
-      std::string upper = name;
-      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      f.disk.files["G\\" + upper].bytes = bytes;
-    }
+    testing::tamor_messages::PutSampleGame(f.disk);
     PresetAncientSightings(f.gates);
     range = ReadJumpGateConfig(f.report, f.disk, f.game_dir);
     gates_found = ScanGatePhase(f.report, f.disk, f.game_dir, f.gates);

@@ -55,15 +55,6 @@ void QueueOfOneByteTexts(FakeDisk& disk) {
   disk.files["G\\MESS.EXT"].bytes = std::string(kCount, 'x');
 }
 
-void ExpectOnlyReads(const FakeDisk& disk) {
-  for (const auto& call : disk.calls) {
-    EXPECT_TRUE(call.op == DiskOp::kOpen || call.op == DiskOp::kLength ||
-                call.op == DiskOp::kRead || call.op == DiskOp::kClose)
-        << call.name;
-  }
-  EXPECT_EQ(disk.OpenCount(), 0U);
-}
-
 // ---- The listing and the check.
 
 TEST(TamorMessages, RaceLimitsTheListingToThatRaceOnly) {
@@ -170,7 +161,7 @@ TEST(TamorMessages, ListsEveryTextWhereverItLiesInTheFile) {
     std::string text(700 + random() % 900, ' ');
     for (char& c : text) c = static_cast<char>('a' + random() % 26);
     texts.emplace_back(static_cast<std::int32_t>(mess.size() + 1), text);
-    for (const char c : text) mess += static_cast<char>(c + 13);
+    mess += Stored(text);
   }
   ASSERT_GT(mess.size(), 3U * 64 * 1024);
   std::shuffle(texts.begin(), texts.end(), random);

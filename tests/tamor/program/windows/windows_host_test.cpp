@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/windows_disk.h"
+#include "support/ascii_case.h"
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/temp_files.h"

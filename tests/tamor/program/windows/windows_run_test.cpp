@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/windows_disk.h"
+#include "support/ascii_case.h"
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/sample_game.h"
@@ -208,9 +209,7 @@ TEST(WindowsRun, ASecondRunWaitsForTheGameDirectorysLock) {
   std::atomic<bool> ended{false};
   ProcessResult run;
   std::thread runner([&] {
-    ProcessOptions limit;
-    limit.timeout_seconds = 60;
-    run = RunProgram(TAMOR_BINARY, {game}, work.path(), limit);
+    run = RunProgram(TAMOR_BINARY, {game}, work.path());
     ended = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(2000));

@@ -17,11 +17,8 @@ TEST(WindowsMap, DeviceNamesAreRefusedUnopened) {
   MakeGame(work);
   for (const char* target : {"NUL.svg", "CON.svg", "nul", "COM1.svg", "\\\\.\\NUL"}) {
     SCOPED_TRACE(target);
-    ProcessOptions limit;
-    limit.timeout_seconds = 60;
-    const ProcessResult run =
-        RunProgram(TAMOR_MESSAGES_BINARY, {"--preview", "--map", target, "--force", "game1"},
-                   work.path(), limit);
+    const ProcessResult run = RunProgram(
+        TAMOR_MESSAGES_BINARY, {"--preview", "--map", target, "--force", "game1"}, work.path());
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 2) << run.out << run.err;
     EXPECT_EQ(run.err, "tamor-messages: cannot write the map " + std::string(target) +

@@ -22,9 +22,9 @@ TEST(WindowsPreview, EndsAsTheRunWould) {
     std::function<bool(const std::string& game, const std::string& outside)> prepare;
   };
   const auto queue = [](const std::string& game) {
-    WriteFile(game + "\\mess.ext", std::string(150, 'm'));
-    WriteFile(game + "\\messpnt.ext",
-              Int16Bytes(2) + MessagePointer(4, 1, 100) + MessagePointer(9, 101, 50));
+    const QueuedTexts queued = OtherProgramsTexts(100, 50);
+    WriteFile(game + "\\mess.ext", queued.mess);
+    WriteFile(game + "\\messpnt.ext", queued.pointers);
   };
   const Case cases[] = {
       {"texts hard-linked",
@@ -56,13 +56,11 @@ TEST(WindowsPreview, EndsAsTheRunWould) {
       return ReadWide(Widen(game + "\\mess.ext")) + "|" + ReadWide(Widen(game + "\\tamor.log"));
     };
     const std::string before = files();
-    ProcessOptions limit;
-    limit.timeout_seconds = 60;
     const ProcessResult preview =
-        RunProgram(TAMOR_MESSAGES_BINARY, {"--preview", "game1"}, work.path(), limit);
+        RunProgram(TAMOR_MESSAGES_BINARY, {"--preview", "game1"}, work.path());
     EXPECT_FALSE(preview.timed_out);
     EXPECT_EQ(files(), before) << "the preview changed a file";
-    const ProcessResult run = RunProgram(TAMOR_BINARY, {"game1"}, work.path(), limit);
+    const ProcessResult run = RunProgram(TAMOR_BINARY, {"game1"}, work.path());
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(preview.status, run.status) << preview.out << preview.err;
     // The report's lines end as the report's do; the run's line in CR LF.

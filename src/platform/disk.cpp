@@ -21,6 +21,8 @@ void Refuse(const std::string& name, const char* operation, const char* why) {
   throw RunError(err::kPathFileAccess, ErrorContext{name, 0, operation, why});
 }
 
+void Disk::UseDirectory(const std::string& /*name*/) {}
+
 std::optional<Disk::Handle> Disk::OpenIfExists(const std::string& name, OpenMode mode) {
   try {
     return Open(name, mode);

@@ -41,9 +41,15 @@ class Disk {
 
   virtual ~Disk() = default;
 
-  // Takes the run's exclusive lock on the game directory `name`, waiting
-  // while another run holds it; held until the Disk goes. A wait that lasts
-  // too long raises 70 (another process holds the file).
+  // Opens the game directory `name` for the rest of the Disk's life: every
+  // file of it is reached from the directory found now, whatever later
+  // happens to its name. Raises where it cannot be opened. This default
+  // does nothing.
+  virtual void UseDirectory(const std::string& name);
+  // Takes the run's exclusive lock on the game directory `name`, opening it
+  // as UseDirectory does, and waiting while another run holds it; held
+  // until the Disk goes. A wait that lasts too long raises 70 (another
+  // process holds the file).
   virtual void LockDirectory(const std::string& name) = 0;
   virtual Handle Open(const std::string& name, OpenMode mode) = 0;
   // Reads up to n bytes at offset; fewer only at the end of the file.

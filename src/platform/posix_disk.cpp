@@ -36,59 +36,34 @@ namespace {
 
 constexpr const char* kDeleteText = "delete";
 
+bool ExistsAt(int dir_fd, const std::string& entry) {
+  struct stat st;
+  return ::fstatat(dir_fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 bool Exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The first entry of `dir` in byte order that matches `component` regardless
-// of case. A directory that is missing or cannot be named holds none (the
-// open that follows meets the same and says so); one that cannot be listed
-// (no permission to read it) may hold one under any spelling: that is a
-// failure, never taken as "no such file".
-std::optional<std::string> FirstCaseInsensitiveMatch(const std::string& dir,
+// The first entry of a directory in byte order that matches `component`
+// regardless of case: the directory `dir`, or the one open as `dir_fd`
+// where that is not -1. A directory that is missing or cannot be named
+// holds none (the open that follows meets the same and says so); one that
+// cannot be listed (no permission to read it) may hold one under any
+// spelling: that is a failure, never taken as "no such file".
+std::optional<std::string> FirstCaseInsensitiveMatch(const std::string& dir, int dir_fd,
                                                      const std::string& component) {
   const std::string path = dir.empty() ? "." : dir;
   const char* operation = "list the directory";
-  const posix::DirectoryNames listed = posix::ListDirectory(dir);
+  const posix::DirectoryNames listed =
+      dir_fd >= 0 ? posix::ListDirectory(dir_fd) : posix::ListDirectory(dir);
   if (const int e = listed.open_error; e != 0) {
     if (e == ENOENT || e == ENOTDIR || e == ENAMETOOLONG || e == ELOOP) return std::nullopt;
     RaiseErrno(e, DiskOp::kOpen, path, operation);
   }
   if (listed.read_error != 0) RaiseErrno(listed.read_error, DiskOp::kRead, path, operation);
   return posix::MatchAmong(listed.names, {}, component);
-}
-
-// The entry of `dir` for `component`: the first of `preferred` spellings
-// that exists, else the first case-insensitive match in byte order.
-std::optional<std::string> MatchEntry(const std::string& dir,
-                                      const std::vector<std::string>& preferred,
-                                      const std::string& component) {
-  for (const std::string& spelling : preferred) {
-    if (Exists(dir + spelling)) return spelling;
-  }
-  return FirstCaseInsensitiveMatch(dir, component);
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool IsLink(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-// The run error of a failed open or delete of `path`. Where the file itself
-// may be what is missing, a missing name in a directory that exists is
-// "file not found"; otherwise the system's number is mapped as it is.
-[[noreturn]] void RaiseForPath(const std::string& path, int system_error, DiskOp op,
-                               bool file_may_be_missing, const char* operation) {
-  if (system_error == ENOENT && file_may_be_missing && IsDirectory(Parent(path))) {
-    throw RunError(err::kFileNotFound, ErrorContext{path, 0, operation, Reason(system_error)});
-  }
-  RaiseErrno(system_error, op, path, operation);
 }
 
 // A name the run may not give on this system: 76, or 68 for a drive letter.
@@ -106,10 +81,10 @@ void CheckRunName(const std::string& name) {
   }
 }
 
-int OpenNoInterrupt(const std::string& path, int flags, mode_t mode = 0) {
+int OpenAt(int dir_fd, const char* name, int flags, mode_t mode = 0) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, mode);
+    fd = ::openat(dir_fd, name, flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -140,50 +115,17 @@ int OpenFlags(OpenMode mode) {
   return flags;
 }
 
-struct Descriptor {
-  int fd = -1;           // none: errno tells why
-  bool created = false;  // made by this open, new and empty
-};
-
-// Opens `path` in `mode`, making it where the mode creates a missing file
-// (at once when the listing already tells it is missing). A link in the
-// place of a file to be written is refused, except that a text file made
-// anew replaces it.
-Descriptor OpenOrCreate(const std::string& path, OpenMode mode, bool known_missing,
-                        const char* operation) {
-  const int flags = OpenFlags(mode);
-  Descriptor opened;
-  if (known_missing && Creating(mode)) {
-    errno = ENOENT;  // made at once below
-  } else {
-    opened.fd = OpenNoInterrupt(path, flags);
-  }
-  for (int attempt = 0; opened.fd < 0 && attempt < 3; ++attempt) {
-    const int system_error = errno;
-    if (Writing(mode) && (system_error == ELOOP || system_error == EMLINK) && IsLink(path)) {
-      if (mode != OpenMode::kCreateTruncate) Refuse(path, operation, "a symbolic link");
-      // A text file made anew replaces the link itself; its target is untouched.
-      if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        RaiseErrno(errno, DiskOp::kOpen, path, operation);
-    } else if (!(Creating(mode) && system_error == ENOENT)) {
-      break;
-    }
-    // Missing: made here, never through a link (O_EXCL), and made only once.
-    opened.fd = OpenNoInterrupt(path, flags | O_CREAT | O_EXCL, 0666);
-    opened.created = opened.fd >= 0;
-    if (opened.fd < 0 && errno == EEXIST)
-      opened.fd = OpenNoInterrupt(path, flags);  // made meanwhile
-  }
-  return opened;
+// A file reached through a link, symbolic or hard, by a run whose user is
+// not the game directory's owner: one the owner could read himself, his
+// own or one that everyone may read.
+bool OwnerMayRead(const struct stat& st, uid_t owner) {
+  return st.st_uid == owner || (st.st_mode & S_IROTH) != 0;
 }
 
-// The rules for what the run may open, as a stat shows the file.
-//
-// Before the open: a name whose file is neither a regular file nor a
-// directory is refused unopened, for opening a device can act on it (a tape
-// rewinds). A read looks through a link (stat), a write does not (lstat):
-// the write's open follows none. A directory and a link are left to the
-// open and the rules below.
+// The rules for what the run may open, as the file itself shows before it
+// is opened: a name whose file is neither a regular file nor a directory is
+// refused unopened, for opening a device can act on it (a tape rewinds). A
+// directory is left to the open and the rules below.
 const char* RefusalBeforeOpen(const struct stat& st) {
   if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return nullptr;
   return "not a regular file";
@@ -216,84 +158,128 @@ const char* RemovalRefusal(const struct stat& st) {
   return nullptr;
 }
 
-// The look before an open (RefusalBeforeOpen); a name that cannot be looked
-// at is left to the open, which tells why.
-void LookBeforeOpen(const std::string& path, OpenMode mode, const char* operation) {
-  struct stat st;
-  const int looked = Writing(mode) ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);
-  if (looked != 0) return;
-  if (const char* why = RefusalBeforeOpen(st)) Refuse(path, operation, why);
+// Whether the system lets this process write `entry` of the directory open
+// as `dir_fd` ("." for the directory itself; access for the effective
+// user); errno tells why not.
+bool MayWrite(int dir_fd, const char* entry, int how = W_OK) {
+  return ::faccessat(dir_fd, entry, how, AT_EACCESS) == 0;
 }
 
-// The directory a file of `path` is made or deleted in, for the system.
-std::string DirectoryOf(const std::string& path) {
-  const std::string dir = Parent(path);
-  return dir.empty() ? std::string(".") : dir;
-}
-
-// Whether the system lets this process write `path` (access for the
-// effective user); errno tells why not.
-bool MayWrite(const std::string& path, int how = W_OK) {
-  return ::faccessat(AT_FDCWD, path.c_str(), how, AT_EACCESS) == 0;
-}
-
-// The check of a file found open, not made by the open (Refusal), emptied
-// where it is made anew, or made new in place of a file with other names;
-// its length then. The descriptor is closed when it fails, and `fd` is the
-// new file's where one is made.
-std::uint64_t CheckedLength(int& fd, const std::string& path, OpenMode mode,
-                            const char* operation) {
+// An open descriptor's file, raising as the open would where it cannot be
+// looked at; the descriptor is closed then.
+struct stat LookAt(int fd, const std::string& path, const char* operation) {
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     const int system_error = errno;
     ::close(fd);
     RaiseErrno(system_error, DiskOp::kOpen, path, operation);
   }
-  if (const char* why = Refusal(st, mode)) {
-    ::close(fd);
+  return st;
+}
+
+struct Descriptor {
+  int fd = -1;           // none: errno tells why
+  bool created = false;  // made by this open, new and empty
+  bool looked = false;   // `st` is the file's, as it was found before the open
+  struct stat st {};
+};
+
+// Opens `entry` of the directory open as `dir_fd` in `mode`, resolving the
+// name once: a descriptor that opens nothing (O_PATH) finds the file, the
+// file is looked at, and only a regular file or a directory is then opened
+// itself, through that descriptor, so that what is opened is what was looked
+// at. A symbolic link fails as the plain open fails (ELOOP) where it is to
+// be written; a read follows it, by the rule of OwnerMayRead where the run's
+// user is not `owner`, the game directory's. No file is made here.
+Descriptor OpenLookedAt(int dir_fd, const std::string& entry, const std::string& path,
+                        OpenMode mode, uid_t owner, const char* operation) {
+  Descriptor opened;
+  int found = OpenAt(dir_fd, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (found < 0) return opened;
+  opened.st = LookAt(found, path, operation);
+  bool through_link = false;
+  if (S_ISLNK(opened.st.st_mode)) {
+    ::close(found);
+    if (Writing(mode)) {
+      errno = ELOOP;
+      return opened;
+    }
+    found = OpenAt(dir_fd, entry.c_str(), O_PATH | O_CLOEXEC);
+    if (found < 0) return opened;
+    opened.st = LookAt(found, path, operation);
+    through_link = true;
+  }
+  const auto refuse = [&](const char* why) {
+    ::close(found);
     Refuse(path, operation, why);
+  };
+  if (const char* why = RefusalBeforeOpen(opened.st)) refuse(why);
+  if (!Writing(mode) && (through_link || opened.st.st_nlink > 1) && ::geteuid() != owner &&
+      !OwnerMayRead(opened.st, owner)) {
+    refuse("a link to a file that the game directory's owner may not read");
   }
-  if (ReplacedByNewFile(st, mode)) {
-    ::close(fd);
-    fd = -1;
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      RaiseErrno(errno, DiskOp::kOpen, path, operation);
+  // The file found, opened itself.
+  const std::string self = "/proc/self/fd/" + std::to_string(found);
+  const int flags = OpenFlags(mode) & ~O_NOFOLLOW;
+  opened.fd = OpenAt(AT_FDCWD, self.c_str(), flags);
+  if (opened.fd < 0 && errno == ENOENT) {
+    // No /proc: the name opened once more, and the file it gives taken only
+    // where it is the one looked at.
+    opened.fd = OpenAt(dir_fd, entry.c_str(), OpenFlags(mode) | (through_link ? 0 : O_NOFOLLOW));
+    if (opened.fd >= 0) {
+      const struct stat again = LookAt(opened.fd, path, operation);
+      if (again.st_dev != opened.st.st_dev || again.st_ino != opened.st.st_ino) {
+        ::close(opened.fd);
+        refuse("a file replaced while it was opened");
+      }
     }
-    fd = OpenNoInterrupt(path, OpenFlags(mode) | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) RaiseErrno(errno, DiskOp::kOpen, path, operation);
-    return 0;
   }
-  std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
-  if (mode == OpenMode::kCreateTruncate && st.st_size != 0) {
-    if (::ftruncate(fd, 0) != 0) {
-      const int system_error = errno;
-      ::close(fd);
-      RaiseErrno(system_error, DiskOp::kWrite, path, "empty");
-    }
-    length = 0;
-  }
-  return length;
+  const int system_error = errno;
+  ::close(found);
+  errno = system_error;
+  opened.looked = opened.fd >= 0;
+  return opened;
 }
 
 }  // namespace
 
+
 PosixDisk::PosixDisk(std::string typed_game_dir, std::chrono::milliseconds lock_wait,
-                     FastPaths fast_paths)
+                     FastPaths fast_paths, std::vector<std::string> lock_places)
     : typed_game_dir_(std::move(typed_game_dir)),
       lock_wait_(lock_wait),
+      lock_places_(std::move(lock_places)),
       listing_(fast_paths.listing) {}
 
 PosixDisk::~PosixDisk() {
   for (std::size_t fd = 0; fd < open_.size(); ++fd) {
     if (open_[fd].path != nullptr) ::close(static_cast<int>(fd));
   }
-  if (lock_fd_ >= 0) ::close(lock_fd_);  // the lock goes with its descriptor
+  lock_.Release();
+  for (const auto& [path, dir] : dirs_) ::close(dir.fd);
 }
 
-bool PosixDisk::MissingIsExpected(const Resolved& resolved) const {
-  // In the game directory, which the run holds locked, or in a directory
-  // that exists.
-  return (!resolved.entry.empty() && game_dir_known_) || IsDirectory(Parent(resolved.path));
+const PosixDisk::Directory* PosixDisk::FindDirectory(const std::string& dir) {
+  if (auto hit = dirs_.find(dir); hit != dirs_.end()) return &hit->second;
+  const int fd = OpenAt(AT_FDCWD, dir.empty() ? "." : dir.c_str(),
+                        O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int system_error = errno;
+    ::close(fd);
+    errno = system_error;
+    return nullptr;
+  }
+  return &dirs_.emplace(dir, Directory{fd, st.st_uid}).first->second;
+}
+
+const PosixDisk::Directory& PosixDisk::DirectoryFor(const Resolved& resolved, DiskOp op,
+                                                    const char* operation) {
+  if (const Directory* dir = FindDirectory(resolved.dir)) return *dir;
+  // The file's directory is missing, or cannot be reached: so is the file,
+  // and not because it alone is missing.
+  RaiseErrno(errno, op, resolved.path, operation);
 }
 
 const std::vector<std::string>* PosixDisk::GameDirEntries(const std::string& dir) {
@@ -302,11 +288,11 @@ const std::vector<std::string>* PosixDisk::GameDirEntries(const std::string& dir
 
 void PosixDisk::NoteEntry(Resolved& resolved, bool exists) {
   if (!exists) resolved.checked = false;
-  if (!resolved.entry.empty()) listing_.Note(resolved.entry, exists);
+  if (resolved.in_game_dir) listing_.Note(resolved.entry, exists);
 }
 
 bool PosixDisk::KnownMissing(Resolved& resolved) const {
-  return !resolved.entry.empty() && listing_.Missing(resolved.entry, resolved.listed);
+  return resolved.in_game_dir && listing_.Missing(resolved.entry, resolved.listed);
 }
 
 std::optional<std::string> PosixDisk::Match(const std::string& dir,
@@ -316,7 +302,14 @@ std::optional<std::string> PosixDisk::Match(const std::string& dir,
   if (const std::vector<std::string>* entries = GameDirEntries(dir)) {
     return posix::MatchAmong(*entries, preferred, component);
   }
-  return MatchEntry(dir, preferred, component);
+  // A directory the run has open is asked through its descriptor, any other
+  // by its path.
+  const auto known = dirs_.find(dir);
+  const int dir_fd = known != dirs_.end() ? known->second.fd : -1;
+  for (const std::string& spelling : preferred) {
+    if (dir_fd >= 0 ? ExistsAt(dir_fd, spelling) : Exists(dir + spelling)) return spelling;
+  }
+  return FirstCaseInsensitiveMatch(dir, dir_fd, component);
 }
 
 std::string PosixDisk::SpellingOf(const std::string& dir, const std::string& component,
@@ -350,60 +343,68 @@ PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
 
   std::string path = Rooted(name) ? "/" : "";
   std::size_t first = 0;
-  // A name in the locked game directory: its directories as resolved once
-  // for the run.
+  // A name in the game directory: its directories as resolved once for the
+  // run.
   const bool below_game_dir = game_dir_known_ && components.size() > game_dir_components_ &&
                               name.compare(0, game_dir_name_.size(), game_dir_name_) == 0;
   if (below_game_dir) {
     path = game_dir_prefix_;
     first = game_dir_components_;
   }
+  Resolved resolved;
   for (std::size_t i = first; i < components.size(); ++i) {
     const bool last = i + 1 == components.size();
-    path += SpellingOf(path, components[i], i < typed.size() ? &typed[i] : nullptr, last);
+    if (last) resolved.dir = path;
+    const std::string spelling =
+        SpellingOf(path, components[i], i < typed.size() ? &typed[i] : nullptr, last);
+    path += spelling;
+    if (last) resolved.entry = spelling;
     if (!last) path += '/';
   }
-  Resolved resolved;
-  resolved.path = std::move(path);
-  if (below_game_dir && components.size() == game_dir_components_ + 1) {
-    resolved.entry = resolved.path.substr(game_dir_prefix_.size());
-    if (resolved.entry == "." || resolved.entry == "..") resolved.entry.clear();
+  if (resolved.entry.empty()) {
+    // A directory named by itself ("\" or the current directory): looked up
+    // from where it lies.
+    resolved.dir = Parent(path);
+    resolved.entry = path.empty() ? "." : path.substr(resolved.dir.size());
+    if (resolved.entry.empty()) resolved.entry = ".";
   }
+  resolved.path = std::move(path);
+  resolved.in_game_dir = below_game_dir && components.size() == game_dir_components_ + 1 &&
+                         resolved.entry != "." && resolved.entry != "..";
   return resolved_.emplace(name, std::move(resolved)).first->second;
 }
 
-void PosixDisk::LockDirectory(const std::string& name) {
+void PosixDisk::UseDirectory(const std::string& name) {
+  OpenGameDirectory(name, "open the game directory");
+}
+
+void PosixDisk::OpenGameDirectory(const std::string& name, const char* operation) {
+  if (game_dir_known_ && name == game_dir_name_) return;
   const std::string resolved = Resolve(name);
-  const bool current_directory = resolved.empty();
-  const std::string path = current_directory ? std::string(".") : resolved;
-  const char* operation = "open the game directory to lock it";
-  const int fd = OpenNoInterrupt(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) RaiseForPath(path, errno, DiskOp::kOpen, false, operation);
-  const auto deadline = std::chrono::steady_clock::now() + lock_wait_;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  std::string prefix = resolved;
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  const Directory* dir = FindDirectory(prefix);
+  if (dir == nullptr) {
     const int system_error = errno;
-    if (system_error == EINTR) continue;
-    if (system_error != EWOULDBLOCK) {
-      ::close(fd);
-      throw RunError(err::kPermissionDenied, ErrorContext{path, 0, "lock", Reason(system_error)});
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::close(fd);
-      throw RunError(err::kPermissionDenied,
-                     ErrorContext{path, 0, "lock", "another tamor run holds the game directory"});
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    RaiseErrno(system_error, DiskOp::kOpen, resolved.empty() ? "." : resolved, operation);
   }
-  if (lock_fd_ >= 0) ::close(lock_fd_);
-  lock_fd_ = fd;
   // The game directory is there: the names of the run's files lie in it, and
-  // its path serves them all.
+  // its descriptor serves them all.
   game_dir_known_ = true;
   game_dir_name_ = name;
   game_dir_components_ = Components(name).size();
-  game_dir_prefix_ = current_directory ? "" : path;
-  if (!current_directory && game_dir_prefix_.back() != '/') game_dir_prefix_ += '/';
-  listing_.Reset(game_dir_prefix_);
+  game_dir_prefix_ = prefix;
+  listing_.Reset(dir->fd);
+}
+
+void PosixDisk::LockDirectory(const std::string& name) {
+  OpenGameDirectory(name, "open the game directory to lock it");
+  struct stat st;
+  const int fd = dirs_.at(game_dir_prefix_).fd;
+  const std::string& path = Resolve(name);
+  const std::string shown = path.empty() ? "." : path;
+  if (::fstat(fd, &st) != 0) RaiseErrno(errno, DiskOp::kOpen, shown, "lock");
+  lock_.Take(st, shown, lock_places_, lock_wait_);
 }
 
 Disk::Handle PosixDisk::Open(const std::string& name, OpenMode mode) {
@@ -420,38 +421,74 @@ std::optional<Disk::Handle> PosixDisk::OpenResolved(Resolved& resolved, OpenMode
   // The game directory's listing already tells that the file is missing.
   const bool known_missing = KnownMissing(resolved);
   if (known_missing && !Creating(mode) && missing_is_result) return std::nullopt;
-  // A name this run has opened before was a regular file then; its
-  // descriptor is checked again below in any case.
-  if (!resolved.checked && !known_missing) LookBeforeOpen(resolved.path, mode, operation);
-  const Descriptor opened = OpenOrCreate(resolved.path, mode, known_missing, operation);
+  const Directory& dir = DirectoryFor(resolved, DiskOp::kOpen, operation);
+  const char* entry = resolved.entry.c_str();
+  const int flags = OpenFlags(mode);
+  Descriptor opened;
+  if (known_missing) {
+    errno = ENOENT;  // made at once below where the mode makes it
+  } else if (resolved.checked && Writing(mode)) {
+    // A name this run has written before was a regular file then; its
+    // descriptor is checked again below in any case.
+    opened.fd = OpenAt(dir.fd, entry, flags);
+  } else {
+    opened = OpenLookedAt(dir.fd, resolved.entry, resolved.path, mode, dir.owner, operation);
+  }
+  for (int attempt = 0; opened.fd < 0 && attempt < 3; ++attempt) {
+    const int system_error = errno;
+    if (Writing(mode) && (system_error == ELOOP || system_error == EMLINK)) {
+      struct stat st;
+      if (::fstatat(dir.fd, entry, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
+        errno = system_error;
+        break;
+      }
+      if (mode != OpenMode::kCreateTruncate) Refuse(resolved.path, operation, "a symbolic link");
+      // A text file made anew replaces the link itself; its target is untouched.
+      if (::unlinkat(dir.fd, entry, 0) != 0 && errno != ENOENT)
+        RaiseErrno(errno, DiskOp::kOpen, resolved.path, operation);
+    } else if (!(Creating(mode) && system_error == ENOENT)) {
+      errno = system_error;
+      break;
+    }
+    // Missing: made here, never through a link (O_EXCL), and made only once.
+    opened = Descriptor{};
+    opened.fd = OpenAt(dir.fd, entry, flags | O_CREAT | O_EXCL, 0666);
+    opened.created = opened.fd >= 0;
+    if (opened.fd < 0 && errno == EEXIST) opened.fd = OpenAt(dir.fd, entry, flags);  // made meanwhile
+  }
   if (opened.fd < 0) {
     const int system_error = errno;
-    RaiseUnlessMissingExpected(resolved, system_error, mode, missing_is_result, operation);
+    RaiseUnlessMissingExpected(resolved, dir.fd, system_error, mode, missing_is_result, operation);
     return std::nullopt;
   }
-  return Opened(resolved, opened.fd, opened.created, mode, operation);
+  return Opened(resolved, dir.fd, opened.fd, opened.looked ? &opened.st : nullptr, opened.created,
+                mode, operation);
 }
 
-void PosixDisk::RaiseUnlessMissingExpected(Resolved& resolved, int system_error, OpenMode mode,
-                                           bool missing_is_result, const char* operation) {
+void PosixDisk::RaiseUnlessMissingExpected(Resolved& resolved, int dir_fd, int system_error,
+                                           OpenMode mode, bool missing_is_result,
+                                           const char* operation) {
   const std::string& path = resolved.path;
   const bool creating = Creating(mode);
   resolved.checked = false;
   if (system_error == ENOENT) NoteEntry(resolved, false);
   struct stat st;
-  if ((system_error == ENXIO || system_error == ENODEV) && ::lstat(path.c_str(), &st) == 0 &&
+  if ((system_error == ENXIO || system_error == ENODEV) &&
+      ::fstatat(dir_fd, resolved.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
       !S_ISREG(st.st_mode)) {
     Refuse(path, operation, "not a regular file");
   }
-  // A missing file is what the caller expects to meet.
-  if (system_error == ENOENT && missing_is_result && !creating && MissingIsExpected(resolved)) {
-    return;
+  // A missing file in a directory that is there is what the caller expects
+  // to meet, or "file not found".
+  if (system_error == ENOENT && !creating) {
+    if (missing_is_result) return;
+    throw RunError(err::kFileNotFound, ErrorContext{path, 0, operation, Reason(system_error)});
   }
-  RaiseForPath(path, system_error, DiskOp::kOpen, !creating, operation);
+  RaiseErrno(system_error, DiskOp::kOpen, path, operation);
 }
 
-Disk::Handle PosixDisk::Opened(Resolved& resolved, int fd, bool created, OpenMode mode,
-                               const char* operation) {
+Disk::Handle PosixDisk::Opened(Resolved& resolved, int dir_fd, int fd, const struct stat* looked,
+                               bool created, OpenMode mode, const char* operation) {
   const std::string& path = resolved.path;
   std::uint64_t length = 0;
   if (created) {
@@ -459,8 +496,31 @@ Disk::Handle PosixDisk::Opened(Resolved& resolved, int fd, bool created, OpenMod
     // nothing to check.
     NoteEntry(resolved, true);
   } else {
-    // Every open's descriptor, the one its reads and writes go through.
-    length = CheckedLength(fd, path, mode, operation);
+    // Every open's descriptor, the one its reads and writes go through: the
+    // file as it was looked at just before its open, or as it is now.
+    const struct stat st = looked != nullptr ? *looked : LookAt(fd, path, operation);
+    if (const char* why = Refusal(st, mode)) {
+      ::close(fd);
+      Refuse(path, operation, why);
+    }
+    if (ReplacedByNewFile(st, mode)) {
+      ::close(fd);
+      if (::unlinkat(dir_fd, resolved.entry.c_str(), 0) != 0 && errno != ENOENT) {
+        RaiseErrno(errno, DiskOp::kOpen, path, operation);
+      }
+      fd = OpenAt(dir_fd, resolved.entry.c_str(), OpenFlags(mode) | O_CREAT | O_EXCL, 0666);
+      if (fd < 0) RaiseErrno(errno, DiskOp::kOpen, path, operation);
+    } else {
+      length = static_cast<std::uint64_t>(st.st_size);
+      if (mode == OpenMode::kCreateTruncate && st.st_size != 0) {
+        if (::ftruncate(fd, 0) != 0) {
+          const int system_error = errno;
+          ::close(fd);
+          RaiseErrno(system_error, DiskOp::kWrite, path, "empty");
+        }
+        length = 0;
+      }
+    }
   }
   resolved.checked = true;
   const auto index = static_cast<std::size_t>(fd);
@@ -525,33 +585,37 @@ bool PosixDisk::RemoveIfExists(const std::string& name) {
   return RemoveResolved(ResolveName(name), true);
 }
 
-bool PosixDisk::MayRemove(Resolved& resolved, bool missing_is_result) {
+bool PosixDisk::MayRemove(Resolved& resolved, int dir_fd, bool missing_is_result) {
   const std::string& path = resolved.path;
-  if (missing_is_result && KnownMissing(resolved)) return false;
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) {
+  if (::fstatat(dir_fd, resolved.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     const int system_error = errno;
     if (system_error == ENOENT) {
       NoteEntry(resolved, false);
-      if (missing_is_result && MissingIsExpected(resolved)) return false;
+      if (missing_is_result) return false;
+      throw RunError(err::kFileNotFound, ErrorContext{path, 0, kDeleteText, Reason(ENOENT)});
     }
-    RaiseForPath(path, system_error, DiskOp::kRemove, true, kDeleteText);
+    RaiseErrno(system_error, DiskOp::kRemove, path, kDeleteText);
   }
   if (const char* why = RemovalRefusal(st)) Refuse(path, kDeleteText, why);
   // A directory is not a file to delete: the unlink refuses it, and so does
   // its check.
-  if (S_ISDIR(st.st_mode)) RaiseForPath(path, EISDIR, DiskOp::kRemove, true, kDeleteText);
+  if (S_ISDIR(st.st_mode)) RaiseErrno(EISDIR, DiskOp::kRemove, path, kDeleteText);
   return true;
 }
 
 bool PosixDisk::RemoveResolved(Resolved& resolved, bool missing_is_result) {
   const std::string& path = resolved.path;
-  const char* operation = kDeleteText;
-  if (!MayRemove(resolved, missing_is_result)) return false;
-  if (::unlink(path.c_str()) != 0) {
+  if (missing_is_result && KnownMissing(resolved)) return false;
+  const Directory& dir = DirectoryFor(resolved, DiskOp::kRemove, kDeleteText);
+  if (!MayRemove(resolved, dir.fd, missing_is_result)) return false;
+  if (::unlinkat(dir.fd, resolved.entry.c_str(), 0) != 0) {
     const int system_error = errno;
-    if (system_error == ENOENT) NoteEntry(resolved, false);
-    RaiseForPath(path, system_error, DiskOp::kRemove, true, operation);
+    if (system_error == ENOENT) {
+      NoteEntry(resolved, false);
+      throw RunError(err::kFileNotFound, ErrorContext{path, 0, kDeleteText, Reason(ENOENT)});
+    }
+    RaiseErrno(system_error, DiskOp::kRemove, path, kDeleteText);
   }
   NoteEntry(resolved, false);
   return true;
@@ -569,9 +633,10 @@ void PosixDisk::Truncate(Handle h, std::uint64_t length) {
 
 void PosixDisk::CheckRemove(const std::string& name) {
   Resolved& resolved = ResolveName(name);
-  if (!MayRemove(resolved, false)) return;
-  if (!MayWrite(DirectoryOf(resolved.path), W_OK | X_OK)) {
-    RaiseForPath(resolved.path, errno, DiskOp::kRemove, true, kDeleteText);
+  const Directory& dir = DirectoryFor(resolved, DiskOp::kRemove, kDeleteText);
+  if (!MayRemove(resolved, dir.fd, false)) return;
+  if (!MayWrite(dir.fd, ".", W_OK | X_OK)) {
+    RaiseErrno(errno, DiskOp::kRemove, resolved.path, kDeleteText);
   }
 }
 
@@ -581,48 +646,46 @@ void PosixDisk::CheckOpen(const std::string& name, OpenMode mode, bool missing) 
   const std::string& path = resolved.path;
   const char* operation = OpenText(mode);
   const bool creating = Creating(mode);
-  struct stat st;
+  const Directory& dir = DirectoryFor(resolved, DiskOp::kOpen, operation);
+  const char* entry = resolved.entry.c_str();
   if (!missing && !KnownMissing(resolved)) {
-    if (::lstat(path.c_str(), &st) == 0) {
+    struct stat st;
+    if (::fstatat(dir.fd, entry, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       // The file there, as the open and the check of its descriptor see it.
       if (const char* why = RefusalBeforeOpen(st)) Refuse(path, operation, why);
       if (S_ISLNK(st.st_mode)) {
         if (mode != OpenMode::kCreateTruncate) Refuse(path, operation, "a symbolic link");
       } else if (S_ISDIR(st.st_mode)) {
-        RaiseForPath(path, EISDIR, DiskOp::kOpen, !creating, operation);
+        RaiseErrno(EISDIR, DiskOp::kOpen, path, operation);
       } else {
         if (const char* why = Refusal(st, mode)) Refuse(path, operation, why);
         if (!ReplacedByNewFile(st, mode)) {
-          if (!MayWrite(path)) RaiseForPath(path, errno, DiskOp::kOpen, !creating, operation);
+          if (!MayWrite(dir.fd, entry)) RaiseErrno(errno, DiskOp::kOpen, path, operation);
           return;
         }
       }
       // Replaced by a new file: made in the directory, as a missing one.
     } else if (errno != ENOENT) {
-      RaiseForPath(path, errno, DiskOp::kOpen, !creating, operation);
+      RaiseErrno(errno, DiskOp::kOpen, path, operation);
     } else if (!creating) {
       return;  // missing: no file to open, none made
     }
   } else if (!creating) {
     return;
   }
-  if (!MayWrite(DirectoryOf(path), W_OK | X_OK)) {
-    RaiseForPath(path, errno, DiskOp::kOpen, false, operation);
-  }
+  if (!MayWrite(dir.fd, ".", W_OK | X_OK)) RaiseErrno(errno, DiskOp::kOpen, path, operation);
 }
 
 std::vector<std::string> PosixDisk::Spellings(const std::string& name) {
-  const std::string& path = ResolveName(name).path;
-  const std::string dir = Parent(path);
-  const std::string own = path.substr(dir.size());
+  const Resolved& resolved = ResolveName(name);
   std::vector<std::string> found;
   const auto take = [&](const std::string& entry) {
-    if (posix::SameLetters(entry, own)) found.push_back(dir + entry);
+    if (posix::SameLetters(entry, resolved.entry)) found.push_back(resolved.dir + entry);
   };
-  if (const std::vector<std::string>* entries = GameDirEntries(dir)) {
+  if (const std::vector<std::string>* entries = GameDirEntries(resolved.dir)) {
     for (const std::string& entry : *entries) take(entry);
-  } else {
-    for (const std::string& entry : posix::ListDirectory(dir).names) take(entry);
+  } else if (const Directory* dir = FindDirectory(resolved.dir)) {
+    for (const std::string& entry : posix::ListDirectory(dir->fd).names) take(entry);
   }
   std::sort(found.begin(), found.end());
   return found;

@@ -12,20 +12,30 @@
 // spelling it was first resolved to for the whole run, so a file deleted
 // and made anew keeps its spelling.
 //
-// Once the game directory is locked, its path serves every name in it, and
-// its entries are listed once, at the first name that needs them; the list
-// follows the run's own creates and deletes (and any file an open or delete
-// finds gone), and tells a missing file without a call. A file that another
-// process makes in the game directory during the run is not in it. The
-// listing is a fast path of its own (posix_listing.h), which FastPaths can
-// switch off: the rules below are the same without it.
+// The game directory. UseDirectory and LockDirectory open the game
+// directory once, by its path, and every file of it is reached from that
+// descriptor for the rest of the run (openat, fstatat, unlinkat), so the
+// directory cannot be swapped for another under the run, whatever happens
+// to its path. Its entries are listed once, at the first name that needs
+// them; the list follows the run's own creates and deletes (and any file an
+// open or delete finds gone), and tells a missing file without a call. A
+// file that another process makes in the game directory during the run is
+// not in it. The listing is a fast path of its own (posix_listing.h), which
+// FastPaths can switch off: the rules below are the same without it. Any
+// other directory a name lies in is opened once too, at its first use.
 //
-// Safety. No open or read waits: files open with O_NONBLOCK. A name whose
-// file (for a read, through a link) is no regular file nor directory is
-// refused (75) before it is opened, at its first open of the run, since
-// opening a device can act on it; and every open's descriptor is checked
-// with fstat: anything that is not a regular file is refused (75). Nothing
-// is written, emptied or deleted through a link: opens for writing do not
+// Safety. No open or read waits: files open with O_NONBLOCK. The first open
+// of a name in the run resolves it once, to a descriptor that opens nothing
+// (O_PATH), looks at that file and only then opens that same file: a name
+// whose file is no regular file nor directory is refused (75) unopened,
+// since opening a device can act on it; and every open's descriptor is
+// checked: anything that is not a regular file is refused (75). A read
+// follows a symbolic link; but where the run's user is not the game
+// directory's owner (root over a player's directory), a file reached through
+// a link, symbolic or hard, must be one that the owner could read himself
+// (his own, or one that everyone may read), else it is refused (75), so that
+// no file of the run's user is shown through the run's log. Nothing is
+// written, emptied or deleted through a link: opens for writing do not
 // follow a symbolic link (75), a delete refuses one (75), a file to be
 // written with more than one link (another name of it may lie outside the
 // game) is refused (75), and only the creation of a text file made anew
@@ -39,11 +49,13 @@
 // refuse (access for the effective user: permissions, a read-only mount),
 // to a file without writing anything.
 //
-// The lock. LockDirectory takes an advisory lock (flock) on the game
-// directory itself, no new file, held until the disk goes; a second disk
-// waits for it, up to the given time, and then raises 70. Only programs
-// that ask for the lock are kept out.
+// The lock. LockDirectory takes the lock of posix_lock.h for the directory
+// it opened, held until the disk goes; a second disk waits for it, up to
+// the given time, and then raises 70. Only programs that ask for the lock
+// are kept out.
 #pragma once
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
@@ -57,6 +69,7 @@
 #include "platform/disk.h"
 #include "platform/posix_errors.h"
 #include "platform/posix_listing.h"
+#include "platform/posix_lock.h"
 
 namespace tamor {
 
@@ -71,13 +84,16 @@ class PosixDisk : public Disk {
 
   // `typed_game_dir`: the game directory as the operator typed it, in the
   // run's notation but not in capitals ("" when there is none to prefer).
+  // `lock_places`: where lock files may go, in order.
   explicit PosixDisk(std::string typed_game_dir = "",
                      std::chrono::milliseconds lock_wait = kLockWait,
-                     FastPaths fast_paths = FastPaths());
+                     FastPaths fast_paths = FastPaths(),
+                     std::vector<std::string> lock_places = posix::SystemLockPlaces());
   ~PosixDisk() override;
   PosixDisk(const PosixDisk&) = delete;
   PosixDisk& operator=(const PosixDisk&) = delete;
 
+  void UseDirectory(const std::string& name) override;
   void LockDirectory(const std::string& name) override;
   Handle Open(const std::string& name, OpenMode mode) override;
   std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf, std::size_t n) override;
@@ -96,10 +112,17 @@ class PosixDisk : public Disk {
   const std::string& Resolve(const std::string& name);
 
  private:
+  // A directory the run's files lie in, open for the run.
+  struct Directory {
+    int fd = -1;  // O_PATH: a place to look names up from, nothing read through it
+    uid_t owner = 0;
+  };
   struct Resolved {
-    std::string path;
-    std::string entry;     // for a file of the locked game directory: its entry there
-    bool checked = false;  // opened in this run, and found a regular file then
+    std::string path;       // as shown: its directory's path and its entry
+    std::string dir;        // its directory's path, with a closing "/" ("": current)
+    std::string entry;      // its own name in that directory
+    bool in_game_dir = false;  // an entry of the game directory, as listed
+    bool checked = false;   // opened in this run, and found a regular file then
     posix::DirectoryListing::Answer listed;  // whether `entry` is in the listing
   };
   struct OpenFile {
@@ -109,6 +132,14 @@ class PosixDisk : public Disk {
   };
 
   Resolved& ResolveName(const std::string& name);
+  // Opens the game directory `name` once (UseDirectory), raising as
+  // `operation` where it cannot be opened.
+  void OpenGameDirectory(const std::string& name, const char* operation);
+  // The directory of `dir` (a path with its closing "/"), opened at its
+  // first use; none where it cannot be opened, errno telling why.
+  const Directory* FindDirectory(const std::string& dir);
+  // The same, raising as an operation on `path` in it would.
+  const Directory& DirectoryFor(const Resolved& resolved, DiskOp op, const char* operation);
   std::optional<std::string> Match(const std::string& dir,
                                    const std::vector<std::string>& preferred,
                                    const std::string& component);
@@ -119,13 +150,14 @@ class PosixDisk : public Disk {
   std::optional<Handle> OpenResolved(Resolved& resolved, OpenMode mode, bool missing_is_result);
   // A failed open: returns where the missing file is the caller's expected
   // result, and raises the run error otherwise.
-  void RaiseUnlessMissingExpected(Resolved& resolved, int system_error, OpenMode mode,
+  void RaiseUnlessMissingExpected(Resolved& resolved, int dir_fd, int system_error, OpenMode mode,
                                   bool missing_is_result, const char* operation);
   // The descriptor of an open that succeeded, checked and kept as the file's.
-  Handle Opened(Resolved& resolved, int fd, bool created, OpenMode mode, const char* operation);
+  Handle Opened(Resolved& resolved, int dir_fd, int fd, const struct stat* looked, bool created,
+                OpenMode mode, const char* operation);
   // The delete's rules: false where the file is missing and the caller
   // expects that; raises where the delete is refused.
-  bool MayRemove(Resolved& resolved, bool missing_is_result);
+  bool MayRemove(Resolved& resolved, int dir_fd, bool missing_is_result);
   bool RemoveResolved(Resolved& resolved, bool missing_is_result);
   // The run's record of an open descriptor; none for one it does not know.
   OpenFile* Tracked(Handle h) {
@@ -133,9 +165,6 @@ class PosixDisk : public Disk {
     return h >= 0 && index < open_.size() ? &open_[index] : nullptr;
   }
   const std::string& PathOf(Handle h);
-  // Whether a missing file at `resolved` is a result the caller may expect
-  // rather than a failure of the path.
-  bool MissingIsExpected(const Resolved& resolved) const;
   // The game directory's entries, where the listing has them.
   const std::vector<std::string>* GameDirEntries(const std::string& dir);
   bool KnownMissing(Resolved& resolved) const;
@@ -144,10 +173,12 @@ class PosixDisk : public Disk {
 
   std::string typed_game_dir_;
   std::chrono::milliseconds lock_wait_;
-  int lock_fd_ = -1;
+  std::vector<std::string> lock_places_;
+  posix::DirectoryLock lock_;
   std::map<std::string, Resolved> resolved_;  // run name -> path, for the run
+  std::map<std::string, Directory> dirs_;     // path -> the directory, open
   std::vector<OpenFile> open_;                // by descriptor
-  // The game directory, once locked: its name as the run gives it, the
+  // The game directory, once opened: its name as the run gives it, the
   // number of its components, its path here with a closing "/" (empty: the
   // current directory), and its entries, listed once.
   bool game_dir_known_ = false;

@@ -1,18 +1,32 @@
 #include "platform/posix_listing.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <utility>
+#include <cerrno>
 
 #include "platform/posix_names.h"
 
 namespace tamor::posix {
 
-DirectoryNames ListDirectory(const std::string& dir) {
+namespace {
+
+// The entries of the directory `name` relative to `at`.
+DirectoryNames ListAt(int at, const char* name) {
   DirectoryNames listed;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  int fd;
+  do {
+    fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    listed.open_error = errno;
+    return listed;
+  }
+  DIR* d = ::fdopendir(fd);
   if (d == nullptr) {
     listed.open_error = errno;
+    ::close(fd);
     return listed;
   }
   for (;;) {
@@ -26,8 +40,16 @@ DirectoryNames ListDirectory(const std::string& dir) {
   return listed;
 }
 
-void DirectoryListing::Reset(std::string dir) {
-  dir_ = std::move(dir);
+}  // namespace
+
+DirectoryNames ListDirectory(const std::string& dir) {
+  return ListAt(AT_FDCWD, dir.empty() ? "." : dir.c_str());
+}
+
+DirectoryNames ListDirectory(int dir_fd) { return ListAt(dir_fd, "."); }
+
+void DirectoryListing::Reset(int dir_fd) {
+  dir_fd_ = dir_fd;
   state_ = State::kNone;
   entries_.clear();
   ++version_;
@@ -36,7 +58,7 @@ void DirectoryListing::Reset(std::string dir) {
 const std::vector<std::string>* DirectoryListing::Entries() {
   if (state_ == State::kNone && enabled_) {
     state_ = State::kFailed;
-    DirectoryNames listed = ListDirectory(dir_);
+    DirectoryNames listed = ListDirectory(dir_fd_);
     if (listed.open_error == 0 && listed.read_error == 0) {
       entries_ = std::move(listed.names);
       state_ = State::kMade;

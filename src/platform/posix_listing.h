@@ -13,24 +13,26 @@
 namespace tamor::posix {
 
 // The entries of a directory as the system lists them: `dir` with its
-// closing "/", or empty for the current directory. `open_error` is the
-// system's number where the directory cannot be opened; `read_error` where
-// the listing stopped short of its end, `names` then holding those read
-// before.
+// closing "/", or empty for the current directory; or the directory open as
+// `dir_fd` (a descriptor of any kind, O_PATH included, left open).
+// `open_error` is the system's number where the directory cannot be opened;
+// `read_error` where the listing stopped short of its end, `names` then
+// holding those read before.
 struct DirectoryNames {
   std::vector<std::string> names;
   int open_error = 0;
   int read_error = 0;
 };
 DirectoryNames ListDirectory(const std::string& dir);
+DirectoryNames ListDirectory(int dir_fd);
 
 class DirectoryListing {
  public:
   explicit DirectoryListing(bool enabled = true) : enabled_(enabled) {}
 
-  // Forgets the listing: the next question lists `dir` (with its closing
-  // "/"; empty: the current directory).
-  void Reset(std::string dir);
+  // Forgets the listing: the next question lists the directory open as
+  // `dir_fd`, which stays open while the listing is used.
+  void Reset(int dir_fd);
   // The entries, listed at the first call; none when the directory cannot
   // be listed whole, or the listing is off.
   const std::vector<std::string>* Entries();
@@ -49,7 +51,7 @@ class DirectoryListing {
   enum class State { kNone, kMade, kFailed };
 
   bool enabled_;
-  std::string dir_;
+  int dir_fd_ = -1;
   State state_ = State::kNone;
   std::vector<std::string> entries_;
   std::uint64_t version_ = 1;  // changes with every change of the entries

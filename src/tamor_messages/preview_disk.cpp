@@ -18,6 +18,8 @@ PreviewDisk::~PreviewDisk() {
   }
 }
 
+void PreviewDisk::UseDirectory(const std::string& name) { under_.UseDirectory(name); }
+
 void PreviewDisk::LockDirectory(const std::string& name) {
   if (lock_ && lock_->name == name) {
     if (lock_->failure) throw *lock_->failure;

@@ -1,5 +1,6 @@
 #include "support/real_runs_posix.h"
 
+#include "run/run_error.h"
 #include "support/temp_files.h"
 
 namespace tamor::testing {
@@ -21,6 +22,14 @@ Files DirectoryEntries(const std::filesystem::path& dir) {
     }
   }
   return files;
+}
+
+HeldLock::HeldLock(const std::filesystem::path& dir) : disk_(std::make_unique<PosixDisk>()) {
+  try {
+    disk_->LockDirectory(dir.string());
+  } catch (const RunError& e) {
+    error_ = e.number();
+  }
 }
 
 }  // namespace tamor::testing

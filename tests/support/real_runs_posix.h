@@ -1,10 +1,14 @@
 // What the tests of the real tamor on a POSIX system read back: the entries
-// of a game directory after a run, and the screen line the posts follow.
+// of a game directory after a run, and the screen line the posts follow; and
+// the lock of a run held by the test itself.
 #pragma once
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
+
+#include "platform/posix_disk.h"
 
 namespace tamor::testing {
 
@@ -14,6 +18,20 @@ using Files = std::map<std::string, std::string>;
 // Every entry of a directory: a regular file's bytes, "<link>", "<fifo>",
 // "<device>" or "<dir>".
 Files DirectoryEntries(const std::filesystem::path& dir);
+
+// The game directory `dir` locked as a run locks it, by this process, until
+// Release or the end of the object.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::filesystem::path& dir);
+  void Release() { disk_.reset(); }
+  // The run error where the lock could not be had; 0 once taken.
+  int error() const { return error_; }
+
+ private:
+  std::unique_ptr<PosixDisk> disk_;
+  int error_ = 0;
+};
 
 // The screen and log line of a run just before its posts.
 inline const std::string kProcessing = " Processing messages in MESS/MESSPNT.EXT";

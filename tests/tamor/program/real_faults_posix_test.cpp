@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -299,13 +300,25 @@ class CloseSupervisor {
       seccomp_notif_resp response{};
       response.id = request.id;
       response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-      if (!failed_ && FdPath(request.pid, request.data.args[0]).ends_with("/" + fault_.file)) {
+      if (!failed_ && FdPath(request.pid, request.data.args[0]).ends_with("/" + fault_.file) &&
+          !OnlyAPlace(request.pid, request.data.args[0])) {
         response.flags = 0;
         response.error = -fault_.error;
         failed_ = true;
       }
       ::ioctl(listener_, SECCOMP_IOCTL_NOTIF_SEND, &response);
     }
+  }
+  // Whether the descriptor only finds its file (O_PATH): its close cannot
+  // fail as the close of a written file does.
+  static bool OnlyAPlace(pid_t pid, std::uint64_t fd) {
+    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd));
+    std::string key;
+    std::string flags;
+    while (info >> key >> flags) {
+      if (key == "flags:") return (std::stoul(flags, nullptr, 8) & O_PATH) != 0;
+    }
+    return false;
   }
   static std::string FdPath(pid_t pid, std::uint64_t fd) {
     const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
@@ -699,7 +712,7 @@ TEST(RealFaults, DirectoryWithoutRoomForAHostFileToBeCreated) {
 }
 
 TEST(RealFaults, TooFewFileHandles) {
-  // 0, 1 and 2, the game directory's lock, the run log and nothing more:
+  // 0, 1 and 2, the game directory, its lock, the run log and nothing more:
   // the probe of JGCONFIG.HST is the first open to meet the limit, and a
   // failed probe, whatever its cause, is the missing-configuration ending.
 #ifdef TAMOR_SANITIZED_BINARY
@@ -710,7 +723,7 @@ TEST(RealFaults, TooFewFileHandles) {
   const Clean clean = CleanRun(game);
   ScratchDir scratch;
   Populate(scratch.path() / "game", game);
-  const Child run = RunTamorChild(scratch.path(), "game", FileHandles(5));
+  const Child run = RunTamorChild(scratch.path(), "game", FileHandles(6));
   const Files after = DirectoryEntries(scratch.path() / "game");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors, "");

@@ -116,24 +116,6 @@ void ExpectEnding(const ProcessResult& run, const Single& single, const char* la
   }
 }
 
-// The game directory locked as a run locks it, by this process.
-class HeldLock {
- public:
-  explicit HeldLock(const std::string& dir)
-      : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    EXPECT_GE(fd_, 0);
-    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
-  }
-  ~HeldLock() { Release(); }
-  void Release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
 TEST(OneRunAtATime, ASecondRunWaitsUntilTheFirstEndsThenRunsNormally) {
   const Files game = QueuedGame();
   const Single single = SingleRun(game);
@@ -142,6 +124,7 @@ TEST(OneRunAtATime, ASecondRunWaitsUntilTheFirstEndsThenRunsNormally) {
   Populate(dir, game);
 
   HeldLock lock(dir);
+  ASSERT_EQ(lock.error(), 0);
   std::atomic<bool> ended{false};
   ProcessResult second;
   std::thread runner([&] {

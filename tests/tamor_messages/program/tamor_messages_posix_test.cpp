@@ -15,6 +15,7 @@
 
 #include "support/host_records.h"
 #include "support/process.h"
+#include "support/real_runs_posix.h"
 #include "support/tamor_messages_expected.h"
 
 namespace tamor::tamor_messages {
@@ -211,10 +212,8 @@ TEST(TamorMessagesPosix, PreviewWaitsForARunInProgressAndShowsTheQueueItLeaves) 
 
   // A run in progress holds the game directory's lock: the preview waits,
   // and then sees the queue as the run leaves it.
-  const int lock =
-      open((scratch.work() / "sample_game").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(lock, 0);
-  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  tamor::testing::HeldLock lock(scratch.work() / "sample_game");
+  ASSERT_EQ(lock.error(), 0);
   tamor::testing::ProcessResult preview;
   std::thread inspector([&] {
     preview = tamor::testing::RunProgram(TAMOR_MESSAGES_BINARY, {"--preview", "sample_game"},
@@ -225,7 +224,7 @@ TEST(TamorMessagesPosix, PreviewWaitsForARunInProgressAndShowsTheQueueItLeaves) 
     fs::copy_file(scratch.work() / "done" / name, scratch.work() / "sample_game" / name,
                   fs::copy_options::overwrite_existing);
   }
-  close(lock);
+  lock.Release();
   inspector.join();
   EXPECT_FALSE(preview.timed_out);
   const std::size_t posted = preview.out.find("Messages the run would post:");

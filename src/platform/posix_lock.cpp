@@ -1,0 +1,148 @@
+#include "platform/posix_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+#include <utility>
+
+#include "platform/posix_errors.h"
+#include "run/run_error.h"
+
+namespace tamor::posix {
+
+namespace {
+
+constexpr const char* kLockText = "lock";
+constexpr std::chrono::milliseconds kPoll{20};
+// How often a name found taken by a file that will not do is cleared before
+// the run gives up: each time, another process put a file there again.
+constexpr int kClearings = 8;
+
+int OpenNoInterrupt(int at, const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::openat(at, name, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A lock directory that no other user can fill with files of their own
+// choosing, or whose sticky bit keeps their files from anyone else's.
+bool WillDo(const struct stat& st) {
+  if (!S_ISDIR(st.st_mode)) return false;
+  if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
+  return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
+}
+
+// The first of `places` that will do, open, and its path; raises 70 where
+// none does.
+std::pair<int, std::string> OpenPlace(const std::vector<std::string>& places,
+                                      const std::string& shown) {
+  for (const std::string& place : places) {
+    const int fd = OpenNoInterrupt(AT_FDCWD, place.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && WillDo(st)) return {fd, place};
+    ::close(fd);
+  }
+  throw RunError(err::kPermissionDenied,
+                 ErrorContext{shown, 0, kLockText, "no directory for the lock file"});
+}
+
+// Whether the lock file open as `st` is one a run may take: the file alone,
+// private to its owner, owned by root, the game directory's owner or this user.
+bool MayTake(const struct stat& st, const struct stat& dir) {
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || (st.st_mode & 077) != 0) return false;
+  return st.st_uid == 0 || st.st_uid == dir.st_uid || st.st_uid == ::geteuid();
+}
+
+std::string LockName(const struct stat& dir) {
+  return "tamor-" + std::to_string(static_cast<unsigned long long>(dir.st_dev)) + "-" +
+         std::to_string(static_cast<unsigned long long>(dir.st_ino)) + ".lock";
+}
+
+}  // namespace
+
+std::vector<std::string> SystemLockPlaces() { return {"/run/lock", "/var/lock", "/tmp"}; }
+
+void DirectoryLock::Take(const struct stat& dir, const std::string& shown,
+                         const std::vector<std::string>& places, std::chrono::milliseconds wait) {
+  Release();
+  const auto [place, place_path] = OpenPlace(places, shown);
+  const std::string name = LockName(dir);
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  const auto give_up = [&](int error, const char* why) {
+    ::close(place);
+    throw RunError(err::kPermissionDenied,
+                   ErrorContext{shown, 0, kLockText, why != nullptr ? why : Reason(error)});
+  };
+  // Waits a moment where time is left; else the lock cannot be had.
+  const auto wait_or_give_up = [&] {
+    if (std::chrono::steady_clock::now() >= deadline)
+      give_up(0, "another process holds the game directory's lock");
+    std::this_thread::sleep_for(kPoll);
+  };
+  const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int clearings = 0;
+  for (;;) {
+    int fd = OpenNoInterrupt(place, name.c_str(), flags);
+    if (fd < 0 && errno == ENOENT) {
+      fd = OpenNoInterrupt(place, name.c_str(), flags | O_CREAT | O_EXCL, 0600);
+      if (fd < 0 && errno == EEXIST) continue;  // made meanwhile
+    }
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) != 0) {
+      const int error = errno;
+      ::close(fd);
+      give_up(error, nullptr);
+    }
+    if (fd < 0 || !MayTake(st, dir)) {
+      const int error = fd < 0 ? errno : 0;
+      if (fd >= 0) ::close(fd);
+      if (error != 0 && error != EACCES && error != EPERM && error != ELOOP) give_up(error, nullptr);
+      // Another user's file, or a link, in the lock's place: cleared where
+      // this run may (root), else waited for.
+      if (clearings < kClearings && ::unlinkat(place, name.c_str(), 0) == 0) {
+        ++clearings;
+        continue;
+      }
+      wait_or_give_up();
+      continue;
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      if (error == EINTR) continue;
+      if (error != EWOULDBLOCK) {
+        ::close(fd);
+        give_up(error, nullptr);
+      }
+      if (std::chrono::steady_clock::now() >= deadline) ::close(fd);
+      wait_or_give_up();
+    }
+    // Still the file of that name: the run that held it may have deleted it
+    // before letting go.
+    struct stat now;
+    if (::fstatat(place, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+        now.st_ino == st.st_ino) {
+      // The lock directory is one that only root could swap: its path
+      // serves the delete at the end, and no descriptor is held for it.
+      ::close(place);
+      fd_ = fd;
+      path_ = place_path + "/" + name;
+      return;
+    }
+    ::close(fd);
+  }
+}
+
+void DirectoryLock::Release() noexcept {
+  if (fd_ < 0) return;
+  ::unlink(path_.c_str());  // while still held: a run waiting for it then takes a new one
+  ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace tamor::posix

@@ -51,7 +51,23 @@ std::string_view ErrorMeaning(int number) {
 std::string DiagnosticLine(const RunError& error, std::string_view program) {
   std::string line(program);
   line += ": ";
-  return line + WhatFailed(error);
+  return ControlCodesShown(line + WhatFailed(error));
+}
+
+std::string ControlCodesShown(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) {
+      shown += '<';
+      shown += std::to_string(code);
+      shown += '>';
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 std::string WhatFailed(const RunError& error) {

@@ -17,5 +17,10 @@ namespace tamor {
 std::string DiagnosticLine(const RunError& error, std::string_view program = "tamor");
 // The same without the program's name: what failed, for a line of a report.
 std::string WhatFailed(const RunError& error);
+// A text for a terminal: each control code (0 to 31, 127) as its decimal
+// value in angle brackets ("<10>", "<27>"), so that no byte of a name can
+// end a line or act on the terminal; every other byte as it is. The
+// diagnostic line is made so.
+std::string ControlCodesShown(std::string_view text);
 
 }  // namespace tamor

@@ -1,5 +1,7 @@
 #include "tamor_messages/byte_text.h"
 
+#include <cstddef>
+
 namespace tamor::tamor_messages {
 
 std::string Latin1ToUtf8(std::string_view bytes) {
@@ -49,6 +51,27 @@ std::string XmlEscaped(std::string_view bytes) {
     // Other codes below 32 are not XML 1.0 characters: left out.
   }
   return xml;
+}
+
+std::string C1Escaped(std::string json) {
+  // In UTF-8 these are C2 80 to C2 9F; the byte C2 starts no other
+  // character's second byte, so the pair is found as it stands.
+  if (json.find('\xC2') == std::string::npos) return json;
+  std::string out;
+  out.reserve(json.size() + 16);
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const auto next = i + 1 < json.size() ? static_cast<unsigned char>(json[i + 1]) : 0;
+    if (json[i] == '\xC2' && next >= 0x80 && next <= 0x9F) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[next >> 4];
+      out += kHex[next & 0xF];
+      ++i;
+    } else {
+      out += json[i];
+    }
+  }
+  return out;
 }
 
 }  // namespace tamor::tamor_messages

@@ -18,4 +18,9 @@ std::string Latin1ToUtf8(std::string_view bytes);
 // control codes (which XML 1.0 admits in no form) left out.
 std::string XmlEscaped(std::string_view bytes);
 
+// JSON text as nlohmann-json writes it, with each C1 control character
+// (U+0080 to U+009F, which a terminal may act on) written as its escape
+// ("\u0085"), as the control characters below U+0020 already are.
+std::string C1Escaped(std::string json);
+
 }  // namespace tamor::tamor_messages

@@ -56,7 +56,7 @@ class ObjectWriter {
   explicit ObjectWriter(Output& out) : out_(out) { out_.Write("{"); }
   void Member(std::string_view key, const Json& value) {
     Key(key);
-    out_.Write(value.dump());
+    out_.Write(C1Escaped(value.dump()));
   }
   // An array written element by element, each on a line of its own.
   void BeginArray(std::string_view key) {
@@ -67,7 +67,7 @@ class ObjectWriter {
   void Element(const Json& value) {
     out_.Write(first_element_ ? "\n" : ",\n");
     first_element_ = false;
-    out_.Write(value.dump());
+    out_.Write(C1Escaped(value.dump()));
   }
   void EndArray() { out_.Write(first_element_ ? "]" : "\n]"); }
   // The object as a member of the enclosing one.

@@ -581,7 +581,7 @@ void WriteRemovalJson(Output& out, const std::string& game_dir, const Queue& bef
   doc["files_after"] = FilesJson(o.after);
   doc["check"] = CheckJson(o.findings);
   doc["exit_status"] = o.status;
-  out.Write(doc.dump(1));
+  out.Write(C1Escaped(doc.dump(1)));
   out.Write("\n");
 }
 

@@ -137,13 +137,13 @@ int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
 bool WriteMap(const PreviewResult& preview, const Options& options, std::ostream& err) {
   const std::string& path = *options.map_file;
   if (!preview.run.tables) {
-    err << "tamor-messages: no map written to " << path
+    err << "tamor-messages: no map written to " << ControlCodesShown(path)
         << ": the run would end before it computes its sightings\n";
     return false;
   }
   const std::string svg = SightingMapSvg(preview.game_dir, *preview.run.tables);
   if (auto failure = WriteMapFile(path, svg, options.force)) {
-    err << "tamor-messages: cannot write the map " << path << ": " << failure->reason
+    err << "tamor-messages: cannot write the map " << ControlCodesShown(path) << ": " << failure->reason
         << (failure->exists ? " (give --force to replace it)" : "") << '\n';
     return false;
   }
@@ -264,7 +264,7 @@ CommandLine ParseOptions(const std::vector<std::string>& args) {
 int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, Output& out,
                      std::ostream& err) {
   if (const auto* problem = std::get_if<std::string>(&command_line)) {
-    err << "tamor-messages: " << *problem << '\n' << kUsage;
+    err << "tamor-messages: " << ControlCodesShown(*problem) << '\n' << kUsage;
     return kUnreadable;
   }
   const Options& options = std::get<Options>(command_line);

@@ -127,6 +127,13 @@ std::variant<Queue, ReadFailure> ReadQueue(Disk& disk, const Text& game_dir) {
   const MessageFiles files = MessageFilesIn(game_dir);
   queue.pointer_file.name = files.messpnt_path.bytes();
   queue.text_file.name = files.mess_path.bytes();
+  // The game directory, found once: both files are read from it, whatever
+  // becomes of its name meanwhile.
+  try {
+    disk.UseDirectory(game_dir.bytes());
+  } catch (const RunError& e) {
+    return ReadFailureOf(e, game_dir.bytes());
+  }
   for (QueueFileInfo* file : {&queue.pointer_file, &queue.text_file}) {
     try {
       std::vector<std::string> spellings = disk.Spellings(file->name);

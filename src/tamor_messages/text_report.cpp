@@ -6,6 +6,7 @@
 #include <string>
 
 #include "messages/message_format.h"
+#include "run/diagnostic_line.h"
 #include "sightings/sighting_table.h"
 #include "tamor_messages/preview.h"
 
@@ -44,11 +45,6 @@ constexpr std::array<CodeText, 256> CodeTexts() {
 }
 constexpr std::array<CodeText, 256> kCodeTexts = CodeTexts();
 
-// The text of a code from -13 to 242.
-const CodeText& TextOfCode(int code) {
-  return kCodeTexts[static_cast<unsigned char>(code + kEncodingShift)];
-}
-
 // A stored line decoded onto the end of `out`, each byte's code as
 // kCodeTexts shows it, straight into the buffer.
 void AppendDecodedLine(std::string& out, std::string_view stored_line) {
@@ -82,20 +78,7 @@ void AppendDecodedLine(std::string& out, std::string_view stored_line) {
 
 }  // namespace
 
-std::string NameText(std::string_view name) {
-  std::string text;
-  text.reserve(name.size());
-  for (const char c : name) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 32 || code == 127) {
-      const CodeText& t = TextOfCode(code);
-      text.append(t.chars.data(), t.size);
-    } else {
-      text += c;
-    }
-  }
-  return text;
-}
+std::string NameText(std::string_view name) { return ControlCodesShown(name); }
 
 namespace {
 
@@ -197,7 +180,7 @@ std::optional<ReadFailure> PrintPreview(Output& out, const PreviewResult& p, Mes
   Line(out, "Preview of a run of tamor in " + NameText(p.game_dir) + " (nothing is changed)");
   Line(out, "");
   Line(out, "Screen:");
-  for (const std::string& line : p.screen_lines) IndentedLine(out, line);
+  for (const std::string& line : p.screen_lines) IndentedLine(out, NameText(line));
   Line(out, "");
   if (!p.run.tables) {
     Line(out, "Sighting table: none (the run does not reach it)");

@@ -43,12 +43,12 @@ TEST(TamorMessagesPosix, UnreadableFilesExitTwoAndNothingIsCreated) {
       {"no such directory",
        {},
        {"game/lost"},
-       "tamor-messages: game/lost/messpnt.ext: open for reading: No such file or directory "
+       "tamor-messages: game/lost: open the game directory: No such file or directory "
        "(error 76)\n"},
       {"a drive letter",
        {},
        {"c:\\game"},
-       "tamor-messages: C:\\GAME\\MESSPNT.EXT: a drive letter names no drive here (error 68)\n"},
+       "tamor-messages: C:\\GAME\\: a drive letter names no drive here (error 68)\n"},
       {"a directory in place of the text file",
        {"messpnt.ext", "mess.ext/"},
        {"game"},
@@ -60,7 +60,7 @@ TEST(TamorMessagesPosix, UnreadableFilesExitTwoAndNothingIsCreated) {
       {"the preview of no such directory",
        {},
        {"--preview", "game/lost"},
-       "tamor-messages: game/lost/messpnt.ext: open for reading: No such file or directory "
+       "tamor-messages: game/lost: open the game directory: No such file or directory "
        "(error 76)\n"},
   };
   for (const Case& c : cases) {

@@ -243,7 +243,6 @@ Descriptor OpenLookedAt(int dir_fd, const std::string& entry, const std::string&
 
 }  // namespace
 
-
 PosixDisk::PosixDisk(std::string typed_game_dir, std::chrono::milliseconds lock_wait,
                      FastPaths fast_paths, std::vector<std::string> lock_places)
     : typed_game_dir_(std::move(typed_game_dir)),
@@ -261,8 +260,8 @@ PosixDisk::~PosixDisk() {
 
 const PosixDisk::Directory* PosixDisk::FindDirectory(const std::string& dir) {
   if (auto hit = dirs_.find(dir); hit != dirs_.end()) return &hit->second;
-  const int fd = OpenAt(AT_FDCWD, dir.empty() ? "." : dir.c_str(),
-                        O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int fd =
+      OpenAt(AT_FDCWD, dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
   if (::fstat(fd, &st) != 0) {
@@ -454,7 +453,8 @@ std::optional<Disk::Handle> PosixDisk::OpenResolved(Resolved& resolved, OpenMode
     opened = Descriptor{};
     opened.fd = OpenAt(dir.fd, entry, flags | O_CREAT | O_EXCL, 0666);
     opened.created = opened.fd >= 0;
-    if (opened.fd < 0 && errno == EEXIST) opened.fd = OpenAt(dir.fd, entry, flags);  // made meanwhile
+    if (opened.fd < 0 && errno == EEXIST)
+      opened.fd = OpenAt(dir.fd, entry, flags);  // made meanwhile
   }
   if (opened.fd < 0) {
     const int system_error = errno;

@@ -118,11 +118,11 @@ class PosixDisk : public Disk {
     uid_t owner = 0;
   };
   struct Resolved {
-    std::string path;       // as shown: its directory's path and its entry
-    std::string dir;        // its directory's path, with a closing "/" ("": current)
-    std::string entry;      // its own name in that directory
+    std::string path;          // as shown: its directory's path and its entry
+    std::string dir;           // its directory's path, with a closing "/" ("": current)
+    std::string entry;         // its own name in that directory
     bool in_game_dir = false;  // an entry of the game directory, as listed
-    bool checked = false;   // opened in this run, and found a regular file then
+    bool checked = false;      // opened in this run, and found a regular file then
     posix::DirectoryListing::Answer listed;  // whether `entry` is in the listing
   };
   struct OpenFile {

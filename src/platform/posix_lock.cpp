@@ -102,7 +102,8 @@ void DirectoryLock::Take(const struct stat& dir, const std::string& shown,
     if (fd < 0 || !MayTake(st, dir)) {
       const int error = fd < 0 ? errno : 0;
       if (fd >= 0) ::close(fd);
-      if (error != 0 && error != EACCES && error != EPERM && error != ELOOP) give_up(error, nullptr);
+      if (error != 0 && error != EACCES && error != EPERM && error != ELOOP)
+        give_up(error, nullptr);
       // Another user's file, or a link, in the lock's place: cleared where
       // this run may (root), else waited for.
       if (clearings < kClearings && ::unlinkat(place, name.c_str(), 0) == 0) {

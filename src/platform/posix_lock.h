@@ -37,14 +37,14 @@ class DirectoryLock {
   // in a diagnostic, from the first of `places` that will do; waits up to
   // `wait` for a run that holds it. Raises the run error where it cannot be
   // had. A lock held before is let go first.
-  void Take(const struct stat& dir, const std::string& shown, const std::vector<std::string>& places,
-            std::chrono::milliseconds wait);
+  void Take(const struct stat& dir, const std::string& shown,
+            const std::vector<std::string>& places, std::chrono::milliseconds wait);
   // Deletes the lock file and lets the lock go; nothing where none is held.
   void Release() noexcept;
 
  private:
-  int fd_ = -1;        // the lock file, locked
-  std::string path_;   // its path
+  int fd_ = -1;       // the lock file, locked
+  std::string path_;  // its path
 };
 
 }  // namespace tamor::posix

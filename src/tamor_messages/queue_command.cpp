@@ -143,8 +143,8 @@ bool WriteMap(const PreviewResult& preview, const Options& options, std::ostream
   }
   const std::string svg = SightingMapSvg(preview.game_dir, *preview.run.tables);
   if (auto failure = WriteMapFile(path, svg, options.force)) {
-    err << "tamor-messages: cannot write the map " << ControlCodesShown(path) << ": " << failure->reason
-        << (failure->exists ? " (give --force to replace it)" : "") << '\n';
+    err << "tamor-messages: cannot write the map " << ControlCodesShown(path) << ": "
+        << failure->reason << (failure->exists ? " (give --force to replace it)" : "") << '\n';
     return false;
   }
   return true;

@@ -232,8 +232,7 @@ TEST(LinksInTheGame, AFileBehindALinkIsLookedAtBeforeItIsOpened) {
     EXPECT_TRUE(r.status == 0 || r.status == 1) << r.err;
     if (r.status == 1) {
       ++refused;
-      EXPECT_EQ(r.err,
-                "tamor: game/shipxy.hst: open for reading: not a regular file (error 75)\n");
+      EXPECT_EQ(r.err, "tamor: game/shipxy.hst: open for reading: not a regular file (error 75)\n");
     }
   }
   stop = true;
@@ -250,9 +249,9 @@ TEST(LinksInTheGame, RootReadsThroughALinkOnlyWhatTheOwnerMayRead) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, over a directory of another user's";
   struct Case {
     const char* what;
-    bool hard;           // a hard link, else a symbolic one
-    fs::perms mode;      // the target's, a file of root's
-    bool read;           // followed and read, else refused
+    bool hard;       // a hard link, else a symbolic one
+    fs::perms mode;  // the target's, a file of root's
+    bool read;       // followed and read, else refused
   };
   const fs::perms private_mode = fs::perms::owner_read | fs::perms::owner_write;
   const Case cases[] = {

@@ -270,7 +270,7 @@ const PosixDisk::Directory* PosixDisk::FindDirectory(const std::string& dir) {
     errno = system_error;
     return nullptr;
   }
-  return &dirs_.emplace(dir, Directory{fd, st.st_uid}).first->second;
+  return &dirs_.emplace(dir, Directory{fd, st}).first->second;
 }
 
 const PosixDisk::Directory& PosixDisk::DirectoryFor(const Resolved& resolved, DiskOp op,
@@ -398,12 +398,8 @@ void PosixDisk::OpenGameDirectory(const std::string& name, const char* operation
 
 void PosixDisk::LockDirectory(const std::string& name) {
   OpenGameDirectory(name, "open the game directory to lock it");
-  struct stat st;
-  const int fd = dirs_.at(game_dir_prefix_).fd;
   const std::string& path = Resolve(name);
-  const std::string shown = path.empty() ? "." : path;
-  if (::fstat(fd, &st) != 0) RaiseErrno(errno, DiskOp::kOpen, shown, "lock");
-  lock_.Take(st, shown, lock_places_, lock_wait_);
+  lock_.Take(dirs_.at(game_dir_prefix_).st, path.empty() ? "." : path, lock_places_, lock_wait_);
 }
 
 Disk::Handle PosixDisk::Open(const std::string& name, OpenMode mode) {
@@ -431,7 +427,7 @@ std::optional<Disk::Handle> PosixDisk::OpenResolved(Resolved& resolved, OpenMode
     // descriptor is checked again below in any case.
     opened.fd = OpenAt(dir.fd, entry, flags);
   } else {
-    opened = OpenLookedAt(dir.fd, resolved.entry, resolved.path, mode, dir.owner, operation);
+    opened = OpenLookedAt(dir.fd, resolved.entry, resolved.path, mode, dir.st.st_uid, operation);
   }
   for (int attempt = 0; opened.fd < 0 && attempt < 3; ++attempt) {
     const int system_error = errno;

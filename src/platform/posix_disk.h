@@ -55,6 +55,7 @@
 // are kept out.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -114,8 +115,8 @@ class PosixDisk : public Disk {
  private:
   // A directory the run's files lie in, open for the run.
   struct Directory {
-    int fd = -1;  // O_PATH: a place to look names up from, nothing read through it
-    uid_t owner = 0;
+    int fd = -1;     // O_PATH: a place to look names up from, nothing read through it
+    struct stat st;  // as it was opened
   };
   struct Resolved {
     std::string path;          // as shown: its directory's path and its entry

@@ -79,20 +79,20 @@ void DirectoryLock::Take(const struct stat& dir, const std::string& shown,
     throw RunError(err::kPermissionDenied,
                    ErrorContext{shown, 0, kLockText, why != nullptr ? why : Reason(error)});
   };
-  // Waits a moment where time is left; else the lock cannot be had.
-  const auto wait_or_give_up = [&] {
-    if (std::chrono::steady_clock::now() >= deadline)
+  // Waits a moment where time is left; else the lock cannot be had, and
+  // `fd`, where one is open, is closed.
+  const auto wait_or_give_up = [&](int fd) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (fd >= 0) ::close(fd);
       give_up(0, "another process holds the game directory's lock");
+    }
     std::this_thread::sleep_for(kPoll);
   };
   const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int clearings = 0;
   for (;;) {
-    int fd = OpenNoInterrupt(place, name.c_str(), flags);
-    if (fd < 0 && errno == ENOENT) {
-      fd = OpenNoInterrupt(place, name.c_str(), flags | O_CREAT | O_EXCL, 0600);
-      if (fd < 0 && errno == EEXIST) continue;  // made meanwhile
-    }
+    // Made where it is missing, never through a link (O_NOFOLLOW).
+    const int fd = OpenNoInterrupt(place, name.c_str(), flags | O_CREAT, 0600);
     struct stat st;
     if (fd >= 0 && ::fstat(fd, &st) != 0) {
       const int error = errno;
@@ -110,7 +110,7 @@ void DirectoryLock::Take(const struct stat& dir, const std::string& shown,
         ++clearings;
         continue;
       }
-      wait_or_give_up();
+      wait_or_give_up(-1);
       continue;
     }
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -120,8 +120,7 @@ void DirectoryLock::Take(const struct stat& dir, const std::string& shown,
         ::close(fd);
         give_up(error, nullptr);
       }
-      if (std::chrono::steady_clock::now() >= deadline) ::close(fd);
-      wait_or_give_up();
+      wait_or_give_up(fd);
     }
     // Still the file of that name: the run that held it may have deleted it
     // before letting go.

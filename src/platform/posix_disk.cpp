@@ -214,6 +214,12 @@ Descriptor OpenLookedAt(int dir_fd, const std::string& entry, const std::string&
     Refuse(path, operation, why);
   };
   if (const char* why = RefusalBeforeOpen(opened.st)) refuse(why);
+  // A regular file that the rules refuse is refused before any open: a
+  // read-only one so whoever runs, whether the system would let this user
+  // open it or not.
+  if (S_ISREG(opened.st.st_mode)) {
+    if (const char* why = Refusal(opened.st, mode)) refuse(why);
+  }
   if (!Writing(mode) && (through_link || opened.st.st_nlink > 1) && ::geteuid() != owner &&
       !OwnerMayRead(opened.st, owner)) {
     refuse("a link to a file that the game directory's owner may not read");

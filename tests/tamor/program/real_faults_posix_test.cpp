@@ -970,6 +970,12 @@ INSTANTIATE_TEST_SUITE_P(
   GTEST_SKIP() << "the unprivileged run cannot enter its directory: a folder above it is " \
                   "closed to other users"
 
+// Readable by its owner and others, writable by its group alone: a file
+// that the system will not let the run's user write, though it has a write
+// bit (one without any is read-only as on DOS, refused before its open).
+constexpr fs::perms kGroupWritesAlone =
+    fs::perms::owner_read | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read;
+
 TEST(RealFaults, ReadOnlyMessageFile) {
   // The open falls back to reading only, and the write is refused.
   const Files game = RichGame();
@@ -977,8 +983,7 @@ TEST(RealFaults, ReadOnlyMessageFile) {
   ScratchDir scratch;
   const fs::path dir = scratch.path() / "game";
   Populate(dir, game);
-  fs::permissions(dir / "mess.ext",
-                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir / "mess.ext", kGroupWritesAlone);
 
   RUN_UNPRIVILEGED(run, scratch.path(), "game");
   const Files after = DirectoryEntries(dir);
@@ -994,7 +999,7 @@ TEST(RealFaults, ReadOnlyOldLogInAReadOnlyDirectory) {
   Populate(dir, game);
   const fs::perms read_only =
       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-  fs::permissions(dir / "tamor.log", read_only);
+  fs::permissions(dir / "tamor.log", kGroupWritesAlone);
   fs::permissions(
       dir, read_only | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
 

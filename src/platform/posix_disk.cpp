@@ -429,8 +429,9 @@ std::optional<Disk::Handle> PosixDisk::OpenResolved(Resolved& resolved, OpenMode
   if (known_missing) {
     errno = ENOENT;  // made at once below where the mode makes it
   } else if (resolved.checked && Writing(mode)) {
-    // A name this run has written before was a regular file then; its
-    // descriptor is checked again below in any case.
+    // A name this run has opened for writing before was a regular file that
+    // the rules let it write then; its descriptor is checked again below in
+    // any case.
     opened.fd = OpenAt(dir.fd, entry, flags);
   } else {
     opened = OpenLookedAt(dir.fd, resolved.entry, resolved.path, mode, dir.st.st_uid, operation);
@@ -524,7 +525,7 @@ Disk::Handle PosixDisk::Opened(Resolved& resolved, int dir_fd, int fd, const str
       }
     }
   }
-  resolved.checked = true;
+  resolved.checked = Writing(mode);
   const auto index = static_cast<std::size_t>(fd);
   if (open_.size() <= index) open_.resize(index + 1);
   // The length as the open found it serves until the run writes the file.

@@ -122,6 +122,8 @@ TEST_F(MapOption, ForceReplacesARegularFileOnlyAndNeverWritesThroughAName) {
     fs::remove_all(maps());
     fs::create_directory(maps());
     if (!c.make(maps())) {
+      // Only root may make a device.
+      if (errno == EPERM && ::geteuid() != 0) continue;
       ADD_FAILURE() << c.what << ": cannot be made here (" << std::strerror(errno) << ")";
       continue;
     }

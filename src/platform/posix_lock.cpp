@@ -71,7 +71,9 @@ std::vector<std::string> SystemLockPlaces() { return {"/run/lock", "/var/lock", 
 void DirectoryLock::Take(const struct stat& dir, const std::string& shown,
                          const std::vector<std::string>& places, std::chrono::milliseconds wait) {
   Release();
-  const auto [place, place_path] = OpenPlace(places, shown);
+  const std::pair<int, std::string> opened_place = OpenPlace(places, shown);
+  const int place = opened_place.first;
+  const std::string& place_path = opened_place.second;
   const std::string name = LockName(dir);
   const auto deadline = std::chrono::steady_clock::now() + wait;
   const auto give_up = [&](int error, const char* why) {

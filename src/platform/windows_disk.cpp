@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/code_page.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_text.h"
 #include "run/run_error.h"
@@ -380,9 +381,7 @@ WindowsDisk::WindowsDisk(const std::string& typed_game_dir, std::chrono::millise
     : typed_game_dir_(typed_game_dir), lock_wait_(lock_wait) {
   if (typed_game_dir_.empty()) return;
   run_game_dir_ = typed_game_dir_;
-  for (char& c : run_game_dir_) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  CapitaliseLetters(run_game_dir_);
   // A name that the code page cannot take stays unmapped: the run's own
   // spelling is refused as every such name is.
   try {

@@ -36,6 +36,10 @@ constexpr wchar_t kLockSecurity[] = L"D:(A;;0x00100001;;;AU)(A;;0x00100001;;;SY)
 // The class of FILE_DISPOSITION_INFO_EX (Windows 10 1607 and later), which
 // not every SDK names.
 constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+// The class of FILE_CASE_SENSITIVE_INFO (Windows 10 1803 and later) and its
+// flag of a directory whose names are told apart by case.
+constexpr auto kFileCaseSensitiveInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(23);
+constexpr ULONG kCaseSensitiveDirectory = 0x1;
 
 // A run's name in wide characters; one the code page cannot take is a bad
 // file name.
@@ -368,6 +372,19 @@ std::wstring LockNameFor(const std::wstring& wide, const std::string& path) {
     CloseHandle(dir);
     throw RunError(err::kPathNotFound, ErrorContext{path, 0, "lock", "not a directory"});
   }
+  // A directory made case-sensitive (from the Linux subsystem, or a share
+  // of a Linux file system) has its files under names the run's capitals
+  // do not find: the run would make empty UFO.HST and SHIPXY.HST beside the
+  // host's own. A system that cannot tell is a case-insensitive one.
+  ULONG case_flags = 0;
+  if (GetFileInformationByHandleEx(dir, kFileCaseSensitiveInfo, &case_flags, sizeof case_flags) &&
+      (case_flags & kCaseSensitiveDirectory) != 0) {
+    CloseHandle(dir);
+    throw RunError(err::kBadFileName,
+                   ErrorContext{path, 0, "lock",
+                                "a case-sensitive directory: the run's capital names would not "
+                                "find its files"});
+  }
   const std::wstring name = LockNameOf(dir);
   const DWORD system_error = GetLastError();
   CloseHandle(dir);
@@ -595,6 +612,31 @@ void* WindowsDisk::OpenToRemove(const std::wstring& wide, const std::string& pat
     Refuse(path, "delete", why);
   }
   return file;
+}
+
+std::vector<std::string> WindowsDisk::Spellings(const std::string& name) {
+  const std::wstring wide = SystemName(name);
+  const std::size_t slash = wide.find_last_of(L"\\/:");
+  const std::wstring dir = slash == std::wstring::npos ? std::wstring() : wide.substr(0, slash + 1);
+  const std::wstring own = wide.substr(dir.size());
+  std::vector<std::string> found;
+  if (own.empty() || own.size() > INT_MAX) return found;
+  WIN32_FIND_DATAW entry{};
+  // Every entry, told apart by case where the directory does.
+  HANDLE listing = FindFirstFileExW((dir + L"*").c_str(), FindExInfoBasic, &entry,
+                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_CASE_SENSITIVE);
+  if (listing == INVALID_HANDLE_VALUE) return found;
+  do {
+    const std::size_t length = std::wcslen(entry.cFileName);
+    if (length == own.size() &&
+        CompareStringOrdinal(entry.cFileName, static_cast<int>(length), own.c_str(),
+                             static_cast<int>(own.size()), TRUE) == CSTR_EQUAL) {
+      found.push_back(Narrow(dir + entry.cFileName));
+    }
+  } while (FindNextFileW(listing, &entry));
+  FindClose(listing);
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 void WindowsDisk::Remove(const std::string& name) {

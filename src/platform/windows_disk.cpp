@@ -13,6 +13,7 @@
 
 #include "platform/code_page.h"
 #include "platform/windows_errors.h"
+#include "platform/windows_file_id.h"
 #include "platform/windows_text.h"
 #include "run/run_error.h"
 
@@ -170,59 +171,9 @@ const char* RemovalRefusal(const FileFacts& facts) {
                                                               : nullptr;
 }
 
-// A file's identity on its volume: the volume serial number and the 128-bit
-// file id, or the 64-bit file index where the system gives no 128-bit id;
-// none where both are 0 (some network servers).
-struct FileIdentity {
-  unsigned long long volume = 0;
-  unsigned char id[16] = {};
-  bool wide_id = false;
-};
-
-bool IdentityOf(HANDLE file, FileIdentity* identity) {
-  static const unsigned char kZero[16] = {};
-  FILE_ID_INFO id_info{};
-  if (GetFileInformationByHandleEx(file, FileIdInfo, &id_info, sizeof id_info)) {
-    static_assert(sizeof id_info.FileId.Identifier == sizeof identity->id);
-    std::memcpy(identity->id, id_info.FileId.Identifier, sizeof identity->id);
-    if (std::memcmp(identity->id, kZero, sizeof kZero) != 0) {
-      identity->volume = id_info.VolumeSerialNumber;
-      identity->wide_id = true;
-      return true;
-    }
-  }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file, &info)) return false;
-  if (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0) return false;
-  identity->volume = info.dwVolumeSerialNumber;
-  std::memset(identity->id, 0, sizeof identity->id);
-  const unsigned long long index =
-      (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  for (int i = 0; i < 8; ++i) identity->id[i] = static_cast<unsigned char>(index >> (8 * i));
-  identity->wide_id = false;
-  return true;
-}
-
-bool SameFile(HANDLE a, HANDLE b) {
-  FileIdentity x, y;
-  return IdentityOf(a, &x) && IdentityOf(b, &y) && x.volume == y.volume && x.wide_id == y.wide_id &&
-         std::memcmp(x.id, y.id, sizeof x.id) == 0;
-}
-
 bool IsReadOnlyFile(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
          (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-// The full path of a name as the system resolves it; empty when it cannot.
-std::wstring FullPath(const std::wstring& wide) {
-  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return {};
-  std::wstring full(size, L'\0');
-  const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-  if (length == 0 || length >= size) return {};
-  full.resize(length);
-  return full;
 }
 
 // Renames an open file (`to`: its new full path).

@@ -94,8 +94,15 @@ std::string SystemReason(DWORD system_error) {
                      ErrorContext{path, 0, "", "a drive letter names no drive here"});
     }
   }
+  std::string reason = SystemReason(system_error);
+  if (system_error == ERROR_SHARING_VIOLATION) {
+    // Most often an editor or a viewer that keeps the file open.
+    const std::wstring own = wide.substr(wide.find_last_of(L"\\/:") + 1);
+    reason = "another program has " + (own.empty() ? std::string("the file") : Narrow(own)) +
+             " open (" + reason + ")";
+  }
   throw RunError(RunErrorForWindowsError(system_error, op),
-                 ErrorContext{path, 0, operation, SystemReason(system_error)});
+                 ErrorContext{path, 0, operation, reason});
 }
 
 // What the run's rules ask of a file, from an open handle.
@@ -211,7 +218,18 @@ void DeleteOpened(HANDLE file, const std::string& path, const std::wstring& wide
                 static_cast<unsigned long>(GetCurrentProcessId()),
                 static_cast<unsigned long>(info.nFileIndexHigh),
                 static_cast<unsigned long>(info.nFileIndexLow));
-  const bool moved = !full.empty() && RenameOpened(file, full + unique);
+  std::wstring aside = full + unique;
+  if (aside.size() > kMaxPathLength) {
+    // Near the system's limit for a path: a name of 12 characters in the
+    // file's directory, as short as the longest of the run's own names, so
+    // within the limit that the lock checked. Where another file has it,
+    // the rename fails and the file is deleted where it is.
+    std::swprintf(unique, sizeof unique / sizeof unique[0], L"~%05lx%06lx",
+                  static_cast<unsigned long>(GetCurrentProcessId() & 0xFFFFFu),
+                  static_cast<unsigned long>(info.nFileIndexLow & 0xFFFFFFu));
+    aside = full.substr(0, full.find_last_of(L'\\') + 1) + unique;
+  }
+  const bool moved = !full.empty() && RenameOpened(file, aside);
   FILE_DISPOSITION_INFO plain{TRUE};
   if (!SetFileInformationByHandle(file, FileDispositionInfo, &plain, sizeof plain)) {
     const DWORD system_error = GetLastError();
@@ -281,10 +299,17 @@ std::wstring LockNameOf(HANDLE dir) {
   }
   // No file id: the directory's final path name, which every spelling of it
   // resolves to, in capitals.
+  // A file system that cannot normalise the name (some network servers)
+  // gives the name as opened, which still resolves every "." and "..".
   std::wstring path(MAX_PATH, L'\0');
+  DWORD form = FILE_NAME_NORMALIZED;
   for (;;) {
-    const DWORD n = GetFinalPathNameByHandleW(dir, path.data(), static_cast<DWORD>(path.size()),
-                                              FILE_NAME_NORMALIZED);
+    const DWORD n =
+        GetFinalPathNameByHandleW(dir, path.data(), static_cast<DWORD>(path.size()), form);
+    if (n == 0 && form == FILE_NAME_NORMALIZED) {
+      form = FILE_NAME_OPENED;
+      continue;
+    }
     if (n == 0) return {};
     if (n < path.size()) {
       path.resize(n);
@@ -391,17 +416,26 @@ Disk::Handle WindowsDisk::Open(const std::string& name, OpenMode mode) {
   const char* operation = OpenText(mode);
   HANDLE file = INVALID_HANDLE_VALUE;
   if (mode == OpenMode::kRead) {
-    file = CreateFileW(wide.c_str(), GENERIC_READ, kNoSharingRestriction, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    // A directory does not open without backup semantics: access denied.
-    if (file == INVALID_HANDLE_VALUE) {
+    // First opened for no access at all, which lets the system tell what
+    // the name (a link followed) is without accessing the file or device;
+    // only a disk file is then opened for reading, through that handle, so
+    // that a device (NUL, CON, a link to one) or a pipe is never opened for
+    // its data. A directory does not open without backup semantics: access
+    // denied.
+    HANDLE probe = CreateFileW(wide.c_str(), 0, kNoSharingRestriction, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
       RaiseSystemError(GetLastError(), DiskOp::kOpen, path, wide, operation);
     }
-    // Only a disk file: a device (NUL, CON), a pipe or anything else is
-    // refused before anything is read.
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-      CloseHandle(file);
+    if (GetFileType(probe) != FILE_TYPE_DISK) {
+      CloseHandle(probe);
       Refuse(path, operation, "not a regular file");
+    }
+    file = ReOpenFile(probe, GENERIC_READ, kNoSharingRestriction, 0);
+    const DWORD reopen_error = GetLastError();
+    CloseHandle(probe);
+    if (file == INVALID_HANDLE_VALUE) {
+      RaiseSystemError(reopen_error, DiskOp::kOpen, path, wide, operation);
     }
   } else {
     file = OpenForWriting(wide, path, mode, operation);
@@ -666,14 +700,8 @@ void WindowsDisk::LockDirectory(const std::string& name) {
   const bool secured = ConvertStringSecurityDescriptorToSecurityDescriptorW(
       kLockSecurity, SDDL_REVISION_1, &security.lpSecurityDescriptor, nullptr);
   HANDLE mutex = CreateMutexExW(secured ? &security : nullptr, lock_name.c_str(), 0, kLockAccess);
-  DWORD system_error = GetLastError();
+  const DWORD system_error = GetLastError();
   if (secured) LocalFree(security.lpSecurityDescriptor);
-  if (mutex == nullptr && system_error == ERROR_ACCESS_DENIED) {
-    // Made by a program that asked for more than a run needs: opened for
-    // what a run needs, which its security may still grant.
-    mutex = OpenMutexW(kLockAccess, FALSE, lock_name.c_str());
-    if (mutex == nullptr) system_error = GetLastError();
-  }
   if (mutex == nullptr) {
     if (system_error == ERROR_INVALID_HANDLE) {
       throw RunError(

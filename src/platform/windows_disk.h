@@ -43,7 +43,9 @@
 // and no file is added to it. Every authenticated user may wait on it and
 // release it, so runs under different accounts wait for each other. A
 // second disk waits for it, up to the given time, and then raises 70. Only
-// programs that ask for it are kept out.
+// programs that ask for it are kept out; any local user can take its name
+// first, and it serialises the runs of one machine only (two hosts on one
+// SMB share are not kept apart).
 #pragma once
 
 #include <chrono>

@@ -277,12 +277,14 @@ TEST(WindowsRun, FileHeldOpenWithoutSharingGives70) {
     const ProcessResult run = RunProgram(TAMOR_BINARY, {game}, work.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, CrLf(FatalScreen(70)));
+    EXPECT_NE(run.err.find(": another program has TAMOR.LOG open ("), std::string::npos) << run.err;
   }
   {
     SCOPED_TRACE("UFO.HST, in the gate scan");
     ExclusiveHold hold(game + "\\ufo.hst");
     const ProcessResult run = RunProgram(TAMOR_BINARY, {game}, work.path());
     EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(": another program has UFO.HST open ("), std::string::npos) << run.err;
     const std::string digesting = " Digesting " + Upper(game) + "\\UFO.HST\n";
     const std::string tail = CrLf(digesting + FatalScreen(70));
     ASSERT_GE(run.out.size(), tail.size()) << run.out;

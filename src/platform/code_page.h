@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,10 @@ void CapitaliseLetters(std::string& bytes);
 // Whether the last character is "\" (a "\" that ends a double-byte
 // character is none).
 bool EndsInSeparator(std::string_view bytes);
+
+// A name's characters in UTF-8, where the system's names are of a code
+// page (Windows: the ANSI code page); none on a POSIX system, whose names
+// are bytes, or where the bytes are no text of the code page.
+std::optional<std::string> NameInUtf8(std::string_view bytes);
 
 }  // namespace tamor

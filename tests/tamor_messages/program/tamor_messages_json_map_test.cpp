@@ -297,7 +297,7 @@ TEST(TamorMessagesMap, NoMapWhenTheRunEndsBeforeItsSightings) {
   EXPECT_EQ(WithoutCr(r.err),
             "tamor-messages: no map written to run.svg: the run would end before it computes its "
             "sightings\n");
-  EXPECT_TRUE(r.out.ends_with("Ending: missing configuration\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with(AsWritten("Ending: missing configuration\n"))) << r.out;
   EXPECT_FALSE(fs::exists(scratch.work() / "run.svg"));
 
   // The JSON document's exit status is the command's, the map's failure included.

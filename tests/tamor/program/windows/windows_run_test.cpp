@@ -137,6 +137,19 @@ TEST(WindowsRun, QuotedCommandLineIsSplitAsTheCRuntimeSplitsIt) {
   EXPECT_NE(ReadFile(game + "\\TAMOR.LOG").find("Total sent messages"), std::string::npos);
 }
 
+TEST(WindowsRun, LongPathPrefixIsRefusedAsSuch) {
+  TempDir work;
+  const std::string game = MakeGame(work);
+  const ProcessResult run = RunProgram(TAMOR_BINARY, {"\\\\?\\" + game}, work.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, CrLf(FatalScreen(64)));
+  EXPECT_NE(run.err.find(
+                ": the \"\\\\?\\\" prefix is not taken: name the path without it (error 64)\r\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(game + "\\TAMOR.LOG"));
+}
+
 struct FailureCase {
   const char* what;
   // Prepares the game directory and gives the command line.

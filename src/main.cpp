@@ -31,7 +31,12 @@ constexpr std::string_view kUsage[] = {
     "",
     "Exit status: 0 when the messages are posted or the game has no jump gate",
     "configuration, 1 when the run ends with an unrecoverable error.",
+#ifdef _WIN32
+    "tamor.txt, beside tamor.exe, tells the files, the endings and every",
+    "error number.",
+#else
     "man tamor tells the files, the endings and every error number.",
+#endif
 };
 
 }  // namespace

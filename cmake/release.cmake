@@ -97,7 +97,12 @@ else()
 endif()
 install(TARGETS ${tamor_programs} RUNTIME DESTINATION ${tamor_bin_dir})
 install(FILES ${tamor_installed_pages} DESTINATION ${tamor_man_dir})
-install(FILES README.md docs/copyright DESTINATION ${tamor_doc_dir})
+if(WIN32)
+  # The README for Windows, a batch file, copyright.txt, the version resources.
+  include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)
+else()
+  install(FILES README.md docs/copyright DESTINATION ${tamor_doc_dir})
+endif()
 
 # --- Packages ----------------------------------------------------------------
 # `cpack` in the build directory (the package and windows-package workflows)

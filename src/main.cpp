@@ -1,6 +1,8 @@
 // tamor GAMEDIR: tells every race of the jump gates its ships can see.
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/command_line.h"
@@ -21,14 +23,20 @@ constexpr std::string_view kUsage[] = {
     "MESS.EXT and MESSPNT.EXT for the host to deliver. Run it once per turn.",
     "",
     "The whole command line is the game directory: the arguments are joined by",
-    "blanks and none is taken for an option, but for one argument alone:",
+    "blanks (on Windows the line is taken as typed where it holds no double",
+    "quote) and none is taken for an option, but for one argument alone:",
     "  --help     show this text",
     "  --version  show the release",
     "Neither of those touches a file.",
     "",
     "Exit status: 0 when the messages are posted or the game has no jump gate",
     "configuration, 1 when the run ends with an unrecoverable error.",
+#ifdef _WIN32
+    "tamor.txt, beside tamor.exe, tells the files, the endings and every",
+    "error number.",
+#else
     "man tamor tells the files, the endings and every error number.",
+#endif
 };
 
 }  // namespace
@@ -47,10 +55,16 @@ int main(int argc, char** argv) {
     system.screen().Show(tamor::kVersionText);
     return 0;
   }
+  // The line as typed where the system has it so; else its arguments
+  // joined by blanks.
   std::string command_line;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (i > 0) command_line += ' ';
-    command_line += args[i];
+  if (std::optional<std::string> typed = tamor::TypedCommandTail()) {
+    command_line = std::move(*typed);
+  } else {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (i > 0) command_line += ' ';
+      command_line += args[i];
+    }
   }
   tamor::System system(tamor::TypedGameDir(command_line));
   return tamor::RunTamor(system.disk(), system.screen(), system.clock(), command_line,

@@ -48,11 +48,31 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return args;
 }
 
+std::optional<std::string> TypedCommandTail() {
+  const wchar_t* line = GetCommandLineW();
+  if (line == nullptr) return std::nullopt;
+  // The program's name, as the system's own parsing ends it: a name that
+  // starts with `"` at the next `"`, any other at the first blank or tab.
+  const wchar_t* at = line;
+  if (*at == L'"') {
+    ++at;
+    while (*at != L'\0' && *at != L'"') ++at;
+    if (*at == L'"') ++at;
+  } else {
+    while (*at != L'\0' && *at != L' ' && *at != L'\t') ++at;
+  }
+  if (*at == L' ' || *at == L'\t') ++at;
+  if (std::wcschr(at, L'"') != nullptr) return std::nullopt;
+  return InCodePage(at);
+}
+
 #else
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
+
+std::optional<std::string> TypedCommandTail() { return std::nullopt; }
 
 #endif
 

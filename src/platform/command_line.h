@@ -1,6 +1,7 @@
 // The program's arguments after its name, as this system hands them over.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,13 @@ namespace tamor {
 // hold, so that a name with one is refused (64) and never taken for
 // another name.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// The command line after the program's name exactly as typed, blanks and
+// tabs inside it included, where the system hands it over as one piece and
+// it holds no `"` (Windows), in the ANSI code page as above; the one blank
+// or tab that ends the program's name is not part of it. None where a `"`
+// asks for the arguments as the C runtime splits them, and none on a POSIX
+// system, whose shell has split the line already.
+std::optional<std::string> TypedCommandTail();
 
 }  // namespace tamor

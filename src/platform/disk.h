@@ -80,8 +80,8 @@ class Disk {
   virtual void Truncate(Handle h, std::uint64_t length);
   // Every entry of the file's directory that spells the file's own name in
   // some case, as paths on this system, in byte order. None where the
-  // system matches names regardless of case (a name has one spelling at
-  // most) or the directory cannot be listed.
+  // directory cannot be listed; the default, for a disk whose names have
+  // one spelling at most, gives none.
   virtual std::vector<std::string> Spellings(const std::string& name);
 
   // The rules of an Open for writing (`mode` other than kRead) and of a

@@ -1,12 +1,15 @@
 #include "platform/map_file.h"
 
 #include <algorithm>
+#include <string>
 
 #ifdef _WIN32
 #include <windows.h>
 
 #include <cwchar>
+#include <vector>
 
+#include "platform/windows_file_id.h"
 #include "platform/windows_text.h"
 #else
 #include <fcntl.h>
@@ -62,6 +65,95 @@ bool IsDeviceName(const std::wstring& wide) {
   return n > 0 && n < MAX_PATH + 8 && std::wstring(full, n).rfind(L"\\\\.\\", 0) == 0;
 }
 
+constexpr char kGameFile[] =
+    "one of the game directory's files, which change only through a run of tamor";
+
+// Opened for nothing but what it is; links followed.
+HANDLE OpenForIdentity(const std::wstring& wide) {
+  return CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Whether the open file is the file or directory of one of the names.
+bool SameAsAny(HANDLE file, const std::vector<std::wstring>& names) {
+  for (const std::wstring& name : names) {
+    HANDLE other = OpenForIdentity(name);
+    if (other == INVALID_HANDLE_VALUE) continue;
+    const bool same = SameFile(file, other);
+    CloseHandle(other);
+    if (same) return true;
+  }
+  return false;
+}
+
+// The directory of a full path, a drive's root with its "\".
+std::wstring ParentOf(const std::wstring& full) {
+  const std::size_t slash = full.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return L".";
+  std::wstring parent = full.substr(0, slash);
+  if (parent.empty() || parent.back() == L':') parent += L'\\';
+  return parent;
+}
+
+// Whether the full path names a stream of a file ("out.svg:x"): a ":"
+// beyond the drive's.
+bool NamesAStream(const std::wstring& full) {
+  std::size_t from = 0;
+  if (full.rfind(L"\\\\?\\", 0) == 0) from = 4;
+  if (full.size() >= from + 2 && full[from + 1] == L':') from += 2;
+  return full.find(L':', from) != std::wstring::npos;
+}
+
+// Whether the entry itself is a reparse point that stands for another name
+// (a symbolic link, a junction, a mount point); one whose tag cannot be
+// read is taken for one.
+bool IsNameSurrogate(const std::wstring& wide) {
+  HANDLE entry = CreateFileW(
+      wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (entry == INVALID_HANDLE_VALUE) return true;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  const bool read = GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &tag, sizeof tag);
+  CloseHandle(entry);
+  return !read || ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                   IsReparseTagNameSurrogate(tag.ReparseTag));
+}
+
+// Why the map may not be the file of `full`, a game directory's file or
+// name; none where it may.
+std::optional<MapFileFailure> GameFileRefusal(const std::wstring& full, const GameDirFiles& game) {
+  std::vector<std::wstring> files, dirs;
+  for (const std::string& path : game.paths) {
+    const std::wstring wide = FullPath(WideInCodePage(path).value_or(std::wstring()));
+    if (wide.empty()) continue;
+    files.push_back(wide);
+    dirs.push_back(ParentOf(wide));
+  }
+  if (files.empty()) return std::nullopt;
+  // The same file under any name: another spelling, a short name, a link.
+  if (HANDLE target = OpenForIdentity(full); target != INVALID_HANDLE_VALUE) {
+    const bool same = SameAsAny(target, files);
+    CloseHandle(target);
+    if (same) return MapFileFailure{kGameFile};
+  }
+  // A game file's name in the game directory, whether the file is there or not.
+  const std::wstring own = full.substr(full.find_last_of(L'\\') + 1);
+  const bool named = std::any_of(game.names.begin(), game.names.end(), [&](const std::string& n) {
+    const std::wstring name = WideInCodePage(n).value_or(std::wstring());
+    return !name.empty() &&
+           CompareStringOrdinal(own.data(), static_cast<int>(own.size()), name.data(),
+                                static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+  });
+  if (!named) return std::nullopt;
+  HANDLE dir = OpenForIdentity(ParentOf(full));
+  if (dir == INVALID_HANDLE_VALUE) return std::nullopt;  // no directory: nothing is made
+  const bool in_game = SameAsAny(dir, dirs);
+  CloseHandle(dir);
+  if (in_game) return MapFileFailure{kGameFile};
+  return std::nullopt;
+}
+
 // Writes all of `bytes` to the open file; gives why it failed.
 std::optional<MapFileFailure> WriteAll(HANDLE file, std::string_view bytes) {
   std::size_t done = 0;
@@ -96,14 +188,20 @@ std::optional<MapFileFailure> WriteCreated(const std::wstring& wide, std::string
 }  // namespace
 
 std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_view bytes,
-                                           bool replace) {
+                                           bool replace, const GameDirFiles& game) {
   const std::wstring wide = WideInCodePage(path).value_or(std::wstring());
   if (wide.empty()) return Failure(ERROR_INVALID_NAME);
   if (IsDeviceName(wide)) return MapFileFailure{"a device, not a disk file"};
+  const std::wstring full = FullPath(wide);
+  if (full.empty()) return Failure(ERROR_INVALID_NAME);
+  if (NamesAStream(full)) return MapFileFailure{"a stream of a file (a \":\" in the name)"};
+  if (auto refusal = GameFileRefusal(full, game)) return refusal;
   if (!replace) return WriteCreated(wide, bytes);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return WriteCreated(wide, bytes);
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return MapFileFailure{"a link: not followed"};
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsNameSurrogate(wide)) {
+    return MapFileFailure{"a link: not followed"};
+  }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return MapFileFailure{"a directory"};
   // The map replaces the file by a new one written beside it and renamed
   // over it: the old file is never emptied in place, so that its other
@@ -137,6 +235,55 @@ MapFileFailure Failure(int error) {
   if (error == EEXIST) return {"the file exists", true};
   if (error == ELOOP) return {"a symbolic link: not followed"};
   return {std::strerror(error)};
+}
+
+bool SameNode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The directory part of a path ("." for a bare name).
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool SameLettersIgnoringCase(const std::string& a, const std::string& b) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Why the map may not be the file of `path`, a game directory's file or
+// name; none where it may. Names are only looked at, never opened.
+std::optional<MapFileFailure> GameFileRefusal(const std::string& path, const GameDirFiles& game) {
+  constexpr char kGameFile[] =
+      "one of the game directory's files, which change only through a run of tamor";
+  struct stat target {};
+  if (stat(path.c_str(), &target) == 0) {
+    for (const std::string& file : game.paths) {
+      struct stat other {};
+      if (stat(file.c_str(), &other) == 0 && SameNode(target, other)) {
+        return MapFileFailure{kGameFile};
+      }
+    }
+  }
+  const std::string own = path.substr(path.find_last_of('/') + 1);
+  const bool named =
+      std::any_of(game.names.begin(), game.names.end(),
+                  [&](const std::string& name) { return SameLettersIgnoringCase(own, name); });
+  struct stat dir {};
+  if (!named || stat(DirectoryOf(path).c_str(), &dir) != 0) return std::nullopt;
+  for (const std::string& file : game.paths) {
+    struct stat other {};
+    if (stat(DirectoryOf(file).c_str(), &other) == 0 && SameNode(dir, other)) {
+      return MapFileFailure{kGameFile};
+    }
+  }
+  return std::nullopt;
 }
 
 // Creates `name` exclusively (never through a link, never waiting on a
@@ -185,7 +332,8 @@ int CreateBeside(const std::string& path, std::string& made) {
 }  // namespace
 
 std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_view bytes,
-                                           bool replace) {
+                                           bool replace, const GameDirFiles& game) {
+  if (auto refusal = GameFileRefusal(path, game)) return refusal;
   int fd = CreateExclusively(path);
   if (fd >= 0) {
     auto failure = WriteAllAndClose(fd, bytes);

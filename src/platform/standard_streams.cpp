@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -17,6 +18,50 @@
 namespace tamor {
 
 #ifdef _WIN32
+
+std::wstring ConsoleText(std::string_view bytes) {
+  std::wstring wide;
+  while (!bytes.empty()) {
+    // Whole lines, far below the limit of one call.
+    const int size = static_cast<int>(std::min<std::size_t>(bytes.size(), 1u << 24));
+    const int wide_size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+    if (wide_size <= 0) break;
+    const std::size_t at = wide.size();
+    wide.resize(at + static_cast<std::size_t>(wide_size));
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data() + at, wide_size);
+    bytes.remove_prefix(static_cast<std::size_t>(size));
+  }
+  return wide;
+}
+
+namespace {
+
+std::string WriteConsole(HANDLE console, std::string_view bytes) {
+  const std::wstring wide = ConsoleText(bytes);
+  std::wstring_view rest = wide;
+  while (!rest.empty()) {
+    DWORD put = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1u << 14));
+    if (!WriteConsoleW(console, rest.data(), want, &put, nullptr)) {
+      return "system error " + std::to_string(GetLastError());
+    }
+    if (put == 0) return "nothing more is taken";
+    rest.remove_prefix(put);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string WriteStandardText(StandardStream stream, std::string_view bytes) {
+  HANDLE out =
+      GetStdHandle(stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode)) {
+    return WriteConsole(out, bytes);
+  }
+  return WriteStandardStream(stream, bytes);
+}
 
 std::string WriteStandardStream(StandardStream stream, std::string_view bytes) {
   HANDLE out =
@@ -46,6 +91,10 @@ std::string WriteStandardStream(StandardStream stream, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
   return {};
+}
+
+std::string WriteStandardText(StandardStream stream, std::string_view bytes) {
+  return WriteStandardStream(stream, bytes);
 }
 
 #endif

@@ -13,4 +13,17 @@ enum class StandardStream { kOutput, kError };
 // as the system gives it ("No space left on device").
 std::string WriteStandardStream(StandardStream stream, std::string_view bytes);
 
+// The same for whole lines of text in the system's code page: on Windows a
+// stream that is a console is given the characters that the bytes stand
+// for in the ANSI code page (the code page of the names and files), in wide
+// characters, since the console would show the bytes in its own OEM code
+// page ("é" as "Θ"); a file or a pipe gets the bytes.
+std::string WriteStandardText(StandardStream stream, std::string_view bytes);
+
+#ifdef _WIN32
+// The bytes, of the ANSI code page, as the wide characters a console is
+// given.
+std::wstring ConsoleText(std::string_view bytes);
+#endif
+
 }  // namespace tamor

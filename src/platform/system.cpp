@@ -125,14 +125,15 @@ bool PrepareProcess() {
 
 #endif
 
-// Standard output, written line by line with no conversion of any byte. A
-// console that takes nothing more is not the run's failure.
+// Standard output, written line by line with no conversion of any byte but
+// for a Windows console (see WriteStandardText). A console that takes
+// nothing more is not the run's failure.
 class StdoutScreen : public Screen {
  public:
   void Show(std::string_view line) override {
     std::string bytes(line);
     bytes += kScreenLineEnd;
-    WriteStandardStream(StandardStream::kOutput, bytes);
+    WriteStandardText(StandardStream::kOutput, bytes);
   }
 };
 
@@ -142,7 +143,7 @@ class StderrDiagnostics : public Diagnostics {
   void Write(std::string_view line) override {
     std::string bytes(line);
     bytes += kScreenLineEnd;
-    WriteStandardStream(StandardStream::kError, bytes);
+    WriteStandardText(StandardStream::kError, bytes);
   }
 };
 

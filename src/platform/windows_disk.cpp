@@ -11,7 +11,9 @@
 #include <optional>
 #include <utility>
 
+#include "platform/code_page.h"
 #include "platform/windows_errors.h"
+#include "platform/windows_file_id.h"
 #include "platform/windows_text.h"
 #include "run/run_error.h"
 
@@ -35,6 +37,10 @@ constexpr wchar_t kLockSecurity[] = L"D:(A;;0x00100001;;;AU)(A;;0x00100001;;;SY)
 // The class of FILE_DISPOSITION_INFO_EX (Windows 10 1607 and later), which
 // not every SDK names.
 constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+// The class of FILE_CASE_SENSITIVE_INFO (Windows 10 1803 and later) and its
+// flag of a directory whose names are told apart by case.
+constexpr auto kFileCaseSensitiveInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(23);
+constexpr ULONG kCaseSensitiveDirectory = 0x1;
 
 // A run's name in wide characters; one the code page cannot take is a bad
 // file name.
@@ -88,8 +94,15 @@ std::string SystemReason(DWORD system_error) {
                      ErrorContext{path, 0, "", "a drive letter names no drive here"});
     }
   }
+  std::string reason = SystemReason(system_error);
+  if (system_error == ERROR_SHARING_VIOLATION) {
+    // Most often an editor or a viewer that keeps the file open.
+    const std::wstring own = wide.substr(wide.find_last_of(L"\\/:") + 1);
+    reason = "another program has " + (own.empty() ? std::string("the file") : Narrow(own)) +
+             " open (" + reason + ")";
+  }
   throw RunError(RunErrorForWindowsError(system_error, op),
-                 ErrorContext{path, 0, operation, SystemReason(system_error)});
+                 ErrorContext{path, 0, operation, reason});
 }
 
 // What the run's rules ask of a file, from an open handle.
@@ -165,59 +178,9 @@ const char* RemovalRefusal(const FileFacts& facts) {
                                                               : nullptr;
 }
 
-// A file's identity on its volume: the volume serial number and the 128-bit
-// file id, or the 64-bit file index where the system gives no 128-bit id;
-// none where both are 0 (some network servers).
-struct FileIdentity {
-  unsigned long long volume = 0;
-  unsigned char id[16] = {};
-  bool wide_id = false;
-};
-
-bool IdentityOf(HANDLE file, FileIdentity* identity) {
-  static const unsigned char kZero[16] = {};
-  FILE_ID_INFO id_info{};
-  if (GetFileInformationByHandleEx(file, FileIdInfo, &id_info, sizeof id_info)) {
-    static_assert(sizeof id_info.FileId.Identifier == sizeof identity->id);
-    std::memcpy(identity->id, id_info.FileId.Identifier, sizeof identity->id);
-    if (std::memcmp(identity->id, kZero, sizeof kZero) != 0) {
-      identity->volume = id_info.VolumeSerialNumber;
-      identity->wide_id = true;
-      return true;
-    }
-  }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file, &info)) return false;
-  if (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0) return false;
-  identity->volume = info.dwVolumeSerialNumber;
-  std::memset(identity->id, 0, sizeof identity->id);
-  const unsigned long long index =
-      (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  for (int i = 0; i < 8; ++i) identity->id[i] = static_cast<unsigned char>(index >> (8 * i));
-  identity->wide_id = false;
-  return true;
-}
-
-bool SameFile(HANDLE a, HANDLE b) {
-  FileIdentity x, y;
-  return IdentityOf(a, &x) && IdentityOf(b, &y) && x.volume == y.volume && x.wide_id == y.wide_id &&
-         std::memcmp(x.id, y.id, sizeof x.id) == 0;
-}
-
 bool IsReadOnlyFile(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
          (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-// The full path of a name as the system resolves it; empty when it cannot.
-std::wstring FullPath(const std::wstring& wide) {
-  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return {};
-  std::wstring full(size, L'\0');
-  const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-  if (length == 0 || length >= size) return {};
-  full.resize(length);
-  return full;
 }
 
 // Renames an open file (`to`: its new full path).
@@ -255,7 +218,18 @@ void DeleteOpened(HANDLE file, const std::string& path, const std::wstring& wide
                 static_cast<unsigned long>(GetCurrentProcessId()),
                 static_cast<unsigned long>(info.nFileIndexHigh),
                 static_cast<unsigned long>(info.nFileIndexLow));
-  const bool moved = !full.empty() && RenameOpened(file, full + unique);
+  std::wstring aside = full + unique;
+  if (aside.size() > kMaxPathLength) {
+    // Near the system's limit for a path: a name of 12 characters in the
+    // file's directory, as short as the longest of the run's own names, so
+    // within the limit that the lock checked. Where another file has it,
+    // the rename fails and the file is deleted where it is.
+    std::swprintf(unique, sizeof unique / sizeof unique[0], L"~%05lx%06lx",
+                  static_cast<unsigned long>(GetCurrentProcessId() & 0xFFFFFu),
+                  static_cast<unsigned long>(info.nFileIndexLow & 0xFFFFFFu));
+    aside = full.substr(0, full.find_last_of(L'\\') + 1) + unique;
+  }
+  const bool moved = !full.empty() && RenameOpened(file, aside);
   FILE_DISPOSITION_INFO plain{TRUE};
   if (!SetFileInformationByHandle(file, FileDispositionInfo, &plain, sizeof plain)) {
     const DWORD system_error = GetLastError();
@@ -291,6 +265,14 @@ OVERLAPPED At(std::uint64_t offset) {
 
 // A name in wide characters, checked as every name of the run is.
 void CheckName(const std::string& name, const std::wstring& wide) {
+  // The prefix that passes a path to the system unparsed ("\\?\C:\...")
+  // would lift the limit on a path's length that the run relies on.
+  if (name.rfind("\\\\?\\", 0) == 0 || name.rfind("//?/", 0) == 0) {
+    throw RunError(err::kBadFileName,
+                   ErrorContext{name, 0, "",
+                                "the \"\\\\?\\\" prefix is not taken: name the path "
+                                "without it"});
+  }
   if (name.find_first_of("*?") != std::string::npos) {
     throw RunError(err::kBadFileName,
                    ErrorContext{name, 0, "",
@@ -325,10 +307,17 @@ std::wstring LockNameOf(HANDLE dir) {
   }
   // No file id: the directory's final path name, which every spelling of it
   // resolves to, in capitals.
+  // A file system that cannot normalise the name (some network servers)
+  // gives the name as opened, which still resolves every "." and "..".
   std::wstring path(MAX_PATH, L'\0');
+  DWORD form = FILE_NAME_NORMALIZED;
   for (;;) {
-    const DWORD n = GetFinalPathNameByHandleW(dir, path.data(), static_cast<DWORD>(path.size()),
-                                              FILE_NAME_NORMALIZED);
+    const DWORD n =
+        GetFinalPathNameByHandleW(dir, path.data(), static_cast<DWORD>(path.size()), form);
+    if (n == 0 && form == FILE_NAME_NORMALIZED) {
+      form = FILE_NAME_OPENED;
+      continue;
+    }
     if (n == 0) return {};
     if (n < path.size()) {
       path.resize(n);
@@ -367,6 +356,19 @@ std::wstring LockNameFor(const std::wstring& wide, const std::string& path) {
     CloseHandle(dir);
     throw RunError(err::kPathNotFound, ErrorContext{path, 0, "lock", "not a directory"});
   }
+  // A directory made case-sensitive (from the Linux subsystem, or a share
+  // of a Linux file system) has its files under names the run's capitals
+  // do not find: the run would make empty UFO.HST and SHIPXY.HST beside the
+  // host's own. A system that cannot tell is a case-insensitive one.
+  ULONG case_flags = 0;
+  if (GetFileInformationByHandleEx(dir, kFileCaseSensitiveInfo, &case_flags, sizeof case_flags) &&
+      (case_flags & kCaseSensitiveDirectory) != 0) {
+    CloseHandle(dir);
+    throw RunError(err::kBadFileName,
+                   ErrorContext{path, 0, "lock",
+                                "a case-sensitive directory: the run's capital names would not "
+                                "find its files"});
+  }
   const std::wstring name = LockNameOf(dir);
   const DWORD system_error = GetLastError();
   CloseHandle(dir);
@@ -380,9 +382,7 @@ WindowsDisk::WindowsDisk(const std::string& typed_game_dir, std::chrono::millise
     : typed_game_dir_(typed_game_dir), lock_wait_(lock_wait) {
   if (typed_game_dir_.empty()) return;
   run_game_dir_ = typed_game_dir_;
-  for (char& c : run_game_dir_) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  CapitaliseLetters(run_game_dir_);
   // A name that the code page cannot take stays unmapped: the run's own
   // spelling is refused as every such name is.
   try {
@@ -424,17 +424,26 @@ Disk::Handle WindowsDisk::Open(const std::string& name, OpenMode mode) {
   const char* operation = OpenText(mode);
   HANDLE file = INVALID_HANDLE_VALUE;
   if (mode == OpenMode::kRead) {
-    file = CreateFileW(wide.c_str(), GENERIC_READ, kNoSharingRestriction, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    // A directory does not open without backup semantics: access denied.
-    if (file == INVALID_HANDLE_VALUE) {
+    // First opened for no access at all, which lets the system tell what
+    // the name (a link followed) is without accessing the file or device;
+    // only a disk file is then opened for reading, through that handle, so
+    // that a device (NUL, CON, a link to one) or a pipe is never opened for
+    // its data. A directory does not open without backup semantics: access
+    // denied.
+    HANDLE probe = CreateFileW(wide.c_str(), 0, kNoSharingRestriction, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
       RaiseSystemError(GetLastError(), DiskOp::kOpen, path, wide, operation);
     }
-    // Only a disk file: a device (NUL, CON), a pipe or anything else is
-    // refused before anything is read.
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-      CloseHandle(file);
+    if (GetFileType(probe) != FILE_TYPE_DISK) {
+      CloseHandle(probe);
       Refuse(path, operation, "not a regular file");
+    }
+    file = ReOpenFile(probe, GENERIC_READ, kNoSharingRestriction, 0);
+    const DWORD reopen_error = GetLastError();
+    CloseHandle(probe);
+    if (file == INVALID_HANDLE_VALUE) {
+      RaiseSystemError(reopen_error, DiskOp::kOpen, path, wide, operation);
     }
   } else {
     file = OpenForWriting(wide, path, mode, operation);
@@ -598,6 +607,31 @@ void* WindowsDisk::OpenToRemove(const std::wstring& wide, const std::string& pat
   return file;
 }
 
+std::vector<std::string> WindowsDisk::Spellings(const std::string& name) {
+  const std::wstring wide = SystemName(name);
+  const std::size_t slash = wide.find_last_of(L"\\/:");
+  const std::wstring dir = slash == std::wstring::npos ? std::wstring() : wide.substr(0, slash + 1);
+  const std::wstring own = wide.substr(dir.size());
+  std::vector<std::string> found;
+  if (own.empty() || own.size() > INT_MAX) return found;
+  WIN32_FIND_DATAW entry{};
+  // Every entry, told apart by case where the directory does.
+  HANDLE listing = FindFirstFileExW((dir + L"*").c_str(), FindExInfoBasic, &entry,
+                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_CASE_SENSITIVE);
+  if (listing == INVALID_HANDLE_VALUE) return found;
+  do {
+    const std::size_t length = std::wcslen(entry.cFileName);
+    if (length == own.size() &&
+        CompareStringOrdinal(entry.cFileName, static_cast<int>(length), own.c_str(),
+                             static_cast<int>(own.size()), TRUE) == CSTR_EQUAL) {
+      found.push_back(Narrow(dir + entry.cFileName));
+    }
+  } while (FindNextFileW(listing, &entry));
+  FindClose(listing);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 void WindowsDisk::Remove(const std::string& name) {
   const std::wstring wide = SystemName(name);
   const std::string path = Narrow(wide);
@@ -674,14 +708,8 @@ void WindowsDisk::LockDirectory(const std::string& name) {
   const bool secured = ConvertStringSecurityDescriptorToSecurityDescriptorW(
       kLockSecurity, SDDL_REVISION_1, &security.lpSecurityDescriptor, nullptr);
   HANDLE mutex = CreateMutexExW(secured ? &security : nullptr, lock_name.c_str(), 0, kLockAccess);
-  DWORD system_error = GetLastError();
+  const DWORD system_error = GetLastError();
   if (secured) LocalFree(security.lpSecurityDescriptor);
-  if (mutex == nullptr && system_error == ERROR_ACCESS_DENIED) {
-    // Made by a program that asked for more than a run needs: opened for
-    // what a run needs, which its security may still grant.
-    mutex = OpenMutexW(kLockAccess, FALSE, lock_name.c_str());
-    if (mutex == nullptr) system_error = GetLastError();
-  }
   if (mutex == nullptr) {
     if (system_error == ERROR_INVALID_HANDLE) {
       throw RunError(
@@ -697,7 +725,7 @@ void WindowsDisk::LockDirectory(const std::string& name) {
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
     CloseHandle(mutex);
     throw RunError(err::kPermissionDenied,
-                   ErrorContext{path, 0, "lock", "another tamor run holds the game directory"});
+                   ErrorContext{path, 0, "lock", "another process holds the game directory's lock"});
   }
   if (lock_ != nullptr) {
     ReleaseMutex(lock_);

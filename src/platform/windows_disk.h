@@ -12,7 +12,11 @@
 // so no name is matched. A game directory whose paths would pass MAX_PATH
 // with the longest of the run's file names is refused (64) at the lock,
 // before anything is touched or shown: the programs are not marked as
-// aware of long paths.
+// aware of long paths. So is a case-sensitive directory, where the run's
+// capital names would not find the host's files. A name's spellings are
+// the entries of its directory that spell it in any case, so that two
+// spellings of a message file (a directory listed from a Linux file system)
+// are seen as on a POSIX system.
 // Files are opened with no restriction on other processes: they may read,
 // write and delete a file that the run holds open, as on a POSIX system.
 //
@@ -39,12 +43,15 @@
 // and no file is added to it. Every authenticated user may wait on it and
 // release it, so runs under different accounts wait for each other. A
 // second disk waits for it, up to the given time, and then raises 70. Only
-// programs that ask for it are kept out.
+// programs that ask for it are kept out; any local user can take its name
+// first, and it serialises the runs of one machine only (two hosts on one
+// SMB share are not kept apart).
 #pragma once
 
 #include <chrono>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/disk.h"
 #include "platform/windows_errors.h"
@@ -74,6 +81,7 @@ class WindowsDisk : public Disk {
   void Truncate(Handle h, std::uint64_t length) override;
   void CheckOpen(const std::string& name, OpenMode mode, bool missing) override;
   void CheckRemove(const std::string& name) override;
+  std::vector<std::string> Spellings(const std::string& name) override;
 
  private:
   struct OpenFile {

@@ -12,4 +12,9 @@ namespace tamor {
 // code page; none where the code page takes no such bytes.
 std::optional<std::wstring> WideInCodePage(std::string_view bytes);
 
+// The full path of a name as the system resolves it (GetFullPathNameW: the
+// current directory put in front, "." and ".." taken away, trailing dots
+// and blanks dropped); empty when it cannot.
+std::wstring FullPath(const std::wstring& wide);
+
 }  // namespace tamor

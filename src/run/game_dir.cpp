@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/code_page.h"
 #include "run/run_error.h"
 
 namespace tamor {
@@ -20,7 +21,7 @@ std::string TypedGameDir(std::string_view command_line) {
   std::string_view rest = AfterLeadingBlanks(command_line);
   while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
   std::string dir(rest);
-  if (dir.empty() || dir.back() != '\\') dir += '\\';
+  if (!EndsInSeparator(dir)) dir += '\\';
   return dir;
 }
 
@@ -30,9 +31,7 @@ Text FormGameDir(std::string_view command_line) {
     throw RunError(err::kIllegalFunctionCall);
   }
   std::string dir = TypedGameDir(command_line);
-  for (char& c : dir) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  CapitaliseLetters(dir);
   return Text(dir);
 }
 

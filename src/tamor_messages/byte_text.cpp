@@ -1,8 +1,17 @@
 #include "tamor_messages/byte_text.h"
 
 #include <cstddef>
+#include <optional>
+#include <utility>
+
+#include "platform/code_page.h"
 
 namespace tamor::tamor_messages {
+
+std::string NameToUtf8(std::string_view bytes) {
+  if (std::optional<std::string> utf8 = NameInUtf8(bytes)) return std::move(*utf8);
+  return Latin1ToUtf8(bytes);
+}
 
 std::string Latin1ToUtf8(std::string_view bytes) {
   std::string utf8;

@@ -1,7 +1,8 @@
 // Raw 8-bit texts (game directory names, decoded message text) in formats
-// that require Unicode. Every byte stands for the character of the same code
-// point in Latin-1 (ISO 8859-1): the rule is total, keeps every byte
-// distinguishable, and leaves ASCII as it is.
+// that require Unicode. Every byte of a text stands for the character of the
+// same code point in Latin-1 (ISO 8859-1): the rule is total, keeps every
+// byte distinguishable, and leaves ASCII as it is. Names are the system's
+// (see NameToUtf8).
 #pragma once
 
 #include <string>
@@ -11,6 +12,12 @@ namespace tamor::tamor_messages {
 
 // Each byte as the UTF-8 encoding of its Latin-1 code point.
 std::string Latin1ToUtf8(std::string_view bytes);
+
+// A name of the system's (the game directory, a file's path) in UTF-8: on
+// Windows the characters of the ANSI code page, which the name stands for
+// there; elsewhere, or where the bytes are no text of that code page, as
+// Latin1ToUtf8 gives them.
+std::string NameToUtf8(std::string_view bytes);
 
 // Character data or an attribute value of an XML 1.0 document: & < > " '
 // escaped, bytes from 127 up as numeric character references of their

@@ -98,7 +98,7 @@ class ObjectWriter {
 
 // {"name", "present", "size"}: a file of the queue.
 Json FileJson(const QueueFileInfo& file) {
-  return Json{{"name", Latin1ToUtf8(file.name)}, {"present", file.present}, {"size", file.length}};
+  return Json{{"name", NameToUtf8(file.name)}, {"present", file.present}, {"size", file.length}};
 }
 
 // The name of a finding's kind in the document.
@@ -188,7 +188,7 @@ std::optional<ReadFailure> WriteListingJson(Output& out, std::string_view game_d
                                             std::optional<std::int16_t> race,
                                             const std::vector<Finding>& findings, int status) {
   ObjectWriter w(out);
-  w.Member("game_dir", Latin1ToUtf8(game_dir));
+  w.Member("game_dir", NameToUtf8(game_dir));
   w.Member("files", FilesJson(queue));
   w.Member("count", queue.pointer_file.present ? Json(queue.index.count) : Json(nullptr));
   if (race) w.Member("race", *race);
@@ -205,7 +205,7 @@ std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& p,
                                             MessageTexts& texts, std::optional<std::int16_t> race,
                                             int status) {
   ObjectWriter w(out);
-  w.Member("game_dir", Latin1ToUtf8(p.game_dir));
+  w.Member("game_dir", NameToUtf8(p.game_dir));
   w.BeginObject("preview");
   w.Member("screen", TextsJson(p.screen_lines));
   if (p.run.tables) {

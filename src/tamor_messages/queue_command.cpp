@@ -1,7 +1,10 @@
 #include "tamor_messages/queue_command.h"
 
 #include <new>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "messages/message_format.h"
 #include "platform/map_file.h"
@@ -133,8 +136,23 @@ int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
   return Finished(out, err, findings.empty() ? kConsistent : kInconsistent);
 }
 
+// The game directory's files, which the map is never written over.
+GameDirFiles GameFilesOf(Disk& disk, const std::string& game_dir) {
+  GameDirFiles files;
+  files.names = {"TAMOR.LOG", "JGCONFIG.HST", "UFO.HST", "SHIPXY.HST", "MESS.EXT", "MESSPNT.EXT"};
+  for (const std::string& name : files.names) {
+    try {
+      for (std::string& path : disk.Spellings(game_dir + name))
+        files.paths.push_back(std::move(path));
+    } catch (const RunError&) {
+      // A name the disk cannot look up is no file of the directory.
+    }
+  }
+  return files;
+}
+
 // The preview's map, to the file the command line names and nowhere else.
-bool WriteMap(const PreviewResult& preview, const Options& options, std::ostream& err) {
+bool WriteMap(Disk& disk, const PreviewResult& preview, const Options& options, std::ostream& err) {
   const std::string& path = *options.map_file;
   if (!preview.run.tables) {
     err << "tamor-messages: no map written to " << ControlCodesShown(path)
@@ -142,7 +160,7 @@ bool WriteMap(const PreviewResult& preview, const Options& options, std::ostream
     return false;
   }
   const std::string svg = SightingMapSvg(preview.game_dir, *preview.run.tables);
-  if (auto failure = WriteMapFile(path, svg, options.force)) {
+  if (auto failure = WriteMapFile(path, svg, options.force, GameFilesOf(disk, preview.game_dir))) {
     err << "tamor-messages: cannot write the map " << ControlCodesShown(path) << ": "
         << failure->reason << (failure->exists ? " (give --force to replace it)" : "") << '\n';
     return false;
@@ -162,7 +180,7 @@ int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::
   int status = preview.run.ending == Ending::kFatal ? kInconsistent : kConsistent;
   // The map first, so that the report, the JSON's exit status among it,
   // tells how the whole command ended.
-  if (options.map_file && !WriteMap(preview, options, err)) status = kUnreadable;
+  if (options.map_file && !WriteMap(disk, preview, options, err)) status = kUnreadable;
   auto failure = options.json ? WritePreviewJson(out, preview, texts, options.race, status)
                               : PrintPreview(out, preview, texts, options.race);
   if (failure) {

@@ -7,7 +7,28 @@
 
 namespace tamor::tamor_messages {
 
+namespace {
+
+#ifdef _WIN32
+constexpr bool kLinesEndInCrLf = true;
+#else
+constexpr bool kLinesEndInCrLf = false;
+#endif
+
+}  // namespace
+
 std::string StandardOutput::Put(std::string_view bytes) {
+  if (!kLinesEndInCrLf || bytes.find('\n') == std::string_view::npos) return PutBytes(bytes);
+  std::string ended;
+  ended.reserve(bytes.size() + 16);
+  for (const char c : bytes) {
+    if (c == '\n') ended += '\r';
+    ended += c;
+  }
+  return PutBytes(ended);
+}
+
+std::string StandardOutput::PutBytes(std::string_view bytes) {
   if (buffer_.size() + bytes.size() > kBufferSize) {
     std::string failure = Flush();
     if (!failure.empty()) return failure;

@@ -60,8 +60,9 @@ class StreamOutput : public Output {
   std::ostream& stream_;
 };
 
-// Standard output, the bytes as they are (no line-end conversion on any
-// system), held back in a buffer and written whole.
+// Standard output, held back in a buffer and written whole: the bytes as
+// they are, but that on Windows every line ends in CR LF, as the program's
+// usage text and its errors do there (and tamor's screen).
 class StandardOutput : public Output {
  public:
   StandardOutput() = default;
@@ -73,6 +74,7 @@ class StandardOutput : public Output {
   std::string Flush() override;
 
  private:
+  std::string PutBytes(std::string_view bytes);
   static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
   std::string buffer_;
 };

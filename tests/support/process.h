@@ -44,6 +44,10 @@ struct ProcessOptions {
   // NAME=value entries put into the child's environment, in place of those
   // of the same names (POSIX; on Windows none may be given).
   std::vector<std::string> environment{};
+  // Windows: the command line after the program's name, exactly so (with
+  // the blank that ends the name), in place of the arguments quoted one by
+  // one; `args` must then be empty. Empty: the arguments.
+  std::wstring command_tail{};
 };
 
 // Runs `program` with `args` in `directory`, with no standard input. On

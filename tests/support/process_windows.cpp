@@ -71,8 +71,12 @@ ProcessResult RunProgramWide(const std::string& program, const std::vector<std::
   }
   std::filesystem::path exe(program);
   if (exe.is_relative()) exe = OwnDirectory() / exe;
+  if (!options.command_tail.empty() && !args.empty()) {
+    throw std::runtime_error("RunProgram: a command tail or arguments, not both");
+  }
   std::wstring command = Quoted(exe.wstring());
   for (const std::wstring& a : args) command += L" " + Quoted(a);
+  command += options.command_tail;
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE out_read, out_write, err_read, err_write;

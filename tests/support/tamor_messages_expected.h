@@ -26,6 +26,21 @@
 
 namespace tamor::testing::tamor_messages {
 
+// A report as the program writes it to standard output: on Windows every
+// line ends in CR LF.
+inline std::string AsWritten(const std::string& report) {
+#ifdef _WIN32
+  std::string ended;
+  for (const char c : report) {
+    if (c == '\n') ended += '\r';
+    ended += c;
+  }
+  return ended;
+#else
+  return report;
+#endif
+}
+
 using namespace std::string_literals;
 
 namespace fs = std::filesystem;

@@ -23,6 +23,17 @@ std::wstring Widen(const std::string& bytes) {
   return wide;
 }
 
+std::string InCodePage(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int wide_size = static_cast<int>(wide.size());
+  const int size =
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) throw std::runtime_error("not in the code page");
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_size, bytes.data(), size, nullptr, nullptr);
+  return bytes;
+}
+
 bool CodePageShows(const std::wstring& wide) {
   BOOL replaced = FALSE;
   const int wide_size = static_cast<int>(wide.size());

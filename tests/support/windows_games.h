@@ -14,6 +14,8 @@ std::string Native(const std::string& path);
 
 // Bytes in the ANSI code page as wide characters.
 std::wstring Widen(const std::string& bytes);
+// Wide characters in the ANSI code page, as the programs show them.
+std::string InCodePage(const std::wstring& wide);
 // Whether the ANSI code page shows every character of `wide` exactly.
 bool CodePageShows(const std::wstring& wide);
 

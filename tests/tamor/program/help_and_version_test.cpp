@@ -90,6 +90,12 @@ TEST_F(HelpAndVersion, HelpShowsTheUsageAndTouchesNoFile) {
     EXPECT_NE(run.out.find(named), std::string::npos) << named;
   }
   EXPECT_TRUE(run.out.ends_with(Screen("error number.\n"))) << run.out;
+  // The manual where this system has it: the text file beside tamor.exe.
+#ifdef _WIN32
+  EXPECT_NE(run.out.find("tamor.txt, beside tamor.exe, tells"), std::string::npos) << run.out;
+#else
+  EXPECT_NE(run.out.find("man tamor tells"), std::string::npos) << run.out;
+#endif
   EXPECT_TRUE(Untouched()) << "a directory named --help is not the game directory then";
 }
 

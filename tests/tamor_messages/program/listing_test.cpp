@@ -26,7 +26,7 @@ TEST(TamorMessages, ListsTheSampleGameAfterARun) {
   const auto before = Snapshot(scratch.work());
 
   const Result r = scratch.Run(TAMOR_MESSAGES_BINARY, {"sample_game"});
-  EXPECT_EQ(r.out, ExpectedListing("SAMPLE_GAME\\", SampleGameMessages()));
+  EXPECT_EQ(r.out, AsWritten(ExpectedListing("SAMPLE_GAME\\", SampleGameMessages())));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(Snapshot(scratch.work()) == before) << "tamor-messages changed the game directory";
@@ -113,7 +113,7 @@ TEST(TamorMessages, ReportsOfEverySizeReachAPipeByteForByte) {
         tamor::testing::RunProgram(TAMOR_MESSAGES_BINARY, args, scratch.work().string());
     EXPECT_FALSE(r.timed_out) << c.what;
     EXPECT_EQ(r.err, "") << c.what;
-    const std::string expected = InMemory(c.queue, c.options);
+    const std::string expected = AsWritten(InMemory(c.queue, c.options));
     EXPECT_EQ(r.out.size(), expected.size()) << c.what;
     EXPECT_TRUE(r.out == expected) << c.what << ": the bytes differ";
     if (!c.options.empty()) {

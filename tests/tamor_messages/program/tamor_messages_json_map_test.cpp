@@ -261,6 +261,32 @@ TEST(TamorMessagesMap, WritesTheNamedFileOnlyAndNeverOverAnExistingOne) {
   EXPECT_EQ(ReadFile((scratch.work() / "sample_game" / "map.svg").string()), svg);
 }
 
+TEST(TamorMessagesMap, NeverOneOfTheGameDirectorysFiles) {
+  Scratch scratch;
+  CopySampleGame(scratch.work() / "sample_game");
+  const Result run = scratch.Run(TAMOR_BINARY, {"sample_game"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const auto game_before = Snapshot(scratch.work() / "sample_game");
+  // Each spelling of a file that is there, one of a file that is not, and
+  // the game directory reached by another path.
+  for (const char* target :
+       {"sample_game/ufo.hst", "sample_game/UFO.HST", "sample_game/Mess.Ext",
+        "sample_game/messpnt.ext", "sample_game/tamor.log",
+        "./sample_game/../sample_game/JGCONFIG.HST", "sample_game/SHIPXY.hst"}) {
+    SCOPED_TRACE(target);
+    for (const bool force : {false, true}) {
+      std::vector<std::string> args = {"--preview", "--map", target, "sample_game"};
+      if (force) args.insert(args.begin() + 1, "--force");
+      const Result r = scratch.Run(TAMOR_MESSAGES_BINARY, args);
+      EXPECT_EQ(r.status, 2) << r.err;
+      EXPECT_EQ(WithoutCr(r.err), "tamor-messages: cannot write the map " + std::string(target) +
+                                      ": one of the game directory's files, which change only "
+                                      "through a run of tamor\n");
+      EXPECT_TRUE(Snapshot(scratch.work() / "sample_game") == game_before);
+    }
+  }
+}
+
 TEST(TamorMessagesMap, NoMapWhenTheRunEndsBeforeItsSightings) {
   Scratch scratch;
   CopySampleGame(scratch.work() / "sample_game");
@@ -271,7 +297,7 @@ TEST(TamorMessagesMap, NoMapWhenTheRunEndsBeforeItsSightings) {
   EXPECT_EQ(WithoutCr(r.err),
             "tamor-messages: no map written to run.svg: the run would end before it computes its "
             "sightings\n");
-  EXPECT_TRUE(r.out.ends_with("Ending: missing configuration\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with(AsWritten("Ending: missing configuration\n"))) << r.out;
   EXPECT_FALSE(fs::exists(scratch.work() / "run.svg"));
 
   // The JSON document's exit status is the command's, the map's failure included.

@@ -2,6 +2,7 @@
 // asked, never through a symbolic link, never anything but a regular file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -53,6 +54,29 @@ TEST(MapFile, FollowsNoLinkAndWritesNothingElse) {
   EXPECT_FALSE(fs::exists(dir.path() + "/nowhere"));
   EXPECT_TRUE(fs::is_symlink(dir.path() + "/link.svg"));
   EXPECT_TRUE(fs::is_fifo(dir.path() + "/fifo.svg"));
+}
+
+TEST(MapFile, NeverAGameFileByAnotherPathOrName) {
+  TempDir dir;
+  fs::create_directory(dir.path() + "/game");
+  WriteFile(dir.path() + "/game/mess.ext", "queue");
+  fs::create_directory_symlink(dir.path() + "/game", dir.path() + "/link");
+  ASSERT_EQ(::link((dir.path() + "/game/mess.ext").c_str(), (dir.path() + "/other.svg").c_str()),
+            0);
+  const GameDirFiles game{{dir.path() + "/game/mess.ext"}, {"MESS.EXT", "MESSPNT.EXT"}};
+  for (const char* name : {"/link/mess.ext", "/link/MESSPNT.EXT", "/other.svg", "/game/Mess.Ext"}) {
+    for (const bool replace : {false, true}) {
+      const auto refused = WriteMapFile(dir.path() + name, "svg", replace, game);
+      ASSERT_TRUE(refused.has_value()) << name;
+      EXPECT_NE(refused->reason.find("game directory's files"), std::string::npos)
+          << refused->reason;
+    }
+  }
+  EXPECT_EQ(ReadFile(dir.path() + "/game/mess.ext"), "queue");
+  EXPECT_FALSE(fs::exists(dir.path() + "/game/MESSPNT.EXT"));
+  EXPECT_FALSE(fs::exists(dir.path() + "/game/Mess.Ext"));
+  // Any other name beside them is the user's to choose.
+  EXPECT_EQ(WriteMapFile(dir.path() + "/link/map.svg", "svg", false, game), std::nullopt);
 }
 
 TEST(MapFile, AMissingDirectoryGivesTheSystemsReason) {

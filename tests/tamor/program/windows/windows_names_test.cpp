@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ascii_case.h"
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/temp_files.h"
@@ -101,6 +102,35 @@ TEST_F(JapaneseCodePage, TrailByteIsNeverCapitalised) {
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_TRUE(RanIn(game));
   EXPECT_TRUE(Untouched(other)) << "the run wrote into the other game";
+}
+
+TEST_F(JapaneseCodePage, ScreenAndLogNameTheDirectoryAsItIs) {
+  // Only single-byte letters become capitals, and a name that ends in a
+  // double-byte character whose second byte is "\" gets its separator.
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* shown;
+  };
+  const Case cases[] = {
+      {L"\u30C6\u30B9\u30C8", L"\u30C6\u30B9\u30C8"},  // テスト: 0x83 0x65 0x83 0x58 0x83 0x67
+      {L"\u30B2\u30FC\u30E0\u8868", L"\u30B2\u30FC\u30E0\u8868"},  // ゲーム表: 0x95 0x5C last
+      {L"game\u30C3", L"GAME\u30C3"},  // ッ: 0x83 0x62 stays, the ASCII letters do not
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(InCodePage(c.name));
+    TempDir work;
+    const std::wstring base = Widen(Native(work.path()));
+    const std::wstring game = base + L"\\" + c.name;
+    ASSERT_TRUE(CreateDirectoryW(game.c_str(), nullptr));
+    FillGame(game);
+    const ProcessResult run = RunProgramWide(TAMOR_BINARY, {game}, base);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::string shown = Upper(InCodePage(base)) + "\\" + InCodePage(c.shown) + "\\";
+    const std::string digesting = " Digesting " + shown + "UFO.HST\r\n";
+    EXPECT_NE(run.out.find(digesting), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" Logging table in " + shown + "TAMOR.LOG\r\n"), std::string::npos);
+    EXPECT_NE(ReadWide(game + L"\\TAMOR.LOG").find(digesting), std::string::npos);
+  }
 }
 
 TEST(WindowsNames, GameDirectoryTooLongForItsFilesIsRefusedBeforeTheBanner) {

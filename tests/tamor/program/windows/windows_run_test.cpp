@@ -96,6 +96,60 @@ TEST(WindowsRun, LowerCaseDriveAndDirectoryFoundThroughCapitals) {
   EXPECT_EQ(ReadFile(game + "\\MESSPNT.EXT").substr(0, 2), std::string("\x1a\x00", 2));
 }
 
+TEST(WindowsRun, UnquotedCommandLineIsTheDirectoryAsTyped) {
+  // "two  spaces" beside "two spaces": a line split into arguments and
+  // joined by single blanks names the other game.
+  TempDir work;
+  const std::string game = MakeGame(work, "two  spaces");
+  const std::string other = MakeGame(work, "two spaces");
+  struct Case {
+    const char* what;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {"blanks inside", " " + game},
+      {"leading and trailing blanks", "   " + game + "  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProcessOptions options;
+    options.command_tail = Widen(c.tail);
+    const ProcessResult run = RunProgram(TAMOR_BINARY, {}, work.path(), options);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(CrLf("\n Digesting " + Upper(game) + "\\UFO.HST\n")), std::string::npos)
+        << run.out;
+    EXPECT_FALSE(std::filesystem::exists(other + "\\TAMOR.LOG"))
+        << "the run went into the other game";
+  }
+  EXPECT_NE(ReadFile(game + "\\TAMOR.LOG").find("Total sent messages"), std::string::npos);
+}
+
+TEST(WindowsRun, QuotedCommandLineIsSplitAsTheCRuntimeSplitsIt) {
+  TempDir work;
+  const std::string game = MakeGame(work, "two spaces");
+  ProcessOptions options;
+  // Each half quoted: joined by one blank, the game's name.
+  const std::size_t blank = game.rfind(' ');
+  options.command_tail =
+      Widen(" \"" + game.substr(0, blank) + "\"   \"" + game.substr(blank + 1) + "\"");
+  const ProcessResult run = RunProgram(TAMOR_BINARY, {}, work.path(), options);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(ReadFile(game + "\\TAMOR.LOG").find("Total sent messages"), std::string::npos);
+}
+
+TEST(WindowsRun, LongPathPrefixIsRefusedAsSuch) {
+  TempDir work;
+  const std::string game = MakeGame(work);
+  const ProcessResult run = RunProgram(TAMOR_BINARY, {"\\\\?\\" + game}, work.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, CrLf(FatalScreen(64)));
+  EXPECT_NE(run.err.find(
+                ": the \"\\\\?\\\" prefix is not taken: name the path without it (error 64)\r\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(game + "\\TAMOR.LOG"));
+}
+
 struct FailureCase {
   const char* what;
   // Prepares the game directory and gives the command line.
@@ -236,12 +290,14 @@ TEST(WindowsRun, FileHeldOpenWithoutSharingGives70) {
     const ProcessResult run = RunProgram(TAMOR_BINARY, {game}, work.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, CrLf(FatalScreen(70)));
+    EXPECT_NE(run.err.find(": another program has TAMOR.LOG open ("), std::string::npos) << run.err;
   }
   {
     SCOPED_TRACE("UFO.HST, in the gate scan");
     ExclusiveHold hold(game + "\\ufo.hst");
     const ProcessResult run = RunProgram(TAMOR_BINARY, {game}, work.path());
     EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(": another program has UFO.HST open ("), std::string::npos) << run.err;
     const std::string digesting = " Digesting " + Upper(game) + "\\UFO.HST\n";
     const std::string tail = CrLf(digesting + FatalScreen(70));
     ASSERT_GE(run.out.size(), tail.size()) << run.out;

@@ -26,6 +26,37 @@ TEST(WindowsMap, DeviceNamesAreRefusedUnopened) {
   }
 }
 
+TEST(WindowsMap, NeitherAStreamNorAGameFileBySpellingsOfItsOwn) {
+  TempDir work;
+  MakeGame(work);
+  struct Case {
+    const char* target;
+    const char* why;
+  };
+  const char kGameFile[] =
+      "one of the game directory's files, which change only through a run of tamor";
+  const Case cases[] = {
+      {"out.svg:x", "a stream of a file (a \":\" in the name)"},
+      {"game1\\ufo.hst:x", "a stream of a file (a \":\" in the name)"},
+      {"game1\\UFO.HST.", kGameFile},  // the system drops the trailing dot
+      {"game1\\ufo.hst  ", kGameFile},
+      {"game1\\.\\MESS.EXT", kGameFile},
+      {"GAME1\\shipxy.HST", kGameFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const ProcessResult run = RunProgram(
+        TAMOR_MESSAGES_BINARY, {"--preview", "--map", c.target, "--force", "game1"}, work.path());
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_EQ(run.err, "tamor-messages: cannot write the map " + std::string(c.target) + ": " +
+                           c.why + "\r\n");
+  }
+  EXPECT_FALSE(ExistsWide(Widen(Native(work.path()) + "\\game1\\MESS.EXT")));
+  EXPECT_FALSE(ExistsWide(Widen(Native(work.path()) + "\\out.svg")));
+  EXPECT_EQ(ReadFile(Native(work.path()) + "\\game1\\ufo.hst").substr(0, 5).find('<'),
+            std::string::npos);
+}
+
 TEST(WindowsMap, ForcedMapReplacesTheFileAndNotItsOtherNames) {
   TempDir work;
   const std::string game = MakeGame(work);

@@ -724,8 +724,9 @@ void WindowsDisk::LockDirectory(const std::string& name) {
   // An abandoned mutex was held by a run that ended without releasing it: ours now.
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
     CloseHandle(mutex);
-    throw RunError(err::kPermissionDenied,
-                   ErrorContext{path, 0, "lock", "another process holds the game directory's lock"});
+    throw RunError(
+        err::kPermissionDenied,
+        ErrorContext{path, 0, "lock", "another process holds the game directory's lock"});
   }
   if (lock_ != nullptr) {
     ReleaseMutex(lock_);

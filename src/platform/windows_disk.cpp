@@ -677,6 +677,7 @@ void WindowsDisk::CheckOpen(const std::string& name, OpenMode mode, bool missing
 
 WindowsDisk::~WindowsDisk() {
   for (const auto& [h, open] : open_) CloseHandle(open.handle);
+  if (game_dir_ != nullptr) CloseHandle(game_dir_);
   if (lock_ != nullptr) {
     ReleaseMutex(lock_);
     CloseHandle(lock_);
@@ -728,6 +729,28 @@ void WindowsDisk::LockDirectory(const std::string& name) {
         err::kPermissionDenied,
         ErrorContext{path, 0, "lock", "another process holds the game directory's lock"});
   }
+  // The directory held open for the rest of the run, sharing no delete: it
+  // cannot be renamed or deleted while the run works in it, so the path of
+  // every file leads into the directory that is locked. Traverse access
+  // takes part in sharing, where attributes alone would not. The lock is
+  // kept only where the directory so held is the one locked.
+  const std::wstring dir_name = wide.empty() ? std::wstring(L".") : wide;
+  HANDLE held = CreateFileW(dir_name.c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const DWORD held_error = GetLastError();
+  if (held == INVALID_HANDLE_VALUE || LockNameOf(held) != lock_name) {
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    if (held == INVALID_HANDLE_VALUE)
+      RaiseSystemError(held_error, DiskOp::kOpen, path, dir_name, "lock");
+    throw RunError(
+        err::kPermissionDenied,
+        ErrorContext{path, 0, "lock", "the game directory was replaced while it was locked"});
+  }
+  if (game_dir_ != nullptr) CloseHandle(game_dir_);
+  game_dir_ = held;
   if (lock_ != nullptr) {
     ReleaseMutex(lock_);
     CloseHandle(lock_);

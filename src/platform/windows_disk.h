@@ -103,6 +103,7 @@ class WindowsDisk : public Disk {
   std::wstring wide_game_dir_;  // as the system is asked, closed with "\"
   std::chrono::milliseconds lock_wait_;
   void* lock_ = nullptr;             // the mutex, owned while it is set
+  void* game_dir_ = nullptr;         // the locked directory, held open without delete sharing
   std::map<Handle, OpenFile> open_;  // the system's handles by the run's
   Handle next_handle_ = 3;
 };

@@ -278,6 +278,34 @@ TEST(WindowsRun, ASecondRunWaitsForTheGameDirectorysLock) {
   EXPECT_NE(run.out.find(" Processing messages in MESS/MESSPNT.EXT\r\n"), std::string::npos);
 }
 
+TEST(WindowsRun, AGameDirectoryReplacedWhileTheRunWaitsIsNeitherRunNorTouched) {
+  // While the run waits for the lock of the directory it named, the
+  // directory is moved away and another game is put under its name: the run
+  // holds the directory it locks, and that is no longer the one its name
+  // leads to, so it ends with 70 and writes into neither.
+  TempDir work;
+  const std::string game = MakeGame(work);
+  const std::string other = work.path() + "\\other";
+  std::filesystem::copy(game, other);
+  HANDLE held = CreateMutexW(nullptr, TRUE, WindowsDisk::LockName(game).c_str());
+  ASSERT_NE(held, nullptr);
+  ProcessResult run;
+  std::thread runner([&] { run = RunProgram(TAMOR_BINARY, {game}, work.path()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  std::filesystem::rename(game, work.path() + "\\moved");
+  std::filesystem::rename(other, game);
+  ReleaseMutex(held);
+  CloseHandle(held);
+  runner.join();
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.err.find(": lock: the game directory was replaced while it was locked (error 70)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(game + "\\TAMOR.LOG")) << "the other game was written";
+  EXPECT_FALSE(std::filesystem::exists(work.path() + "\\moved\\TAMOR.LOG"));
+}
+
 TEST(WindowsRun, FileHeldOpenWithoutSharingGives70) {
   TempDir work;
   const std::string game = MakeGame(work);

@@ -119,7 +119,7 @@ if(MESSAGES)
 endif()
 execute_process(COMMAND ${PREFIX}/bin/tamor --version RESULT_VARIABLE rc OUTPUT_VARIABLE version
                 TIMEOUT 10)
-if(NOT rc EQUAL 0 OR NOT version STREQUAL "TAMOR ${RELEASE}\n")
+if(NOT rc EQUAL 0 OR NOT version MATCHES "^tamor \\(TAMOR\\) ${RELEASE}\n")
   message(FATAL_ERROR "installed tamor --version: status ${rc}\n${version}")
 endif()
 file(REMOVE_RECURSE ${game})

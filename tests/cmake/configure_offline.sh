@@ -88,8 +88,10 @@ once_each stalling
 grep -q 'nlohmann_json: fetching https://' "$work/stalling.out" ||
   fail "stalling: no line saying what is fetched"
 
-# GoogleTest that cannot be had leaves the tests out; the programs are configured.
-configure no-gtest stall "$gtest_dirs"
+# GoogleTest that cannot be had leaves the tests out; the programs are
+# configured (tamor alone, so that the case does not hang on whether this
+# machine has nlohmann-json installed).
+configure no-gtest stall "$gtest_dirs" -DTAMOR_BUILD_MESSAGES=OFF
 [ "$(cat "$work/no-gtest.status")" = 0 ] || fail "no-gtest: configure failed without GoogleTest"
 grep -q 'the tests' "$work/no-gtest.out" || fail "no-gtest: no word that the tests are left out"
 grep -q 'add_test\|gtest_discover' "$work/no-gtest/tests/CTestTestfile.cmake" 2>/dev/null &&

@@ -8,3 +8,12 @@ if(CPACK_GENERATOR STREQUAL "TGZ")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   set(CPACK_PACKAGING_INSTALL_PREFIX "/${CPACK_PACKAGE_FILE_NAME}")
 endif()
+
+# The lintian overrides go into the .deb alone; every other package holds
+# the tree that `cmake --install` makes. The .deb packs both components
+# (a component excluded from a plain install) in one package.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+  set(CPACK_COMPONENTS_ALL tamor debian)
+endif()

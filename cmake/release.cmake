@@ -83,8 +83,18 @@ foreach(page IN LISTS tamor_man_pages)
 endforeach()
 
 # --- The install tree --------------------------------------------------------
-# POSIX: PREFIX/bin, PREFIX/share/man/man1, PREFIX/share/doc/tamor (the README
-# and the copyright file). Windows: everything in one folder.
+# POSIX: PREFIX/bin, PREFIX/share/man/man1, PREFIX/share/doc/tamor (a short
+# README, the copyright file, the changelog and the operator's recipes in
+# examples/), PREFIX/share/tamor (tamor-turn, the recipe that the systemd
+# and cron recipes run) and PREFIX/share/bash-completion/completions. The
+# .deb also gets its lintian overrides. Windows: everything in one folder.
+#
+# Every folder the install makes is 0755 and every file 0644 or 0755
+# whatever the umask, so the packages carry the same modes wherever they
+# are made.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME tamor)
 include(GNUInstallDirs)
 if(WIN32)
   set(tamor_bin_dir .)
@@ -96,12 +106,48 @@ else()
   set(tamor_doc_dir ${CMAKE_INSTALL_DOCDIR})
 endif()
 install(TARGETS ${tamor_programs} RUNTIME DESTINATION ${tamor_bin_dir})
+if(NOT WIN32 AND CMAKE_OBJCOPY)
+  # A stripped install (cmake --install --strip, and CPack's) also drops the
+  # compiler's notes, which no reader of the programs needs.
+  foreach(program IN LISTS tamor_programs)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                                --remove-section=.note
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${tamor_bin_dir}/${program}\"
+                        RESULT_VARIABLE rc)
+        if(NOT rc EQUAL 0)
+          message(FATAL_ERROR \"objcopy could not strip ${program}\")
+        endif()
+      endif()")
+  endforeach()
+endif()
 install(FILES ${tamor_installed_pages} DESTINATION ${tamor_man_dir})
 if(WIN32)
   # The README for Windows, a batch file, copyright.txt, the version resources.
   include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)
 else()
-  install(FILES README.md docs/copyright DESTINATION ${tamor_doc_dir})
+  # The changelog as Debian has it: gzip -9n.
+  set(tamor_changelog ${CMAKE_BINARY_DIR}/changelog)
+  configure_file(docs/changelog ${tamor_changelog} COPYONLY)
+  if(TAMOR_GZIP)
+    execute_process(COMMAND ${TAMOR_GZIP} -9nkf ${tamor_changelog} RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "gzip could not compress ${tamor_changelog}")
+    endif()
+    set(tamor_changelog ${tamor_changelog}.gz)
+  endif()
+  install(FILES docs/installed-readme.md DESTINATION ${tamor_doc_dir} RENAME README.md)
+  install(FILES docs/copyright ${tamor_changelog} DESTINATION ${tamor_doc_dir})
+  install(FILES examples/recipes/tamor@.service examples/recipes/tamor@.timer
+                examples/recipes/tamor.cron examples/recipes/tamor.logrotate
+          DESTINATION ${tamor_doc_dir}/examples)
+  install(PROGRAMS examples/recipes/tamor-turn DESTINATION ${CMAKE_INSTALL_DATADIR}/tamor)
+  install(FILES completions/tamor completions/tamor-messages
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  # The .deb's alone (cpack_generators.cmake).
+  install(FILES docs/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME tamor COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
 # --- Packages ----------------------------------------------------------------
@@ -122,7 +168,7 @@ ship positions of a game directory, decides for every gate and race whether a
 ship of that race is within range, writes a run log with a table of the
 sightings, and posts in-game messages to the races through the host's
 external message files. tamor-messages lists and checks that message queue.]])
-set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/docs/installed-readme.md)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
@@ -133,7 +179,8 @@ else()
   set(CPACK_GENERATOR TGZ DEB)
   string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  # Host tools, not a game: the programs stay in /usr/bin, on root's PATH.
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The programs are static: the package depends on nothing.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")

@@ -71,7 +71,9 @@ std::string WriteStandardStream(StandardStream stream, std::string_view bytes) {
     DWORD put = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
     if (!WriteFile(out, bytes.data(), want, &put, nullptr)) {
-      return "system error " + std::to_string(GetLastError());
+      const DWORD error = GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) return std::string(kReaderGone);
+      return "system error " + std::to_string(error);
     }
     if (put == 0) return "nothing more is taken";
     bytes.remove_prefix(put);
@@ -86,6 +88,7 @@ std::string WriteStandardStream(StandardStream stream, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t put = ::write(fd, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EPIPE) return std::string(kReaderGone);
     if (put < 0) return std::strerror(errno);
     if (put == 0) return "nothing more is taken";
     bytes.remove_prefix(static_cast<std::size_t>(put));

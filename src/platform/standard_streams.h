@@ -9,8 +9,13 @@ namespace tamor {
 
 enum class StandardStream { kOutput, kError };
 
-// Writes all the bytes; gives "" when they were all taken, else the reason
-// as the system gives it ("No space left on device").
+// The reason WriteStandardStream gives when the stream is a pipe whose
+// reader has gone (`tamor-messages GAMEDIR | head`): no fault of the writer,
+// which ends quietly.
+inline constexpr std::string_view kReaderGone = "the reader of the pipe has gone";
+
+// Writes all the bytes; gives "" when they were all taken, kReaderGone, or
+// else the reason as the system gives it ("No space left on device").
 std::string WriteStandardStream(StandardStream stream, std::string_view bytes);
 
 // The same for whole lines of text in the system's code page: on Windows a

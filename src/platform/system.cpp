@@ -149,6 +149,18 @@ class StderrDiagnostics : public Diagnostics {
 
 }  // namespace
 
+std::string WriteScreenText(std::string_view text) {
+  std::string bytes;
+  for (char c : text) {
+    if (c == '\n') {
+      bytes += kScreenLineEnd;
+    } else {
+      bytes += c;
+    }
+  }
+  return WriteStandardStream(StandardStream::kOutput, bytes);
+}
+
 struct System::Parts {
   explicit Parts(const std::string& typed_game_dir) : disk(typed_game_dir) {}
   SystemDisk disk;

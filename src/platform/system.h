@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
@@ -36,5 +37,10 @@ class System {
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };
+
+// Writes `text`, lines ended by "\n", to standard output, each line ended
+// as a screen line is; gives "" when all of it was taken, else the reason
+// (kReaderGone of platform/standard_streams.h when a pipe's reader has gone).
+std::string WriteScreenText(std::string_view text);
 
 }  // namespace tamor

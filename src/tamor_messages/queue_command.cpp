@@ -8,6 +8,7 @@
 
 #include "messages/message_format.h"
 #include "platform/map_file.h"
+#include "platform/standard_streams.h"
 #include "run/diagnostic_line.h"
 #include "run/game_dir.h"
 #include "run/run_error.h"
@@ -92,7 +93,9 @@ constexpr std::string_view kHelpAfterUsage =
     "written, or the command line is wrong. With --remove-last-run: 0 the\n"
     "queue is (or would be) consistent afterwards, 1 nothing is removed (the\n"
     "reason is shown) or the queue is still not consistent, 2 as above or a\n"
-    "step of the removal failed.\n";
+    "step of the removal failed. A reader that stops early (| head) is no\n"
+    "failure: the output ends quietly.\n"
+    "\n";
 
 // A race from 1 to 11, written in decimal digits only.
 std::optional<std::int16_t> ParseRace(std::string_view text) {
@@ -198,7 +201,7 @@ std::string ReadFailureText(const ReadFailure& failure) {
 }
 
 int Finished(Output& out, std::ostream& err, int status) {
-  if (out.Finish()) return status;
+  if (out.Finish() || out.failure() == kReaderGone) return status;
   err << kProgram << ": cannot write the report to standard output: " << out.failure() << '\n';
   return kUnreadable;
 }
@@ -291,9 +294,10 @@ int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, 
       case Action::kHelp:
         out.Write(kUsage);
         out.Write(kHelpAfterUsage);
+        out.Write(kReportProblemsText);
         return Finished(out, err, kConsistent);
       case Action::kVersion:
-        out.Write(std::string("tamor-messages (") + kVersionText + ")\n");
+        out.Write(VersionLines(kProgram));
         return Finished(out, err, kConsistent);
       case Action::kPreview:
         return Preview(disk, clock, options, out, err);

@@ -1,6 +1,7 @@
 # cmake --install into a scratch prefix: the tree holds the programs (tamor,
-# and tamor-messages when MESSAGES is true), their manual pages, the README
-# and the copyright file, and nothing else; the pages carry the release and
+# and tamor-messages when MESSAGES is true), their manual pages, the short
+# README, the copyright file, the changelog, the recipes and the bash
+# completion, and nothing else; the pages carry the release and
 # are compressed as Debian has them; the installed programs run.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -DRELEASE=... -DMESSAGES=ON|OFF
 #         [-DGZIP=...] -P install_tree.cmake
@@ -31,7 +32,11 @@ if(GZIP)
 endif()
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT installed)
-set(expected share/doc/tamor/README.md share/doc/tamor/copyright)
+set(expected share/doc/tamor/README.md share/doc/tamor/copyright
+    share/doc/tamor/changelog${suffix} share/doc/tamor/examples/tamor.cron
+    share/doc/tamor/examples/tamor.logrotate share/doc/tamor/examples/tamor@.service
+    share/doc/tamor/examples/tamor@.timer share/tamor/tamor-turn
+    share/bash-completion/completions/tamor share/bash-completion/completions/tamor-messages)
 foreach(program IN LISTS programs)
   list(APPEND expected bin/${program} share/man/man1/${program}.1${suffix})
 endforeach()
@@ -40,12 +45,18 @@ if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed tree:\n  ${installed}\nexpected:\n  ${expected}")
 endif()
 
-foreach(doc README.md docs/copyright)
-  get_filename_component(name ${doc} NAME)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE_DIR}/${doc}
-                          ${PREFIX}/share/doc/tamor/${name} RESULT_VARIABLE differs TIMEOUT 60)
+foreach(doc docs/installed-readme.md:share/doc/tamor/README.md
+           docs/copyright:share/doc/tamor/copyright
+           completions/tamor:share/bash-completion/completions/tamor
+           completions/tamor-messages:share/bash-completion/completions/tamor-messages
+           examples/recipes/tamor-turn:share/tamor/tamor-turn)
+  string(REPLACE ":" ";" pair ${doc})
+  list(GET pair 0 source)
+  list(GET pair 1 installed)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE_DIR}/${source}
+                          ${PREFIX}/${installed} RESULT_VARIABLE differs TIMEOUT 60)
   if(differs)
-    message(FATAL_ERROR "installed ${name} differs from ${doc}")
+    message(FATAL_ERROR "installed ${installed} differs from ${source}")
   endif()
 endforeach()
 
@@ -119,7 +130,7 @@ if(MESSAGES)
 endif()
 execute_process(COMMAND ${PREFIX}/bin/tamor --version RESULT_VARIABLE rc OUTPUT_VARIABLE version
                 TIMEOUT 10)
-if(NOT rc EQUAL 0 OR NOT version STREQUAL "TAMOR ${RELEASE}\n")
+if(NOT rc EQUAL 0 OR NOT version MATCHES "^tamor \\(TAMOR\\) ${RELEASE}\n")
   message(FATAL_ERROR "installed tamor --version: status ${rc}\n${version}")
 endif()
 file(REMOVE_RECURSE ${game})

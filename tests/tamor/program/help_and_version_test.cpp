@@ -70,10 +70,13 @@ class HelpAndVersion : public ::testing::Test {
   std::map<std::string, std::string> before_;
 };
 
-TEST_F(HelpAndVersion, VersionIsTheBannersReleaseAlone) {
+TEST_F(HelpAndVersion, VersionNamesProgramPackageReleaseAndLicence) {
   const ProcessResult run = Run({"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, Screen(std::string(kVersionText) + "\n"));
+  EXPECT_EQ(run.out, Screen("tamor (TAMOR) 2.1b\n"
+                            "Public domain: anyone may use, copy, change and give it away.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n"));
+  // The banner's release is the same.
   EXPECT_EQ(std::string(kVersionText), "TAMOR 2.1b");
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(Untouched());
@@ -89,7 +92,11 @@ TEST_F(HelpAndVersion, HelpShowsTheUsageAndTouchesNoFile) {
   for (const char* named : {"  --help ", "  --version ", "Exit status: 0 "}) {
     EXPECT_NE(run.out.find(named), std::string::npos) << named;
   }
-  EXPECT_TRUE(run.out.ends_with(Screen("error number.\n"))) << run.out;
+  EXPECT_TRUE(run.out.ends_with(
+      Screen("error number.\n\n"
+             "Report problems to the TAMOR developers in the project's issue tracker,\n"
+             "with the output of --version and the run's TAMOR.LOG.\n")))
+      << run.out;
   // The manual where this system has it: the text file beside tamor.exe.
 #ifdef _WIN32
   EXPECT_NE(run.out.find("tamor.txt, beside tamor.exe, tells"), std::string::npos) << run.out;

@@ -232,9 +232,9 @@ TEST(TamorMessagesMap, WritesTheNamedFileOnlyAndNeverOverAnExistingOne) {
   EXPECT_TRUE(svg.starts_with("<?xml")) << svg.substr(0, 100);
   EXPECT_NE(svg.find("<title>TAMOR sightings: SAMPLE_GAME\\</title>"), std::string::npos);
   EXPECT_NE(svg.find("id=\"sight-12-9\""), std::string::npos);
-  // The picture in docs/ is this map (made by the command the README gives).
+  // The picture in docs/ is this map (made by the command CONTRIBUTING.md gives).
   EXPECT_EQ(svg, ReadFile((fs::path(TAMOR_SOURCE_DIR) / "docs" / "sample-game-map.svg").string()))
-      << "docs/sample-game-map.svg is out of date: make it again as the README says";
+      << "docs/sample-game-map.svg is out of date: make it again as CONTRIBUTING.md says";
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(scratch.work())) ++entries;
   EXPECT_EQ(entries, 2U);  // the game and the map, nothing else

@@ -246,7 +246,7 @@ Result RunWithStdout(const std::vector<std::string>& args, const std::string& di
   return {run.out, run.err, run.status};
 }
 
-TEST(TamorMessagesPosix, OutputThatCannotBeWrittenEndsWithStatusTwo) {
+TEST(TamorMessagesPosix, OutputThatCannotBeWrittenEndsWithStatusTwoAReaderGoneQuietly) {
   Scratch scratch;
   CopySampleGame(scratch.work() / "sample_game");
   ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"sample_game"}).status, 0);
@@ -255,21 +255,31 @@ TEST(TamorMessagesPosix, OutputThatCannotBeWrittenEndsWithStatusTwo) {
 
   const int full = open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"sample_game"}, {"--preview", "sample_game"}, {"--help"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"sample_game"},
+                                               {"--preview", "sample_game"},
+                                               {"--help"},
+                                               {"--version"},
+                                               {"--json", "sample_game"}}) {
     const Result r = RunWithStdout(args, dir, full);
     EXPECT_EQ(r.status, 2) << args[0];
     EXPECT_EQ(r.err, prefix + "No space left on device\n") << args[0];
   }
   close(full);
 
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  close(pipe_fds[0]);  // a reader that has gone
-  const Result broken = RunWithStdout({"sample_game"}, dir, pipe_fds[1]);
-  close(pipe_fds[1]);
-  EXPECT_EQ(broken.status, 2);
-  EXPECT_EQ(broken.err, prefix + "Broken pipe\n");
+  // `tamor-messages sample_game | head`: the reader has gone; the status is
+  // the queue's, and nothing is said.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"sample_game"},
+                                               {"--preview", "sample_game"},
+                                               {"--help"},
+                                               {"--json", "sample_game"}}) {
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    close(pipe_fds[0]);
+    const Result gone = RunWithStdout(args, dir, pipe_fds[1]);
+    close(pipe_fds[1]);
+    EXPECT_EQ(gone.status, 0) << args[0];
+    EXPECT_EQ(gone.err, "") << args[0];
+  }
 
   const Result closed = RunWithStdout({"sample_game"}, dir, -1);
   EXPECT_EQ(closed.status, 2);

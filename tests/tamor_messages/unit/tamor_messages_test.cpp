@@ -679,7 +679,10 @@ TEST(TamorMessages, CommandLine) {
   }
   FakeDisk disk;
   const Result version = Inspect(disk, {"--version"});
-  EXPECT_EQ(version.out, "tamor-messages (TAMOR 2.1b)\n");
+  EXPECT_EQ(version.out,
+            "tamor-messages (TAMOR) 2.1b\n"
+            "Public domain: anyone may use, copy, change and give it away.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n");
   EXPECT_EQ(version.status, 0);
 }
 

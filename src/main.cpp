@@ -3,11 +3,11 @@
 #include <string_view>
 #include <vector>
 
+#include "ground/version.h"
 #include "platform/command_line.h"
 #include "platform/system.h"
 #include "run/driver.h"
 #include "run/game_dir.h"
-#include "run/version.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "run/text.h"
+#include "ground/text.h"
 
-#include "run/run_error.h"
+#include "ground/run_error.h"
 
 namespace tamor {
 

@@ -7,10 +7,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "ground/run_error.h"
 #include "hostdata/le_bytes.h"
 #include "hostdata/number_parsing.h"
-#include "run/report_line.h"
-#include "run/run_error.h"
+#include "report/report_line.h"
 
 namespace tamor {
 

@@ -2,7 +2,7 @@
 
 #include "hostdata/host_file.h"
 #include "hostdata/le_bytes.h"
-#include "run/handlers.h"
+#include "report/handlers.h"
 
 namespace tamor {
 

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ground/text.h"
 #include "platform/disk.h"
-#include "run/report_line.h"
-#include "run/text.h"
+#include "report/report_line.h"
 
 namespace tamor {
 

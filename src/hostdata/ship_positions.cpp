@@ -1,7 +1,7 @@
 #include "hostdata/ship_positions.h"
 
 #include "hostdata/le_bytes.h"
-#include "run/report_line.h"
+#include "report/report_line.h"
 
 namespace tamor {
 

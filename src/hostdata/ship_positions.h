@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ground/text.h"
 #include "hostdata/host_file.h"
 #include "hostdata/tables.h"
 #include "platform/disk.h"
-#include "run/report_line.h"
-#include "run/text.h"
+#include "report/report_line.h"
 
 namespace tamor {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "ground/version.h"
 #include "messages/message_files.h"
 #include "messages/message_format.h"
-#include "run/version.h"
 
 namespace tamor {
 

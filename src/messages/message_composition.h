@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "ground/text.h"
 #include "hostdata/tables.h"
 #include "messages/message_files.h"
 #include "platform/disk.h"
-#include "run/text.h"
 
 namespace tamor {
 

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "ground/run_error.h"
 #include "hostdata/host_file.h"
 #include "hostdata/le_bytes.h"
 #include "messages/message_format.h"
-#include "run/handlers.h"
-#include "run/run_error.h"
+#include "report/handlers.h"
 
 namespace tamor {
 

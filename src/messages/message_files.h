@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ground/text.h"
 #include "platform/disk.h"
-#include "run/text.h"
 
 namespace tamor {
 

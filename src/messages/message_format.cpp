@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "ground/run_error.h"
 #include "hostdata/le_bytes.h"
-#include "run/run_error.h"
 
 namespace tamor {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ground/text.h"
 #include "hostdata/tables.h"
-#include "run/text.h"
 
 namespace tamor {
 

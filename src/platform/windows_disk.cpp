@@ -11,9 +11,9 @@
 #include <optional>
 #include <utility>
 
+#include "ground/run_error.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_text.h"
-#include "run/run_error.h"
 
 namespace tamor {
 

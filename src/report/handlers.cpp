@@ -1,4 +1,4 @@
-#include "run/handlers.h"
+#include "report/handlers.h"
 
 namespace tamor {
 

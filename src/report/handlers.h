@@ -7,9 +7,9 @@
 
 #include <optional>
 
-#include "run/report_line.h"
-#include "run/run_error.h"
-#include "run/text.h"
+#include "ground/run_error.h"
+#include "ground/text.h"
+#include "report/report_line.h"
 
 namespace tamor {
 

@@ -1,6 +1,6 @@
-#include "run/report_line.h"
+#include "report/report_line.h"
 
-#include "run/handlers.h"
+#include "report/handlers.h"
 
 namespace tamor {
 

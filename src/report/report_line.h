@@ -4,10 +4,10 @@
 
 #include <memory>
 
+#include "ground/text.h"
 #include "platform/disk.h"
 #include "platform/screen.h"
-#include "run/run_log.h"
-#include "run/text.h"
+#include "report/run_log.h"
 
 namespace tamor {
 

@@ -6,17 +6,17 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ground/version.h"
 #include "hostdata/gate_scan.h"
 #include "hostdata/jump_gate_config.h"
 #include "hostdata/ship_positions.h"
 #include "hostdata/tables.h"
 #include "messages/message_composition.h"
-#include "run/date_time_text.h"
-#include "run/diagnostic_line.h"
+#include "report/date_time_text.h"
+#include "report/diagnostic_line.h"
+#include "report/handlers.h"
+#include "report/report_line.h"
 #include "run/game_dir.h"
-#include "run/handlers.h"
-#include "run/report_line.h"
-#include "run/version.h"
 #include "sightings/sighting_computation.h"
 #include "sightings/sighting_table.h"
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "run/report_line.h"
+#include "report/report_line.h"
 
 namespace tamor {
 

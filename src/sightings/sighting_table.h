@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "ground/text.h"
 #include "hostdata/tables.h"
-#include "run/report_line.h"
-#include "run/text.h"
+#include "report/report_line.h"
 
 namespace tamor {
 

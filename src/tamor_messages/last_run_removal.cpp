@@ -8,12 +8,12 @@
 #include <variant>
 #include <vector>
 
+#include "ground/run_error.h"
 #include "hostdata/le_bytes.h"
 #include "hostdata/tables.h"
 #include "messages/message_composition.h"
-#include "run/diagnostic_line.h"
+#include "report/diagnostic_line.h"
 #include "run/game_dir.h"
-#include "run/run_error.h"
 #include "tamor_messages/byte_text.h"
 #include "tamor_messages/json_report.h"
 #include "tamor_messages/preview_disk.h"

@@ -2,13 +2,13 @@
 
 #include <string_view>
 
+#include "ground/run_error.h"
 #include "messages/message_files.h"
 #include "platform/diagnostics.h"
 #include "platform/screen.h"
+#include "report/handlers.h"
 #include "run/driver.h"
 #include "run/game_dir.h"
-#include "run/handlers.h"
-#include "run/run_error.h"
 
 namespace tamor::tamor_messages {
 

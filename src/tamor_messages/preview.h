@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "run/driver.h"
+#include "run/run_outcome.h"
 #include "tamor_messages/preview_disk.h"
 #include "tamor_messages/queue_files.h"
 

@@ -3,12 +3,12 @@
 #include <new>
 #include <string_view>
 
+#include "ground/run_error.h"
+#include "ground/version.h"
 #include "messages/message_format.h"
 #include "platform/map_file.h"
-#include "run/diagnostic_line.h"
+#include "report/diagnostic_line.h"
 #include "run/game_dir.h"
-#include "run/run_error.h"
-#include "run/version.h"
 #include "tamor_messages/json_report.h"
 #include "tamor_messages/last_run_removal.h"
 #include "tamor_messages/preview.h"

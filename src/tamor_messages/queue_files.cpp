@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "ground/run_error.h"
 #include "messages/message_files.h"
 #include "messages/message_format.h"
-#include "run/run_error.h"
 
 namespace tamor::tamor_messages {
 

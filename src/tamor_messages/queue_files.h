@@ -12,10 +12,10 @@
 #include <variant>
 #include <vector>
 
+#include "ground/run_error.h"
+#include "ground/text.h"
 #include "messages/message_format.h"
 #include "platform/disk.h"
-#include "run/run_error.h"
-#include "run/text.h"
 
 namespace tamor::tamor_messages {
 

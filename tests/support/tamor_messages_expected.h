@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/version.h"
+#include "ground/version.h"
 #include "support/ascii_case.h"
 #include "support/fake_disk.h"
 #include "support/host_records.h"

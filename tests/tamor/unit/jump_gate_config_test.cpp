@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "run/handlers.h"
-#include "run/run_error.h"
+#include "ground/run_error.h"
+#include "report/handlers.h"
 #include "support/fake_disk.h"
 #include "support/run_harness.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "ground/version.h"
 #include "messages/message_files.h"
 #include "messages/message_format.h"
-#include "run/version.h"
 #include "sightings/sighting_computation.h"
 #include "support/host_records.h"
 #include "support/pointer_file.h"

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "ground/run_error.h"
 #include "messages/message_composition.h"
 #include "messages/message_format.h"
-#include "run/run_error.h"
 #include "support/host_records.h"
 #include "support/run_error_of.h"
 #include "support/run_harness.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "run/report_line.h"
+#include "report/report_line.h"
 #include "sightings/sighting_computation.h"
 #include "support/host_records.h"
 #include "support/run_harness.h"

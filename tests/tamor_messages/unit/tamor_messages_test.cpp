@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "run/run_error.h"
-#include "run/version.h"
+#include "ground/run_error.h"
+#include "ground/version.h"
 #include "sightings/sighting_table.h"
 #include "support/fake_disk.h"
 #include "support/host_records.h"

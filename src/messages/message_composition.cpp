@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "ground/version.h"
-#include "messages/message_files.h"
 #include "messages/message_format.h"
+#include "messages/message_queue.h"
 
 namespace tamor {
 

@@ -8,7 +8,7 @@
 
 #include "ground/text.h"
 #include "hostdata/tables.h"
-#include "messages/message_files.h"
+#include "messages/message_queue.h"
 #include "platform/disk.h"
 
 namespace tamor {

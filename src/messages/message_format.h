@@ -1,6 +1,7 @@
 // MESS.EXT and MESSPNT.EXT as bytes: the layout of the pointer file, the
 // encoding of a text and its decoding, and the reading of the index. The
-// writer (message_files) and tamor-messages' reader both take them from here.
+// queue (message_queue), which alone reads and writes the files, takes them
+// from here.
 //
 // MESS.EXT is a plain run of encoded texts, with no header, separator or
 // terminator; a text is found only through its entry. MESSPNT.EXT holds a

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ground/run_error.h"
-#include "hostdata/le_bytes.h"
 #include "hostdata/tables.h"
 #include "messages/message_composition.h"
+#include "messages/message_queue.h"
 #include "report/diagnostic_line.h"
 #include "run/game_dir.h"
 #include "tamor_messages/byte_text.h"
@@ -118,7 +118,7 @@ struct Plan {
 
   // MESSPNT.EXT's length afterwards: Count and its entries.
   std::uint64_t pointer_length_after() const {
-    return EntryOffset(std::max<std::int16_t>(0, count_after));
+    return PointerFileLength(std::max<std::int16_t>(0, count_after));
   }
 };
 
@@ -134,13 +134,10 @@ using Planned = std::variant<Plan, Refusal, ReadFailure>;
 // bytes beyond the entries that Count claims (a post whose Count was not
 // written yet, or a removal cut short), never entries missing.
 bool BytesBeyondCount(const Finding& f, const QueueIndex& index) {
-  if (f.kind != FindingKind::kCountMismatch || index.count < 0) return false;
-  return index.file_length > EntryOffset(index.count);
+  return f.kind == FindingKind::kCountMismatch && index.BytesBeyondCount() > 0;
 }
 
-bool HoldsCount(const Queue& queue) {
-  return queue.pointer_file.present && queue.pointer_file.length >= kCountSize;
-}
+bool HoldsCount(const Queue& queue) { return queue.HoldsCount(); }
 
 std::string EntriesText(int first, int last) {
   return first == last ? "entry " + to_string(first)
@@ -211,36 +208,6 @@ std::uint64_t ReferencedEnd(const Queue& queue) {
   return std::min(end, queue.text_file.length);
 }
 
-// The whole entries of the pointer file beyond those Count claims.
-std::variant<std::vector<QueueEntry>, ReadFailure> EntriesBeyondCount(Disk& disk,
-                                                                      const Queue& queue) {
-  const QueueIndex& index = queue.index;
-  const std::uint64_t from = EntryOffset(index.count);
-  std::string bytes(static_cast<std::size_t>(index.file_length - from), '\0');
-  try {
-    const Disk::Handle h = disk.Open(queue.pointer_file.name, OpenMode::kRead);
-    try {
-      bytes.resize(
-          disk.ReadAt(h, from, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()));
-    } catch (const RunError&) {
-      disk.CloseAfterFailure(h);
-      throw;
-    }
-    disk.Close(h);
-  } catch (const RunError& e) {
-    return ReadFailureOf(e, queue.pointer_file.name);
-  }
-  std::vector<QueueEntry> beyond;
-  for (std::size_t at = 0; at + kMessagePointerSize <= bytes.size(); at += kMessagePointerSize) {
-    QueueEntry e;
-    static_cast<MessagePointer&>(e) =
-        GetMessagePointer(reinterpret_cast<const unsigned char*>(bytes.data() + at));
-    e.number = index.count + 1 + static_cast<int>(at / kMessagePointerSize);
-    beyond.push_back(e);
-  }
-  return beyond;
-}
-
 // The plan that removes no entry, only what lies behind the entries: the
 // bytes of MESS.EXT behind the last referenced one and the pointer file's
 // bytes beyond Count. A pointer file too short to hold Count gets Count 0,
@@ -303,18 +270,22 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
   // More than one entry beyond Count: no post leaves that, but a removal
   // cut short after its new Count does. Every one of them must lie where no
   // counted entry's text does; then only they and their texts go.
-  const std::uint64_t needed = EntryOffset(index.count);
-  if (beyond_count && index.file_length - needed > kMessagePointerSize) {
-    auto beyond = EntriesBeyondCount(disk, queue);
-    if (auto* failure = std::get_if<ReadFailure>(&beyond)) return *failure;
-    const auto& entries = std::get<std::vector<QueueEntry>>(beyond);
-    const bool whole = (index.file_length - needed) % kMessagePointerSize == 0;
-    for (const QueueEntry& e : entries) {
-      if (!whole || e.position < 1 || static_cast<std::uint64_t>(e.position) - 1 < referenced_end) {
-        return Refusal{"MESSPNT.EXT holds " + BytesText(index.file_length - needed) +
-                           " beyond the entries Count claims, more than a post leaves, and "
-                           "they are not what a removal cut short leaves",
-                       {}};
+  if (beyond_count && index.MoreThanAnEntryBeyondCount()) {
+    const Refusal refusal{"MESSPNT.EXT holds " + BytesText(index.BytesBeyondCount()) +
+                              " beyond the entries Count claims, more than a post leaves, and "
+                              "they are not what a removal cut short leaves",
+                          {}};
+    // No removal leaves more than one run's block there.
+    std::optional<std::vector<QueueEntry>> beyond;
+    try {
+      beyond = ReadEntriesBeyondCount(disk, queue, kMostRunPosts);
+    } catch (const RunError& e) {
+      return ReadFailure{e};
+    }
+    if (!beyond || !index.WholeEntriesBeyondCount()) return refusal;
+    for (const QueueEntry& e : *beyond) {
+      if (e.position < 1 || static_cast<std::uint64_t>(e.position) - 1 < referenced_end) {
+        return refusal;
       }
     }
     return TracesOnly(queue, referenced_end);
@@ -450,9 +421,7 @@ std::optional<std::string> ApplySteps(Disk& disk, const Queue& queue, const Plan
   const char* step = "write the new Count";
   try {
     if (indexed && (plan.count_after != queue.index.count || !HoldsCount(queue))) {
-      unsigned char count[kCountSize];
-      PutInt16(count, plan.count_after);
-      disk.WriteAt(*files.pointer_file, 0, count, sizeof count);
+      WriteCount(disk, *files.pointer_file, plan.count_after);
     }
     if (plan.cut_text) {
       step = "shorten MESS.EXT";

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "ground/run_error.h"
-#include "messages/message_files.h"
+#include "messages/message_queue.h"
 #include "platform/diagnostics.h"
 #include "platform/screen.h"
 #include "report/handlers.h"

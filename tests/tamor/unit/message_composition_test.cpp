@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "ground/version.h"
-#include "messages/message_files.h"
 #include "messages/message_format.h"
+#include "messages/message_queue.h"
 #include "sightings/sighting_computation.h"
 #include "support/host_records.h"
 #include "support/pointer_file.h"

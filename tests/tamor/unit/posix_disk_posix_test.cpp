@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ground/run_error.h"
-#include "messages/message_files.h"
+#include "messages/message_queue.h"
 #include "platform/posix_disk.h"
 #include "report/diagnostic_line.h"
 #include "support/ascii_case.h"

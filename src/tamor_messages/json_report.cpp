@@ -141,13 +141,27 @@ std::optional<ReadFailure> WriteEntries(ObjectWriter& w, std::string_view key,
                                         const std::vector<QueueEntry>& entries, std::size_t first,
                                         MessageTexts& texts, std::optional<std::int16_t> race) {
   w.BeginArray(key);
+  std::size_t left_out = 0;
   auto failure = ForEachEntryText(texts, entries, first, race,
-                                  [&](const QueueEntry& e, std::string_view stored) {
-                                    w.Element(EntryJson(e, stored));
+                                  [&](const QueueEntry& e, const ShownText& shown) {
+                                    Json entry = EntryJson(e, shown.stored);
+                                    if (shown.same_as != 0) {
+                                      entry["lines"] = nullptr;
+                                      entry["text_of_entry"] = shown.same_as;
+                                    } else if (shown.left_out) {
+                                      entry["lines"] = nullptr;
+                                      entry["text_left_out"] = true;
+                                      ++left_out;
+                                    }
+                                    w.Element(entry);
                                     return !w.failed();
                                   });
   if (failure) return failure;
   w.EndArray();
+  if (left_out != 0) {
+    w.Member(std::string(key) + "_texts_left_out",
+             Json{{"entries", left_out}, {"listed_text_bytes_at_most", kListedTextBytes}});
+  }
   return texts.Finish();
 }
 

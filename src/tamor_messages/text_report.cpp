@@ -121,6 +121,10 @@ void PrintFiles(Output& out, const Queue& queue) {
 }
 
 void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored, std::string& buffer) {
+  PrintEntry(out, e, ShownText{stored, 0, false}, buffer);
+}
+
+void PrintEntry(Output& out, const QueueEntry& e, const ShownText& shown, std::string& buffer) {
   buffer.assign("\nEntry ");
   buffer += std::to_string(e.number);
   buffer += ": race ";
@@ -129,9 +133,11 @@ void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored, std::
   buffer += std::to_string(e.position);
   buffer += ", length ";
   buffer += std::to_string(e.length);
+  if (shown.same_as != 0) buffer += ": the text of entry " + std::to_string(shown.same_as);
+  if (shown.left_out) buffer += ": text left out";
   buffer += '\n';
   // Each line of the text indented beneath; an empty line stays empty.
-  ForEachDecodedLine(stored, [&](std::string_view line) {
+  ForEachDecodedLine(shown.stored, [&](std::string_view line) {
     if (!line.empty()) buffer += kTextIndent;
     AppendDecodedLine(buffer, line);
     buffer += '\n';
@@ -147,12 +153,21 @@ std::optional<ReadFailure> PrintEntries(Output& out, const std::vector<QueueEntr
                                         std::optional<std::int16_t> race) {
   if (!out.failed()) {
     std::string buffer;
+    std::size_t left_out = 0;
     auto failure = ForEachEntryText(texts, entries, first, race,
-                                    [&](const QueueEntry& e, std::string_view stored) {
-                                      PrintEntry(out, e, stored, buffer);
+                                    [&](const QueueEntry& e, const ShownText& shown) {
+                                      PrintEntry(out, e, shown, buffer);
+                                      if (shown.left_out) ++left_out;
                                       return !out.failed();
                                     });
     if (failure) return failure;
+    if (left_out != 0) {
+      Line(out, "");
+      Line(out, "The texts of " + std::to_string(left_out) +
+                    (left_out == 1 ? " entry are" : " entries are") +
+                    " left out: a listing shows " + BytesText(kListedTextBytes) +
+                    " of texts at most");
+    }
   }
   return texts.Finish();
 }

@@ -29,6 +29,9 @@ void PrintFiles(Output& out, const Queue& queue);
 // One entry: its line, then its decoded text indented beneath it, made in
 // `buffer` and written at once.
 void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored, std::string& buffer);
+// The same as a listing shows it: a text named before, or left out, is
+// said so on the entry's line.
+void PrintEntry(Output& out, const QueueEntry& e, const ShownText& shown, std::string& buffer);
 
 // The two files, then every entry of the queue (or only those for `race`)
 // with its text read from `texts`.

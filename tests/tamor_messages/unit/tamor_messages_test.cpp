@@ -165,7 +165,10 @@ TEST(TamorMessages, ListsEveryTextWhereverItLiesInTheFile) {
   }
   ASSERT_GT(mess.size(), 3U * 64 * 1024);
   std::shuffle(texts.begin(), texts.end(), random);
-  texts.push_back(texts[7]);  // one text twice, after the others
+  // One text twice, after the others, is shown once; the same bytes but the
+  // last are read again from the file.
+  texts.push_back(texts[7]);
+  texts.emplace_back(texts[7].first, texts[7].second.substr(0, texts[7].second.size() - 1));
   FakeDisk disk;
   std::string pointers = Int16Bytes(static_cast<std::int16_t>(texts.size()));
   for (const auto& [position, text] : texts) {
@@ -176,9 +179,13 @@ TEST(TamorMessages, ListsEveryTextWhereverItLiesInTheFile) {
   const Result r = Inspect(disk, {"--json", "g"});
   const nlohmann::json doc = nlohmann::json::parse(r.out);
   ASSERT_EQ(doc["entries"].size(), texts.size());
+  const std::size_t repeat = texts.size() - 2;
   for (std::size_t k = 0; k < texts.size(); ++k) {
+    if (k == repeat) continue;
     EXPECT_EQ(doc["entries"][k]["lines"], nlohmann::json::array({texts[k].second})) << k;
   }
+  EXPECT_EQ(doc["entries"][repeat]["lines"], nullptr);
+  EXPECT_EQ(doc["entries"][repeat]["text_of_entry"], 8);
 
   disk.faults.push_back(FaultOn(DiskOp::kRead, "MESS.EXT", 57));
   const Result failed = Inspect(disk, {"g"});

@@ -7,6 +7,7 @@
 #include "sightings/sighting_table.h"
 #include "tamor_messages/byte_text.h"
 #include "tamor_messages/preview.h"
+#include "tamor_messages/removal_plan.h"
 
 namespace tamor::tamor_messages {
 
@@ -247,6 +248,49 @@ std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& p,
   w.Member("exit_status", status);
   w.End();
   return std::nullopt;
+}
+
+void WriteRemovalJson(Output& out, std::string_view game_dir, const Queue& before,
+                      const RemovalOutcome& o) {
+  Json removal;
+  removal["applied"] = o.applied;
+  if (o.refusal) {
+    removal["refused"] = Json{{"reason", Latin1ToUtf8(o.refusal->reason)},
+                              {"details", TextsJson(o.refusal->details)}};
+  } else {
+    const Plan& p = *o.plan;
+    removal["refused"] = nullptr;
+    removal["first_entry"] = p.entries.empty() ? Json(nullptr) : Json(p.entries.front().number);
+    removal["last_entry"] = p.entries.empty() ? Json(nullptr) : Json(p.entries.back().number);
+    Json entries = Json::array();
+    for (std::size_t k = 0; k < p.entries.size(); ++k) {
+      entries.push_back(EntryJson(p.entries[k], p.stored[k]));
+    }
+    removal["entries"] = std::move(entries);
+    removal["count_after"] = p.count_after;
+    removal["pointer_file_size_after"] = p.pointer_length_after();
+    if (p.cut_text) {
+      removal["text_removed"] = Json{{"first_position", p.text_length_after + 1},
+                                     {"last_position", before.text_file.length},
+                                     {"bytes", before.text_file.length - p.text_length_after},
+                                     {"unreferenced_bytes", p.unreferenced_cut}};
+    } else {
+      removal["text_removed"] = nullptr;
+      removal["text_kept_for_entry"] = p.text_kept_for;
+    }
+    removal["text_file_size_after"] = p.text_length_after;
+    removal["failure"] = o.failure ? Json(Latin1ToUtf8(*o.failure)) : Json(nullptr);
+  }
+  // Laid out as the listing is: a member a line.
+  ObjectWriter w(out);
+  w.Member("game_dir", Latin1ToUtf8(game_dir));
+  w.Member("files", FilesJson(before));
+  w.Member("count", before.pointer_file.present ? Json(before.index.count) : Json(nullptr));
+  w.Member("removal", removal);
+  w.Member("files_after", FilesJson(o.after));
+  w.Member("check", CheckJson(o.findings));
+  w.Member("exit_status", o.status);
+  w.End();
 }
 
 }  // namespace tamor::tamor_messages

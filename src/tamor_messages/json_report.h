@@ -63,4 +63,10 @@ std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& pr
                                             MessageTexts& texts, std::optional<std::int16_t> race,
                                             int status);
 
+struct RemovalOutcome;
+// The --remove-last-run report: the queue before, the removal (or its
+// refusal), the files and the check afterwards, and the exit status.
+void WriteRemovalJson(Output& out, std::string_view game_dir, const Queue& before,
+                      const RemovalOutcome& outcome);
+
 }  // namespace tamor::tamor_messages

@@ -21,6 +21,7 @@
 #include "tamor_messages/queue_check.h"
 #include "tamor_messages/queue_command.h"
 #include "tamor_messages/queue_files.h"
+#include "tamor_messages/removal_plan.h"
 #include "tamor_messages/text_report.h"
 
 namespace tamor::tamor_messages {
@@ -32,28 +33,6 @@ using std::to_string;
 // The most posts one run makes: 11 announcements and a report per gate and race.
 constexpr std::size_t kMostRunPosts = kRaces + static_cast<std::size_t>(kGateIds) * kRaces;
 
-// What the removal takes away.
-struct Plan {
-  std::vector<QueueEntry> entries;  // the block
-  std::vector<std::string> stored;  // their texts
-  std::int16_t count_after = 0;
-  bool cut_text = false;
-  std::uint64_t text_length_after = 0;  // MESS.EXT's length afterwards
-  int text_kept_for = 0;                // when not cut: an entry whose text lies behind
-  std::uint64_t unreferenced_cut = 0;   // of the bytes that go, those no entry references
-
-  // MESSPNT.EXT's length afterwards: Count and its entries.
-  std::uint64_t pointer_length_after() const {
-    return PointerFileLength(std::max<std::int16_t>(0, count_after));
-  }
-};
-
-// Why nothing is removed: a line, and lines that detail it.
-struct Refusal {
-  std::string reason;
-  std::vector<std::string> details;
-};
-
 using Planned = std::variant<Plan, Refusal, ReadFailure>;
 
 // Whether a run's trace lets Count and the pointer file's length differ:
@@ -64,11 +43,6 @@ bool BytesBeyondCount(const Finding& f, const QueueIndex& index) {
 }
 
 bool HoldsCount(const Queue& queue) { return queue.HoldsCount(); }
-
-std::string EntriesText(int first, int last) {
-  return first == last ? "entry " + to_string(first)
-                       : "entries " + to_string(first) + " to " + to_string(last);
-}
 
 // The block from `start` to the end in a run's order; the refusal otherwise.
 std::optional<Refusal> CheckRunOrder(const std::vector<QueueEntry>& entries, std::size_t start,
@@ -353,121 +327,6 @@ std::optional<std::string> ApplySteps(Disk& disk, const Queue& queue, const Plan
   return {};
 }
 
-// What the command did and found, for either report.
-struct Outcome {
-  std::optional<Refusal> refusal;
-  std::optional<Plan> plan;
-  bool applied = false;
-  std::optional<std::string> failure;  // of a step of the removal
-  Queue after;                         // the queue afterwards (would be, without --apply)
-  std::vector<Finding> findings;       // its check
-  int status = kConsistent;
-};
-
-std::string PointerChangeLine(const Queue& before, const Plan& p) {
-  if (!HoldsCount(before)) {
-    return "MESSPNT.EXT: Count " + to_string(p.count_after) + " written, the file " +
-           BytesText(p.pointer_length_after()) + " long";
-  }
-  return "MESSPNT.EXT: Count " + to_string(before.index.count) + " becomes " +
-         to_string(p.count_after) + ", the file " + BytesText(p.pointer_length_after()) + " long";
-}
-
-std::string TextChangeLine(const Queue& before, const Plan& p) {
-  if (!p.cut_text) {
-    return "MESS.EXT: left as it is (entry " + to_string(p.text_kept_for) +
-           "'s text lies behind the block's first text); the block's texts then belong to no "
-           "entry";
-  }
-  const std::uint64_t gone = before.text_file.length - p.text_length_after;
-  if (gone == 0) return "MESS.EXT: left as it is";
-  std::string line = "MESS.EXT: positions " + to_string(p.text_length_after + 1) + " to " +
-                     to_string(before.text_file.length) + " (" + BytesText(gone) + ") go";
-  if (p.unreferenced_cut != 0) {
-    line += ", " + BytesText(p.unreferenced_cut) + " of them no entry's (a post cut short)";
-  }
-  return line + ", the file " + BytesText(p.text_length_after) + " long";
-}
-
-void PrintRemoval(Output& out, const Queue& before, const Outcome& o) {
-  PrintFiles(out, before);
-  Line(out, "");
-  if (o.refusal) {
-    Line(out, "Nothing is removed: " + o.refusal->reason);
-    for (const std::string& d : o.refusal->details) Line(out, "  " + d);
-  } else {
-    const Plan& p = *o.plan;
-    if (p.entries.empty()) {
-      Line(out, "The last run of tamor: no whole post, only what a post cut short left behind");
-    } else {
-      Line(out, "The last run of tamor: " +
-                    EntriesText(p.entries.front().number, p.entries.back().number) + " (" +
-                    to_string(p.entries.size()) +
-                    (p.entries.size() == 1 ? " entry)" : " entries)"));
-    }
-    std::string buffer;
-    for (std::size_t k = 0; k < p.entries.size(); ++k) {
-      PrintEntry(out, p.entries[k], p.stored[k], buffer);
-    }
-    Line(out, "");
-    Line(out,
-         (o.applied ? "Removed: " : "To be removed: ") +
-             (p.entries.empty() ? std::string("no entry")
-                                : EntriesText(p.entries.front().number, p.entries.back().number)));
-    if (before.pointer_file.present) Line(out, PointerChangeLine(before, p));
-    Line(out, TextChangeLine(before, p));
-    if (o.failure) {
-      Line(out, "The removal stopped: " + *o.failure);
-    } else if (!o.applied) {
-      Line(out, "Nothing is changed; --apply removes them. The check as it would be then:");
-    }
-  }
-  PrintCheck(out, o.after, o.findings);
-}
-
-void WriteRemovalJson(Output& out, const std::string& game_dir, const Queue& before,
-                      const Outcome& o) {
-  Json removal;
-  removal["applied"] = o.applied;
-  if (o.refusal) {
-    removal["refused"] = Json{{"reason", Latin1ToUtf8(o.refusal->reason)},
-                              {"details", TextsJson(o.refusal->details)}};
-  } else {
-    const Plan& p = *o.plan;
-    removal["refused"] = nullptr;
-    removal["first_entry"] = p.entries.empty() ? Json(nullptr) : Json(p.entries.front().number);
-    removal["last_entry"] = p.entries.empty() ? Json(nullptr) : Json(p.entries.back().number);
-    Json entries = Json::array();
-    for (std::size_t k = 0; k < p.entries.size(); ++k) {
-      entries.push_back(EntryJson(p.entries[k], p.stored[k]));
-    }
-    removal["entries"] = std::move(entries);
-    removal["count_after"] = p.count_after;
-    removal["pointer_file_size_after"] = p.pointer_length_after();
-    if (p.cut_text) {
-      removal["text_removed"] = Json{{"first_position", p.text_length_after + 1},
-                                     {"last_position", before.text_file.length},
-                                     {"bytes", before.text_file.length - p.text_length_after},
-                                     {"unreferenced_bytes", p.unreferenced_cut}};
-    } else {
-      removal["text_removed"] = nullptr;
-      removal["text_kept_for_entry"] = p.text_kept_for;
-    }
-    removal["text_file_size_after"] = p.text_length_after;
-    removal["failure"] = o.failure ? Json(Latin1ToUtf8(*o.failure)) : Json(nullptr);
-  }
-  Json doc;
-  doc["game_dir"] = Latin1ToUtf8(game_dir);
-  doc["files"] = FilesJson(before);
-  doc["count"] = before.pointer_file.present ? Json(before.index.count) : Json(nullptr);
-  doc["removal"] = std::move(removal);
-  doc["files_after"] = FilesJson(o.after);
-  doc["check"] = CheckJson(o.findings);
-  doc["exit_status"] = o.status;
-  out.Write(doc.dump(1));
-  out.Write("\n");
-}
-
 }  // namespace
 
 int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream& err) {
@@ -488,7 +347,7 @@ int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream&
 
   const std::vector<Finding> findings_before = CheckQueue(before);
 
-  Outcome o;
+  RemovalOutcome o;
   Planned planned = PlanRemoval(disk, before, findings_before);
   if (auto* failure = std::get_if<ReadFailure>(&planned)) {
     err << ReadFailureText(*failure);

@@ -8,6 +8,7 @@
 #include "messages/message_format.h"
 #include "sightings/sighting_table.h"
 #include "tamor_messages/preview.h"
+#include "tamor_messages/removal_plan.h"
 
 namespace tamor::tamor_messages {
 
@@ -239,6 +240,72 @@ std::optional<ReadFailure> PrintPreview(Output& out, const PreviewResult& p, Mes
   Line(out, "Ending: " + EndingText(p.run));
   for (const std::string& line : p.diagnostic_lines) Line(out, "  " + line);
   return std::nullopt;
+}
+
+namespace {
+
+std::string PointerChangeLine(const Queue& before, const Plan& p) {
+  if (!before.HoldsCount()) {
+    return "MESSPNT.EXT: Count " + std::to_string(p.count_after) + " written, the file " +
+           BytesText(p.pointer_length_after()) + " long";
+  }
+  return "MESSPNT.EXT: Count " + std::to_string(before.index.count) + " becomes " +
+         std::to_string(p.count_after) + ", the file " + BytesText(p.pointer_length_after()) +
+         " long";
+}
+
+std::string TextChangeLine(const Queue& before, const Plan& p) {
+  if (!p.cut_text) {
+    return "MESS.EXT: left as it is (entry " + std::to_string(p.text_kept_for) +
+           "'s text lies behind the block's first text); the block's texts then belong to no "
+           "entry";
+  }
+  const std::uint64_t gone = before.text_file.length - p.text_length_after;
+  if (gone == 0) return "MESS.EXT: left as it is";
+  std::string line = "MESS.EXT: positions " + std::to_string(p.text_length_after + 1) + " to " +
+                     std::to_string(before.text_file.length) + " (" + BytesText(gone) + ") go";
+  if (p.unreferenced_cut != 0) {
+    line += ", " + BytesText(p.unreferenced_cut) + " of them no entry's (a post cut short)";
+  }
+  return line + ", the file " + BytesText(p.text_length_after) + " long";
+}
+
+}  // namespace
+
+void PrintRemoval(Output& out, const Queue& before, const RemovalOutcome& o) {
+  PrintFiles(out, before);
+  Line(out, "");
+  if (o.refusal) {
+    Line(out, "Nothing is removed: " + o.refusal->reason);
+    for (const std::string& d : o.refusal->details) Line(out, "  " + d);
+  } else {
+    const Plan& p = *o.plan;
+    if (p.entries.empty()) {
+      Line(out, "The last run of tamor: no whole post, only what a post cut short left behind");
+    } else {
+      Line(out, "The last run of tamor: " +
+                    EntriesText(p.entries.front().number, p.entries.back().number) + " (" +
+                    std::to_string(p.entries.size()) +
+                    (p.entries.size() == 1 ? " entry)" : " entries)"));
+    }
+    std::string buffer;
+    for (std::size_t k = 0; k < p.entries.size(); ++k) {
+      PrintEntry(out, p.entries[k], p.stored[k], buffer);
+    }
+    Line(out, "");
+    Line(out,
+         (o.applied ? "Removed: " : "To be removed: ") +
+             (p.entries.empty() ? std::string("no entry")
+                                : EntriesText(p.entries.front().number, p.entries.back().number)));
+    if (before.pointer_file.present) Line(out, PointerChangeLine(before, p));
+    Line(out, TextChangeLine(before, p));
+    if (o.failure) {
+      Line(out, "The removal stopped: " + *o.failure);
+    } else if (!o.applied) {
+      Line(out, "Nothing is changed; --apply removes them. The check as it would be then:");
+    }
+  }
+  PrintCheck(out, o.after, o.findings);
 }
 
 }  // namespace tamor::tamor_messages

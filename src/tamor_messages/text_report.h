@@ -17,6 +17,7 @@
 namespace tamor::tamor_messages {
 
 struct PreviewResult;
+struct RemovalOutcome;
 
 // A name (the game directory's bytes among it) with its control codes
 // shown as codes, so that none reaches the terminal; other bytes as they are.
@@ -45,5 +46,9 @@ void PrintCheck(Output& out, const Queue& queue, const std::vector<Finding>& fin
 // read from `texts`, a view of MESS.EXT after the run), and its ending.
 std::optional<ReadFailure> PrintPreview(Output& out, const PreviewResult& preview,
                                         MessageTexts& texts, std::optional<std::int16_t> race);
+
+// What --remove-last-run takes away (or would), or why nothing; then the
+// check of the queue afterwards.
+void PrintRemoval(Output& out, const Queue& before, const RemovalOutcome& outcome);
 
 }  // namespace tamor::tamor_messages

@@ -34,10 +34,7 @@ std::int16_t ScanGates(HostFile& file, GateTable& gates);
 int ParseGateInfo(GateTable& gates, const unsigned char* record);
 
 // Whether the 20 characters of a name hold "Jump Gate" anywhere, byte for
-// byte. NameHoldsGate, which the scan uses, tests the first bytes of all
-// places at once where the processor can (SSE2); NameHoldsGatePlain looks at
-// each place in turn. Both give the same answer for every name.
+// byte.
 bool NameHoldsGate(const unsigned char* name);
-bool NameHoldsGatePlain(const unsigned char* name);
 
 }  // namespace tamor

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ground/ascii_case.h"
 #include "ground/run_error.h"
 
 namespace tamor {
@@ -30,9 +31,7 @@ Text FormGameDir(std::string_view command_line) {
     throw RunError(err::kIllegalFunctionCall);
   }
   std::string dir = TypedGameDir(command_line);
-  for (char& c : dir) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  AsciiUpperInPlace(dir);
   return Text(dir);
 }
 

@@ -262,4 +262,11 @@ inline std::string ExpectedPreview(const std::string& dir, const std::vector<Mes
   return out + ExpectedEntries(messages, runs) + "\nEnding: complete\n";
 }
 
+// Every file's bytes, by name.
+inline std::map<std::string, std::string> FileBytes(const FakeDisk& disk) {
+  std::map<std::string, std::string> bytes;
+  for (const auto& [name, file] : disk.files) bytes[name] = file.bytes;
+  return bytes;
+}
+
 }  // namespace tamor::testing::tamor_messages

@@ -58,9 +58,4 @@ Text RepeatChar(int n, const Text& t) {
   return Text(std::string(static_cast<std::size_t>(n), t.bytes()[0]));
 }
 
-Text CharText(int code) {
-  if (code < 0 || code > 255) throw RunError(err::kIllegalFunctionCall);
-  return Text(std::string(1, static_cast<char>(static_cast<unsigned char>(code))));
-}
-
 }  // namespace tamor

@@ -90,18 +90,6 @@ void ComposeGateReportInto(std::string& out, const GateTable& gates, int gate_id
   }
 }
 
-Text AnnouncementText(std::int16_t sight_range) {
-  std::string out;
-  ComposeAnnouncementInto(out, sight_range);
-  return Text(out);
-}
-
-Text GateReportText(const GateTable& gates, int gate_id, int race) {
-  std::string out;
-  ComposeGateReportInto(out, gates, gate_id, race);
-  return Text(out);
-}
-
 void ComposeAnnouncement(Disk& disk, const MessageFiles& files, std::int16_t sight_range,
                          std::string& message) {
   ComposeAnnouncementInto(message, sight_range);

@@ -13,13 +13,8 @@
 
 namespace tamor {
 
-// The 12 lines of the announcement, separated by CR.
-Text AnnouncementText(std::int16_t sight_range);
-// The report of gate g for race r.
-Text GateReportText(const GateTable& gates, int gate_id, int race);
-
-// The announcement and a gate report, made in `out` (its bytes replaced): the
-// same bytes as AnnouncementText and GateReportText.
+// The announcement (12 lines separated by CR) and the report of gate
+// `gate_id` for `race`, made in `out` (its bytes replaced).
 void ComposeAnnouncementInto(std::string& out, std::int16_t sight_range);
 void ComposeGateReportInto(std::string& out, const GateTable& gates, int gate_id, int race);
 

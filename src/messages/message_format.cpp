@@ -47,12 +47,6 @@ void EncodeMessageInPlace(std::string& message) {
     bytes[k] = static_cast<unsigned char>(bytes[k] + kEncodingShift);
 }
 
-Text EncodeMessage(const Text& message) {
-  std::string encoded = message.bytes();
-  EncodeMessageInPlace(encoded);
-  return Text(encoded);
-}
-
 std::size_t IndexBytesToRead(std::int16_t count, std::uint64_t file_length) {
   return kCountSize + kMessagePointerSize * WholeEntries(count, file_length);
 }

@@ -47,10 +47,9 @@ inline std::uint64_t EntryOffset(std::int16_t count) {
   return kCountSize + kMessagePointerSize * static_cast<std::uint64_t>(count);
 }
 
-// The stored form of a text: every code plus kEncodingShift. A code above
-// kHighestEncodableCode raises run error 5, and then nothing is changed.
-Text EncodeMessage(const Text& message);
-// The same, on the bytes in place.
+// The stored form of a text, made in place: every code plus kEncodingShift.
+// A code above kHighestEncodableCode raises run error 5, and then nothing is
+// changed.
 void EncodeMessageInPlace(std::string& message);
 
 // The code a stored byte stands for, from -13 to 242: a byte below

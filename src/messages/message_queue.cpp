@@ -122,10 +122,6 @@ void RequireOneSpellingEach(Disk& disk, const MessageFiles& files) {
   }
 }
 
-void PostMessage(Disk& disk, const MessageFiles& files, int race, const Text& encoded) {
-  PostMessageBytes(disk, files, race, encoded.view());
-}
-
 void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::string_view encoded) {
   if (encoded.size() > Text::kMaxLength) throw RunError(err::kIllegalFunctionCall);
   // The text, at the end of MESS.EXT.

@@ -32,10 +32,9 @@ void RequireOneSpellingEach(Disk& disk, const MessageFiles& files);
 // The spellings' own names (no directory), joined by ", ": "MESS.EXT, mess.ext".
 std::string SpellingNames(const std::vector<std::string>& spellings);
 
-// Appends one encoded text for one race to both files. Each post opens and
-// closes both files, and writes the text, the entry and Count once each.
-void PostMessage(Disk& disk, const MessageFiles& files, int race, const Text& encoded);
-// The same for the encoded text's bytes (at most Text::kMaxLength of them).
+// Appends one encoded text (at most Text::kMaxLength bytes) for one race to
+// both files. Each post opens and closes both files, and writes the text,
+// the entry and Count once each.
 void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::string_view encoded);
 
 // ---------------------------------------------------------------------------

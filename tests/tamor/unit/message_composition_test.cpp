@@ -19,6 +19,7 @@
 #include "support/pointer_file.h"
 #include "support/run_error_of.h"
 #include "support/run_harness.h"
+#include "support/whole_texts.h"
 
 namespace tamor {
 namespace {

@@ -15,6 +15,7 @@
 #include "support/host_records.h"
 #include "support/run_error_of.h"
 #include "support/run_harness.h"
+#include "support/whole_texts.h"
 
 namespace tamor {
 namespace {

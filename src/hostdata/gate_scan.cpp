@@ -6,7 +6,6 @@
 #include "ground/run_error.h"
 #include "hostdata/le_bytes.h"
 #include "hostdata/number_parsing.h"
-#include "report/report_line.h"
 
 namespace tamor {
 
@@ -101,9 +100,7 @@ std::int16_t ScanGates(HostFile& file, GateTable& gates) {
   return gates_found;
 }
 
-std::int16_t ScanGatePhase(Report& r, Disk& disk, const Text& game_dir, GateTable& gates) {
-  const Text name = game_dir + "UFO.HST";
-  EmitText(r, " Digesting " + name);
+std::int16_t ScanGateFile(Disk& disk, const Text& name, GateTable& gates) {
   try {
     HostFile file = OpenHostFile(disk, name, kUfoReadAhead);
     const std::int16_t gates_found = ScanGates(file, gates);

@@ -8,7 +8,6 @@
 #include "hostdata/host_file.h"
 #include "hostdata/tables.h"
 #include "platform/disk.h"
-#include "report/report_line.h"
 
 namespace tamor {
 
@@ -24,9 +23,9 @@ inline constexpr std::size_t kUfoYOffset = 64;
 inline constexpr std::size_t kUfoReadAhead =
     (std::size_t{128} * 1024 / kUfoRecordSize) * kUfoRecordSize;
 
-// " Digesting <GameDir>UFO.HST", then the scan of the whole file into the
-// gates' `owner`, `x` and `y`; gives `gates_found`.
-std::int16_t ScanGatePhase(Report& r, Disk& disk, const Text& game_dir, GateTable& gates);
+// The scan of the whole of UFO.HST (`name`) into the gates' `owner`, `x` and
+// `y`; gives `gates_found`. A run error names the file.
+std::int16_t ScanGateFile(Disk& disk, const Text& name, GateTable& gates);
 // Reads the just-opened UFO.HST to its end into the gates; gives `gates_found`.
 std::int16_t ScanGates(HostFile& file, GateTable& gates);
 // The gate id of an ordinary gate's record; sets that gate's `owner` when the

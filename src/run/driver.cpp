@@ -7,9 +7,6 @@
 #include <vector>
 
 #include "ground/version.h"
-#include "hostdata/gate_scan.h"
-#include "hostdata/jump_gate_config.h"
-#include "hostdata/ship_positions.h"
 #include "hostdata/tables.h"
 #include "messages/message_composition.h"
 #include "report/date_time_text.h"
@@ -17,6 +14,7 @@
 #include "report/handlers.h"
 #include "report/report_line.h"
 #include "run/game_dir.h"
+#include "run/phases.h"
 #include "sightings/sighting_computation.h"
 #include "sightings/sighting_table.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ground/text.h"
+#include "run/phases.h"
 #include "support/fake_disk.h"
 #include "support/host_records.h"
 #include "support/run_harness.h"

@@ -7,6 +7,7 @@
 
 #include "ground/run_error.h"
 #include "report/handlers.h"
+#include "run/phases.h"
 #include "support/fake_disk.h"
 #include "support/run_harness.h"
 

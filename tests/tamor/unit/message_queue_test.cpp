@@ -1,6 +1,8 @@
 // MESS.EXT and MESSPNT.EXT byte for byte: appending a text and its entry,
 // the stale index, the limits of Count, the order of the writes, and the
 // disk calls of one post.
+#include "messages/message_queue.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +13,6 @@
 #include "ground/run_error.h"
 #include "messages/message_composition.h"
 #include "messages/message_format.h"
-#include "messages/message_queue.h"
 #include "support/host_records.h"
 #include "support/run_error_of.h"
 #include "support/run_harness.h"

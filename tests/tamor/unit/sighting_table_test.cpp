@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "report/report_line.h"
+#include "run/phases.h"
 #include "sightings/sighting_computation.h"
 #include "support/host_records.h"
 #include "support/run_harness.h"

@@ -8,7 +8,7 @@
 
 #include "ground/version.h"
 #include "hostdata/tables.h"
-#include "messages/message_composition.h"
+#include "messages/message_phase.h"
 #include "report/date_time_text.h"
 #include "report/diagnostic_line.h"
 #include "report/handlers.h"

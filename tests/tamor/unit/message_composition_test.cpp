@@ -13,6 +13,7 @@
 
 #include "ground/version.h"
 #include "messages/message_format.h"
+#include "messages/message_phase.h"
 #include "messages/message_queue.h"
 #include "sightings/sighting_computation.h"
 #include "support/host_records.h"

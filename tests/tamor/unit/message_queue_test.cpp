@@ -13,6 +13,7 @@
 #include "ground/run_error.h"
 #include "messages/message_composition.h"
 #include "messages/message_format.h"
+#include "messages/message_phase.h"
 #include "support/host_records.h"
 #include "support/run_error_of.h"
 #include "support/run_harness.h"

@@ -113,7 +113,7 @@ std::string SpellingNames(const std::vector<std::string>& spellings) {
 }
 
 void RequireOneSpellingEach(Disk& disk, const MessageFiles& files) {
-  for (const Text* name : {&files.mess_path, &files.messpnt_path}) {
+  for (const Text* name : {&files.text_file, &files.pointer_file}) {
     const std::vector<std::string> spellings = disk.Spellings(name->bytes());
     if (spellings.size() < 2) continue;
     throw RunError(err::kPathFileAccess,
@@ -125,20 +125,20 @@ void RequireOneSpellingEach(Disk& disk, const MessageFiles& files) {
 void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::string_view encoded) {
   if (encoded.size() > Text::kMaxLength) throw RunError(err::kIllegalFunctionCall);
   // The text, at the end of MESS.EXT.
-  HostFile text_file = OpenHostFile(disk, files.mess_path, 0);
+  HostFile text_file = OpenHostFile(disk, files.text_file, 0);
   const std::uint64_t length = FileLength(text_file);
   // Position counts from 1 and is stored in 32 signed bits.
   if (length >= static_cast<std::uint64_t>(INT32_MAX)) {
     throw RunError(err::kOverflow,
-                   ErrorContext{files.mess_path.bytes(), 0, "post", "the file has reached 2 GiB"});
+                   ErrorContext{files.text_file.bytes(), 0, "post", "the file has reached 2 GiB"});
   }
   WriteAt(text_file, length, Bytes(encoded), encoded.size());
   CloseHostFile(text_file);
 
   // An empty text file references nothing: the old index is stale.
-  if (length == 0) WithIgnoreHandler([&] { disk.RemoveIfExists(files.messpnt_path.bytes()); });
+  if (length == 0) WithIgnoreHandler([&] { disk.RemoveIfExists(files.pointer_file.bytes()); });
 
-  HostFile pointer_file = OpenHostFile(disk, files.messpnt_path, 0);
+  HostFile pointer_file = OpenHostFile(disk, files.pointer_file, 0);
   std::int16_t count = 0;
   if (length != 0) {
     unsigned char count_bytes[kCountSize];
@@ -147,11 +147,11 @@ void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::stri
   }
   if (count > kMaxCountBeforePost) {
     throw RunError(err::kOverflow,
-                   ErrorContext{files.messpnt_path.bytes(), 0, "post", "Count is 4,096 or more"});
+                   ErrorContext{files.pointer_file.bytes(), 0, "post", "Count is 4,096 or more"});
   }
   if (count < 0) {
     throw RunError(err::kBadRecordNumber,
-                   ErrorContext{files.messpnt_path.bytes(), 0, "post", "Count is negative"});
+                   ErrorContext{files.pointer_file.bytes(), 0, "post", "Count is negative"});
   }
   const std::uint64_t entry_offset = EntryOffset(count);
 
@@ -224,8 +224,8 @@ void StoredTexts::Finish() {
 Queue ReadQueueFiles(Disk& disk, const Text& game_dir) {
   Queue queue;
   const MessageFiles files = MessageFilesIn(game_dir);
-  queue.pointer_file.name = files.messpnt_path.bytes();
-  queue.text_file.name = files.mess_path.bytes();
+  queue.pointer_file.name = files.pointer_file.bytes();
+  queue.text_file.name = files.text_file.bytes();
   for (QueueFileInfo* file : {&queue.pointer_file, &queue.text_file}) {
     try {
       std::vector<std::string> spellings = disk.Spellings(file->name);

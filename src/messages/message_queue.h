@@ -17,10 +17,11 @@
 
 namespace tamor {
 
-// The names of the two files, GameDir followed by each file's own name.
+// The names of the pair, GameDir followed by each file's own name; the
+// members are named as the Queue's are.
 struct MessageFiles {
-  Text mess_path;
-  Text messpnt_path;
+  Text text_file;     // MESS.EXT
+  Text pointer_file;  // MESSPNT.EXT
 };
 MessageFiles MessageFilesIn(const Text& game_dir);
 

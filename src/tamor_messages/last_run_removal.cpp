@@ -392,9 +392,9 @@ int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream&
     o.findings = findings_before;
   }
   if (o.failure) {
-    o.status = kUnreadable;
+    o.status = kRemovalFailed;
   } else if (o.refusal) {
-    o.status = kInconsistent;
+    o.status = kRemovalRefused;
   } else {
     o.status = o.findings.empty() ? kConsistent : kInconsistent;
   }

@@ -77,7 +77,7 @@ std::variant<PreviewResult, ReadFailure> RunPreview(PreviewDisk& view, Disk& und
   result.screen_lines = std::move(screen.lines);
 
   const MessageFiles files = MessageFilesIn(game_dir);
-  const std::string& pointer_file = files.messpnt_path.bytes();
+  const std::string& pointer_file = files.pointer_file.bytes();
   const bool index_changed = view.Changed(pointer_file);
   if (auto* failure = std::get_if<ReadFailure>(&before)) {
     // A queue that cannot be read: the run that reaches its posts and

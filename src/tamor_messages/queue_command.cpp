@@ -159,10 +159,10 @@ int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::
   }
   const PreviewResult& preview = std::get<PreviewResult>(run);
   MessageTexts texts(view, preview.queue_after.text_file);
-  int status = preview.run.ending == Ending::kFatal ? kInconsistent : kConsistent;
+  int status = preview.run.ending == Ending::kFatal ? kRunWouldBeFatal : kConsistent;
   // The map first, so that the report, the JSON's exit status among it,
   // tells how the whole command ended.
-  if (options.map_file && !WriteMap(preview, options, err)) status = kUnreadable;
+  if (options.map_file && !WriteMap(preview, options, err)) status = kReportNotWritten;
   auto failure = options.json ? WritePreviewJson(out, preview, texts, options.race, status)
                               : PrintPreview(out, preview, texts, options.race);
   if (failure) {
@@ -182,7 +182,7 @@ std::string ReadFailureText(const ReadFailure& failure) {
 int Finished(Output& out, std::ostream& err, int status) {
   if (out.Finish()) return status;
   err << kProgram << ": cannot write the report to standard output: " << out.failure() << '\n';
-  return kUnreadable;
+  return kReportNotWritten;
 }
 
 CommandLine ParseOptions(const std::vector<std::string>& args) {
@@ -265,7 +265,7 @@ int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, 
                      std::ostream& err) {
   if (const auto* problem = std::get_if<std::string>(&command_line)) {
     err << "tamor-messages: " << *problem << '\n' << kUsage;
-    return kUnreadable;
+    return kBadCommandLine;
   }
   const Options& options = std::get<Options>(command_line);
   try {
@@ -287,11 +287,11 @@ int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, 
     return List(disk, options, out, err);
   } catch (const std::bad_alloc&) {
     err << kOutOfMemory;
-    return kUnreadable;
+    return kNoMemory;
   } catch (const RunError& e) {
     // A name too long to be a game directory.
     err << DiagnosticLine(e, kProgram) << '\n';
-    return kUnreadable;
+    return kBadCommandLine;
   }
 }
 

@@ -17,9 +17,16 @@
 
 namespace tamor::tamor_messages {
 
-inline constexpr int kConsistent = 0;
-inline constexpr int kInconsistent = 1;
-inline constexpr int kUnreadable = 2;  // also a command line that makes no sense
+// The exit statuses, each named for what it tells; several share a number.
+inline constexpr int kConsistent = 0;        // the queue is consistent; help, version
+inline constexpr int kInconsistent = 1;      // the check has findings
+inline constexpr int kRunWouldBeFatal = 1;   // the preview's run would end fatally
+inline constexpr int kRemovalRefused = 1;    // --remove-last-run removed nothing
+inline constexpr int kUnreadable = 2;        // a file of the queue cannot be read, or locked
+inline constexpr int kBadCommandLine = 2;    // a command line that makes no sense
+inline constexpr int kReportNotWritten = 2;  // the report or the map not written whole
+inline constexpr int kRemovalFailed = 2;     // a step of the removal failed
+inline constexpr int kNoMemory = 2;          // the system gave no more memory
 
 // The name every diagnostic of the program begins with.
 inline constexpr std::string_view kProgram = "tamor-messages";
@@ -46,7 +53,7 @@ struct ReadFailure;
 std::string ReadFailureText(const ReadFailure& failure);
 
 // The report finished: `status`, unless it did not reach the output whole
-// (told on `err`, and then kUnreadable).
+// (told on `err`, and then kReportNotWritten).
 int Finished(Output& out, std::ostream& err, int status);
 
 // The options, or what is wrong with the command line.

@@ -138,32 +138,29 @@ std::string_view FindingKindName(FindingKind kind) {
 }
 
 // The entries from index `first`, or those of them for `race`.
-std::optional<ReadFailure> WriteEntries(ObjectWriter& w, std::string_view key,
-                                        const std::vector<QueueEntry>& entries, std::size_t first,
-                                        MessageTexts& texts, std::optional<std::int16_t> race) {
+void WriteEntries(ObjectWriter& w, std::string_view key, const std::vector<QueueEntry>& entries,
+                  std::size_t first, StoredTexts& texts, std::optional<std::int16_t> race) {
   w.BeginArray(key);
   std::size_t left_out = 0;
-  auto failure = ForEachEntryText(texts, entries, first, race,
-                                  [&](const QueueEntry& e, const ShownText& shown) {
-                                    Json entry = EntryJson(e, shown.stored);
-                                    if (shown.same_as != 0) {
-                                      entry["lines"] = nullptr;
-                                      entry["text_of_entry"] = shown.same_as;
-                                    } else if (shown.left_out) {
-                                      entry["lines"] = nullptr;
-                                      entry["text_left_out"] = true;
-                                      ++left_out;
-                                    }
-                                    w.Element(entry);
-                                    return !w.failed();
-                                  });
-  if (failure) return failure;
+  ForEachEntryText(texts, entries, first, race, [&](const QueueEntry& e, const ShownText& shown) {
+    Json entry = EntryJson(e, shown.stored);
+    if (shown.same_as != 0) {
+      entry["lines"] = nullptr;
+      entry["text_of_entry"] = shown.same_as;
+    } else if (shown.left_out) {
+      entry["lines"] = nullptr;
+      entry["text_left_out"] = true;
+      ++left_out;
+    }
+    w.Element(entry);
+    return !w.failed();
+  });
   w.EndArray();
   if (left_out != 0) {
     w.Member(std::string(key) + "_texts_left_out",
              Json{{"entries", left_out}, {"listed_text_bytes_at_most", kListedTextBytes}});
   }
-  return texts.Finish();
+  texts.Finish();
 }
 
 }  // namespace
@@ -198,27 +195,22 @@ Json TextsJson(const std::vector<std::string>& texts) {
   return array;
 }
 
-std::optional<ReadFailure> WriteListingJson(Output& out, std::string_view game_dir,
-                                            const Queue& queue, MessageTexts& texts,
-                                            std::optional<std::int16_t> race,
-                                            const std::vector<Finding>& findings, int status) {
+void WriteListingJson(Output& out, std::string_view game_dir, const Queue& queue,
+                      StoredTexts& texts, std::optional<std::int16_t> race,
+                      const std::vector<Finding>& findings, int status) {
   ObjectWriter w(out);
   w.Member("game_dir", Latin1ToUtf8(game_dir));
   w.Member("files", FilesJson(queue));
   w.Member("count", queue.pointer_file.present ? Json(queue.index.count) : Json(nullptr));
   if (race) w.Member("race", *race);
-  if (auto failure = WriteEntries(w, "entries", queue.index.entries, 0, texts, race)) {
-    return failure;
-  }
+  WriteEntries(w, "entries", queue.index.entries, 0, texts, race);
   w.Member("check", CheckJson(findings));
   w.Member("exit_status", status);
   w.End();
-  return std::nullopt;
 }
 
-std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& p,
-                                            MessageTexts& texts, std::optional<std::int16_t> race,
-                                            int status) {
+void WritePreviewJson(Output& out, const PreviewResult& p, StoredTexts& texts,
+                      std::optional<std::int16_t> race, int status) {
   ObjectWriter w(out);
   w.Member("game_dir", Latin1ToUtf8(p.game_dir));
   w.BeginObject("preview");
@@ -237,7 +229,7 @@ std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& p,
   const std::size_t first = std::min(p.first_new_entry, entries.size());
   w.Member("first_entry", first < entries.size() ? Json(entries[first].number) : Json(nullptr));
   if (race) w.Member("race", *race);
-  if (auto failure = WriteEntries(w, "messages", entries, first, texts, race)) return failure;
+  WriteEntries(w, "messages", entries, first, texts, race);
   w.Member("ending", std::string(EndingName(p.run.ending)));
   if (p.run.ending == Ending::kFatal) {
     w.Member("fatal_line", Latin1ToUtf8(FatalLineOf(p.run).view()));
@@ -247,7 +239,6 @@ std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& p,
   w.EndObject();
   w.Member("exit_status", status);
   w.End();
-  return std::nullopt;
 }
 
 void WriteRemovalJson(Output& out, std::string_view game_dir, const Queue& before,

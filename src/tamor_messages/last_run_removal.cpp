@@ -33,7 +33,7 @@ using std::to_string;
 // The most posts one run makes: 11 announcements and a report per gate and race.
 constexpr std::size_t kMostRunPosts = kRaces + static_cast<std::size_t>(kGateIds) * kRaces;
 
-using Planned = std::variant<Plan, Refusal, ReadFailure>;
+using Planned = std::variant<Plan, Refusal>;
 
 // Whether a run's trace lets Count and the pointer file's length differ:
 // bytes beyond the entries that Count claims (a post whose Count was not
@@ -123,7 +123,7 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
     }
   }
   if (queue.NothingQueued()) return Refusal{"nothing is queued", {}};
-  MessageTexts texts(disk, queue.text_file);
+  StoredTexts texts(disk, queue.text_file);
   // The bytes behind the last referenced one, as far as they tell.
   const std::uint64_t referenced_end = ReferencedEnd(queue);
   std::string tail;
@@ -132,7 +132,7 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
     behind.position = static_cast<std::int32_t>(referenced_end + 1);
     behind.length = static_cast<std::int16_t>(
         std::min<std::uint64_t>(queue.text_file.length - referenced_end, 64));
-    if (auto failure = texts.Read(behind, tail)) return *failure;
+    texts.Read(behind, tail);
   }
   const bool post_cut_short = BeginsAsAPost(tail);
 
@@ -164,12 +164,8 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
                               "they are not what a removal cut short leaves",
                           {}};
     // No removal leaves more than one run's block there.
-    std::optional<std::vector<QueueEntry>> beyond;
-    try {
-      beyond = ReadEntriesBeyondCount(disk, queue, kMostRunPosts);
-    } catch (const RunError& e) {
-      return ReadFailure{e};
-    }
+    const std::optional<std::vector<QueueEntry>> beyond =
+        ReadEntriesBeyondCount(disk, queue, kMostRunPosts);
     if (!beyond || !index.WholeEntriesBeyondCount()) return refusal;
     for (const QueueEntry& e : *beyond) {
       if (e.position < 1 || static_cast<std::uint64_t>(e.position) - 1 < referenced_end) {
@@ -189,7 +185,7 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
   std::string bytes;
   for (std::size_t k = entries.size(); k-- > 0 && posts.size() < kMostRunPosts;) {
     const QueueEntry& e = entries[k];
-    if (auto failure = texts.Read(e, bytes)) return *failure;
+    texts.Read(e, bytes);
     const Post post = Recognise(bytes, e.recipient);
     if (post.kind == PostKind::kOther) {
       if (k + 1 == entries.size()) {
@@ -215,7 +211,7 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
       break;
     }
   }
-  if (auto failure = texts.Finish()) return *failure;
+  texts.Finish();
   if (!start && !refusal) {
     refusal = Refusal{entries.empty() ? std::string("no entry is queued")
                                       : std::string("no announcement to race 1 opens the tamor "
@@ -331,28 +327,14 @@ std::optional<std::string> ApplySteps(Disk& disk, const Queue& queue, const Plan
 
 int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream& err) {
   const Text game_dir = FormGameDir(options.game_dir);
-  try {
-    // A run in progress finishes first, and none starts meanwhile.
-    disk.LockDirectory(game_dir.bytes());
-  } catch (const RunError& e) {
-    err << DiagnosticLine(e, kProgram) << '\n';
-    return kUnreadable;
-  }
-  auto read = ReadQueue(disk, game_dir);
-  if (auto* failure = std::get_if<ReadFailure>(&read)) {
-    err << ReadFailureText(*failure);
-    return kUnreadable;
-  }
-  const Queue before = std::move(std::get<Queue>(read));
+  // A run in progress finishes first, and none starts meanwhile.
+  disk.LockDirectory(game_dir.bytes());
+  const Queue before = ReadQueueFiles(disk, game_dir);
 
   const std::vector<Finding> findings_before = CheckQueue(before);
 
   RemovalOutcome o;
   Planned planned = PlanRemoval(disk, before, findings_before);
-  if (auto* failure = std::get_if<ReadFailure>(&planned)) {
-    err << ReadFailureText(*failure);
-    return kUnreadable;
-  }
   if (auto* refusal = std::get_if<Refusal>(&planned)) o.refusal = std::move(*refusal);
   if (auto* plan = std::get_if<Plan>(&planned)) o.plan = std::move(*plan);
 
@@ -380,12 +362,7 @@ int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream&
     }
   }
   if (o.plan) {
-    auto again = ReadQueue(target, game_dir);
-    if (auto* failure = std::get_if<ReadFailure>(&again)) {
-      err << ReadFailureText(*failure);
-      return kUnreadable;
-    }
-    o.after = std::move(std::get<Queue>(again));
+    o.after = ReadQueueFiles(target, game_dir);
     o.findings = CheckQueue(o.after);
   } else {
     o.after = before;

@@ -105,29 +105,15 @@ std::optional<std::int16_t> ParseRace(std::string_view text) {
 
 int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
   const Text game_dir = FormGameDir(options.game_dir);
-  auto read = ReadQueue(disk, game_dir);
-  if (auto* failure = std::get_if<ReadFailure>(&read)) {
-    err << ReadFailureText(*failure);
-    return kUnreadable;
-  }
-  const Queue& queue = std::get<Queue>(read);
-  MessageTexts texts(disk, queue.text_file);
+  const Queue queue = ReadQueueFiles(disk, game_dir);
+  StoredTexts texts(disk, queue.text_file);
   if (options.json) {
     const std::vector<Finding> findings = CheckQueue(queue);
     const int status = findings.empty() ? kConsistent : kInconsistent;
-    if (auto failure =
-            WriteListingJson(out, game_dir.bytes(), queue, texts, options.race, findings, status)) {
-      out.Finish();
-      err << ReadFailureText(*failure);
-      return kUnreadable;
-    }
+    WriteListingJson(out, game_dir.bytes(), queue, texts, options.race, findings, status);
     return Finished(out, err, status);
   }
-  if (auto failure = PrintListing(out, queue, texts, options.race)) {
-    out.Finish();
-    err << ReadFailureText(*failure);
-    return kUnreadable;
-  }
+  PrintListing(out, queue, texts, options.race);
   const std::vector<Finding> findings = CheckQueue(queue);
   PrintCheck(out, queue, findings);
   return Finished(out, err, findings.empty() ? kConsistent : kInconsistent);
@@ -152,32 +138,21 @@ bool WriteMap(const PreviewResult& preview, const Options& options, std::ostream
 
 int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::ostream& err) {
   PreviewDisk view(disk);
-  auto run = RunPreview(view, disk, clock, options.game_dir);
-  if (auto* failure = std::get_if<ReadFailure>(&run)) {
-    err << ReadFailureText(*failure);
-    return kUnreadable;
-  }
-  const PreviewResult& preview = std::get<PreviewResult>(run);
-  MessageTexts texts(view, preview.queue_after.text_file);
+  const PreviewResult preview = RunPreview(view, disk, clock, options.game_dir);
+  StoredTexts texts(view, preview.queue_after.text_file);
   int status = preview.run.ending == Ending::kFatal ? kRunWouldBeFatal : kConsistent;
   // The map first, so that the report, the JSON's exit status among it,
   // tells how the whole command ended.
   if (options.map_file && !WriteMap(preview, options, err)) status = kReportNotWritten;
-  auto failure = options.json ? WritePreviewJson(out, preview, texts, options.race, status)
-                              : PrintPreview(out, preview, texts, options.race);
-  if (failure) {
-    out.Finish();
-    err << ReadFailureText(*failure);
-    return kUnreadable;
+  if (options.json) {
+    WritePreviewJson(out, preview, texts, options.race, status);
+  } else {
+    PrintPreview(out, preview, texts, options.race);
   }
   return Finished(out, err, status);
 }
 
 }  // namespace
-
-std::string ReadFailureText(const ReadFailure& failure) {
-  return DiagnosticLine(failure.error, kProgram) + "\n";
-}
 
 int Finished(Output& out, std::ostream& err, int status) {
   if (out.Finish()) return status;
@@ -289,9 +264,12 @@ int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, 
     err << kOutOfMemory;
     return kNoMemory;
   } catch (const RunError& e) {
-    // A name too long to be a game directory.
+    // A file that cannot be read (or the game directory locked), or a name
+    // too long to be a game directory: what the report holds so far, then
+    // the diagnostic line.
+    out.Finish();
     err << DiagnosticLine(e, kProgram) << '\n';
-    return kBadCommandLine;
+    return kUnreadable;
   }
 }
 

@@ -46,12 +46,6 @@ struct Options {
   bool apply = false;                   // --remove-last-run removes, not only shows
 };
 
-struct ReadFailure;
-
-// A failure to read, as every command tells it on standard error: the one
-// form of diagnostic that tamor's fatal ending has too.
-std::string ReadFailureText(const ReadFailure& failure);
-
 // The report finished: `status`, unless it did not reach the output whole
 // (told on `err`, and then kReportNotWritten).
 int Finished(Output& out, std::ostream& err, int status);
@@ -62,7 +56,9 @@ CommandLine ParseOptions(const std::vector<std::string>& args);
 
 // The command line as ParseOptions gave it, parsed once (the caller takes
 // the game directory from it too). The report goes to `out`, every write
-// checked; a failure to read, to write or a wrong command line to `err`.
+// checked; a failure to read, to write or a wrong command line to `err`
+// (a failure to read as the one diagnostic line that tamor's fatal ending
+// has too).
 // The clock serves the preview's run. Gives the exit status.
 int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, Output& out,
                      std::ostream& err);

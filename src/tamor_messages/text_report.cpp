@@ -149,19 +149,16 @@ void PrintEntry(Output& out, const QueueEntry& e, const ShownText& shown, std::s
 namespace {
 
 // The entries from `first` (an index into the list), or those for `race`.
-std::optional<ReadFailure> PrintEntries(Output& out, const std::vector<QueueEntry>& entries,
-                                        std::size_t first, MessageTexts& texts,
-                                        std::optional<std::int16_t> race) {
+void PrintEntries(Output& out, const std::vector<QueueEntry>& entries, std::size_t first,
+                  StoredTexts& texts, std::optional<std::int16_t> race) {
   if (!out.failed()) {
     std::string buffer;
     std::size_t left_out = 0;
-    auto failure = ForEachEntryText(texts, entries, first, race,
-                                    [&](const QueueEntry& e, const ShownText& shown) {
-                                      PrintEntry(out, e, shown, buffer);
-                                      if (shown.left_out) ++left_out;
-                                      return !out.failed();
-                                    });
-    if (failure) return failure;
+    ForEachEntryText(texts, entries, first, race, [&](const QueueEntry& e, const ShownText& shown) {
+      PrintEntry(out, e, shown, buffer);
+      if (shown.left_out) ++left_out;
+      return !out.failed();
+    });
     if (left_out != 0) {
       Line(out, "");
       Line(out, "The texts of " + std::to_string(left_out) +
@@ -170,7 +167,7 @@ std::optional<ReadFailure> PrintEntries(Output& out, const std::vector<QueueEntr
                     " of texts at most");
     }
   }
-  return texts.Finish();
+  texts.Finish();
 }
 
 std::string RaceLine(const std::vector<QueueEntry>& entries, std::size_t first, std::int16_t race) {
@@ -189,11 +186,11 @@ std::string EndingText(const RunOutcome& run) {
 
 }  // namespace
 
-std::optional<ReadFailure> PrintListing(Output& out, const Queue& queue, MessageTexts& texts,
-                                        std::optional<std::int16_t> race) {
+void PrintListing(Output& out, const Queue& queue, StoredTexts& texts,
+                  std::optional<std::int16_t> race) {
   PrintFiles(out, queue);
   if (race) Line(out, RaceLine(queue.index.entries, 0, *race));
-  return PrintEntries(out, queue.index.entries, 0, texts, race);
+  PrintEntries(out, queue.index.entries, 0, texts, race);
 }
 
 void PrintCheck(Output& out, const Queue& queue, const std::vector<Finding>& findings) {
@@ -208,8 +205,8 @@ void PrintCheck(Output& out, const Queue& queue, const std::vector<Finding>& fin
   for (const Finding& f : findings) Line(out, f.message);
 }
 
-std::optional<ReadFailure> PrintPreview(Output& out, const PreviewResult& p, MessageTexts& texts,
-                                        std::optional<std::int16_t> race) {
+void PrintPreview(Output& out, const PreviewResult& p, StoredTexts& texts,
+                  std::optional<std::int16_t> race) {
   Line(out, "Preview of a run of tamor in " + NameText(p.game_dir) + " (nothing is changed)");
   Line(out, "");
   Line(out, "Screen:");
@@ -235,11 +232,10 @@ std::optional<ReadFailure> PrintPreview(Output& out, const PreviewResult& p, Mes
                   std::to_string(entries.back().number));
   }
   if (race) Line(out, RaceLine(entries, first, *race));
-  if (auto failure = PrintEntries(out, entries, first, texts, race)) return failure;
+  PrintEntries(out, entries, first, texts, race);
   Line(out, "");
   Line(out, "Ending: " + EndingText(p.run));
   for (const std::string& line : p.diagnostic_lines) Line(out, "  " + line);
-  return std::nullopt;
 }
 
 namespace {

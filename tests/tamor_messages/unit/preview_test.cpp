@@ -352,9 +352,9 @@ TEST(TamorMessages, PreviewGivesTheTablesOfTheRun) {
   PutSampleGame(disk);
   PreviewDisk view(disk);
   FixedClock clock;
-  auto run = RunPreview(view, disk, clock, "g");
-  ASSERT_TRUE(std::holds_alternative<PreviewResult>(run));
-  const PreviewResult& p = std::get<PreviewResult>(run);
+  std::optional<PreviewResult> run;
+  ASSERT_NO_THROW(run = RunPreview(view, disk, clock, "g"));
+  const PreviewResult& p = *run;
   ASSERT_TRUE(p.run.tables.has_value());
   EXPECT_EQ(p.run.tables->sight_range, 81);
   EXPECT_EQ(p.run.tables->gates_found, 4);

@@ -413,9 +413,9 @@ TEST(TamorMessages, FindingsNameTheirKindAndTheirEntries) {
     FakeDisk disk;
     if (c.pointer) disk.files["G\\MESSPNT.EXT"].bytes = *c.pointer;
     if (c.text) disk.files["G\\MESS.EXT"].bytes = *c.text;
-    auto read = ReadQueue(disk, "G\\");
-    ASSERT_TRUE(std::holds_alternative<Queue>(read)) << c.what;
-    const std::vector<Finding> findings = CheckQueue(std::get<Queue>(read));
+    std::optional<Queue> read;
+    ASSERT_NO_THROW(read = ReadQueueFiles(disk, "G\\")) << c.what;
+    const std::vector<Finding> findings = CheckQueue(*read);
     ASSERT_EQ(findings.size(), 1U) << c.what;
     EXPECT_EQ(findings[0].kind, c.kind) << c.what;
     EXPECT_EQ(findings[0].entries, c.entries) << c.what;
@@ -474,9 +474,9 @@ TEST(TamorMessages, EachKindOfFindingIsListedABoundedNumberOfTimesAndTheRestCoun
     FakeDisk disk;
     disk.files["G\\MESSPNT.EXT"].bytes = c.pointer;
     disk.files["G\\MESS.EXT"].bytes = c.text;
-    auto read = ReadQueue(disk, "G\\");
-    ASSERT_TRUE(std::holds_alternative<Queue>(read)) << c.what;
-    const std::vector<Finding> findings = CheckQueue(std::get<Queue>(read));
+    std::optional<Queue> read;
+    ASSERT_NO_THROW(read = ReadQueueFiles(disk, "G\\")) << c.what;
+    const std::vector<Finding> findings = CheckQueue(*read);
     std::size_t listed = 0;
     const Finding* rest = nullptr;
     for (const Finding& f : findings) {

@@ -15,8 +15,8 @@ constexpr std::size_t kMessageReserve = 512;
 
 }  // namespace
 
-void ComposeAnnouncement(Disk& disk, const MessageFiles& files, std::int16_t sight_range,
-                         std::string& message) {
+void PostAnnouncement(Disk& disk, const MessageFiles& files, std::int16_t sight_range,
+                      std::string& message) {
   ComposeAnnouncementInto(message, sight_range);
   EncodeMessageInPlace(message);
   for (int race = 1; race <= kRaces; ++race) PostMessageBytes(disk, files, race, message);
@@ -36,7 +36,7 @@ std::int16_t MessagePhase(Disk& disk, const Text& game_dir, const GateTable& gat
   std::string number;
   std::int16_t messages_sent = 0;
   RequireOneSpellingEach(disk, files);
-  ComposeAnnouncement(disk, files, sight_range, message);
+  PostAnnouncement(disk, files, sight_range, message);
   for (int gate_id = 1; gate_id <= kGateIds; ++gate_id) {
     const GateEntry& gate = gates[gate_id];
     if (!GateCanBeSighted(gate)) continue;

@@ -309,7 +309,7 @@ TEST_F(MessageFilesTest, MessagesAlreadyInBothFilesKeepEveryByte) {
 
 TEST_F(MessageFilesTest, AnnouncementPostedToElevenRaces) {
   std::string message;
-  ComposeAnnouncement(f.disk, f.files, 81, message);
+  PostAnnouncement(f.disk, f.files, 81, message);
   const Text encoded = EncodeMessage(AnnouncementText(81));
   const std::size_t n = encoded.size();
   std::string text, pointers = Int16Bytes(11);

@@ -22,7 +22,7 @@ namespace tamor {
 
 namespace {
 
-void ShowBanner(Report& r) {
+void ShowBanner(RunReport& r) {
   EmitLine(r);  // the pending line is still empty: the run's one empty line
   EmitText(r, RepeatChar(20, "-") + "  " + kVersionText + "  " + RepeatChar(24, "-"));
   EmitText(r, " ");
@@ -34,7 +34,7 @@ void ShowBanner(Report& r) {
 
 // The steps of the run. The tables and the counters are the run's own data:
 // each phase is handed what it reads and gives back what it makes.
-void RunSteps(Report& r, Disk& disk, Clock& clock, std::string_view command_line,
+void RunSteps(RunReport& r, Disk& disk, Clock& clock, std::string_view command_line,
               RunOutcome* outcome) {
   GateTable gates;
   ShipTable ships;
@@ -77,7 +77,7 @@ void RunSteps(Report& r, Disk& disk, Clock& clock, std::string_view command_line
 
 int RunTamor(Disk& disk, Screen& screen, Clock& clock, std::string_view command_line,
              Diagnostics& diagnostics, RunOutcome* outcome) {
-  Report report(screen);
+  RunReport report(screen);
   Ending ending = Ending::kComplete;
   std::optional<RunError> failure;
   try {

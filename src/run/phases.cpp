@@ -10,25 +10,25 @@
 
 namespace tamor {
 
-std::int16_t ReadJumpGateConfig(Report& r, Disk& disk, const Text& game_dir) {
+std::int16_t ReadJumpGateConfig(RunReport& r, Disk& disk, const Text& game_dir) {
   const std::optional<std::int16_t> range = ReadSightRange(disk, game_dir + "JGCONFIG.HST");
   if (!range) MissingConfigHandler(r, err::kFileNotFound);
   return *range;
 }
 
-std::int16_t ScanGatePhase(Report& r, Disk& disk, const Text& game_dir, GateTable& gates) {
+std::int16_t ScanGatePhase(RunReport& r, Disk& disk, const Text& game_dir, GateTable& gates) {
   const Text name = game_dir + "UFO.HST";
   EmitText(r, " Digesting " + name);
   return ScanGateFile(disk, name, gates);
 }
 
-std::int16_t LoadShipPhase(Report& r, Disk& disk, const Text& game_dir, ShipTable& ships) {
+std::int16_t LoadShipPhase(RunReport& r, Disk& disk, const Text& game_dir, ShipTable& ships) {
   const Text name = game_dir + "SHIPXY.HST";
   EmitText(r, " Digesting " + name);
   return LoadShipFile(disk, name, ships);
 }
 
-void LogSightingTable(Report& r, const std::vector<SightingRow>& rows) {
+void LogSightingTable(RunReport& r, const std::vector<SightingRow>& rows) {
   for (const Text& line : SightingTableLines(rows)) EmitText(r, line, kLogOnly);
 }
 

@@ -15,14 +15,14 @@ namespace tamor {
 
 // The configuration's `sight_range`; a configuration that cannot be opened
 // for reading ends the run through MissingConfigHandler.
-std::int16_t ReadJumpGateConfig(Report& r, Disk& disk, const Text& game_dir);
+std::int16_t ReadJumpGateConfig(RunReport& r, Disk& disk, const Text& game_dir);
 // " Digesting <GameDir>UFO.HST", then the scan into the gates; gives
 // `gates_found`.
-std::int16_t ScanGatePhase(Report& r, Disk& disk, const Text& game_dir, GateTable& gates);
+std::int16_t ScanGatePhase(RunReport& r, Disk& disk, const Text& game_dir, GateTable& gates);
 // " Digesting <GameDir>SHIPXY.HST", then the load into the ships; gives
 // `ships_found`.
-std::int16_t LoadShipPhase(Report& r, Disk& disk, const Text& game_dir, ShipTable& ships);
+std::int16_t LoadShipPhase(RunReport& r, Disk& disk, const Text& game_dir, ShipTable& ships);
 // The sighting table's block, to the log only.
-void LogSightingTable(Report& r, const std::vector<SightingRow>& rows);
+void LogSightingTable(RunReport& r, const std::vector<SightingRow>& rows);
 
 }  // namespace tamor

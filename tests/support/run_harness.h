@@ -55,7 +55,7 @@ RunResult RunOn(FakeDisk& disk, const std::string& command_line);
 struct PhaseFixture {
   FakeDisk disk;
   CaptureScreen screen;
-  Report report{screen};
+  RunReport report{screen};
   Text game_dir{"G\\"};
   GateTable gates;
   ShipTable ships;

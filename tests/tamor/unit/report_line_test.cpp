@@ -118,7 +118,7 @@ TEST_F(ReportLineTest, CloseFailureRaisesItsNumber) {
 struct Unstarted {
   FakeDisk disk;
   CaptureScreen screen;
-  Report report{screen};
+  RunReport report{screen};
   void Start() { StartRunLog(report, disk, "G\\"); }
 };
 

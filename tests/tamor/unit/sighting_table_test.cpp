@@ -34,7 +34,7 @@ std::string Block(const std::string& rows) {
 
 // In a run the table follows other lines, so ReportLine holds the one blank
 // that every EmitLine leaves; a fresh fixture has emitted nothing yet.
-void AfterALine(Report& r) { r.report_line = Text(" "); }
+void AfterALine(RunReport& r) { r.report_line = Text(" "); }
 
 class SightingTableTest : public ::testing::Test {
  protected:

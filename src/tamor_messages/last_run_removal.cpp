@@ -163,9 +163,10 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
                               " beyond the entries Count claims, more than a post leaves, and "
                               "they are not what a removal cut short leaves",
                           {}};
-    // No removal leaves more than one run's block there.
+    // No removal leaves more there than one run's block and the entry of a
+    // post cut short after it.
     const std::optional<std::vector<QueueEntry>> beyond =
-        ReadEntriesBeyondCount(disk, queue, kMostRunPosts);
+        ReadEntriesBeyondCount(disk, queue, kMostRunPosts + 1);
     if (!beyond || !index.WholeEntriesBeyondCount()) return refusal;
     for (const QueueEntry& e : *beyond) {
       if (e.position < 1 || static_cast<std::uint64_t>(e.position) - 1 < referenced_end) {

@@ -1,5 +1,6 @@
 // Writes the game directories of the benchmarks, byte for byte as the host
-// keeps its files (little-endian, fixed-length records, blank-padded texts).
+// keeps its files (little-endian, fixed-length records, blank-padded texts),
+// with the record writers of the tests (tests/support/host_records).
 //
 //   make_inputs game DIR UFO_RECORDS SHIPS
 //     JGCONFIG.HST (range 100), UFO.HST of UFO_RECORDS records of which 99
@@ -12,9 +13,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "support/host_records.h"
 
 namespace {
 
@@ -23,23 +25,6 @@ constexpr int kRaces = 11;
 constexpr int kShipRecords = 500;
 constexpr std::size_t kUfoRecord = 78;
 constexpr std::int16_t kRange = 100;
-
-void Put16(unsigned char* p, int value) {
-  const auto bits = static_cast<std::uint16_t>(value);
-  p[0] = static_cast<unsigned char>(bits & 0xFF);
-  p[1] = static_cast<unsigned char>(bits >> 8);
-}
-
-void Put32(unsigned char* p, std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((bits >> (8 * i)) & 0xFF);
-}
-
-// A text field of `width` characters: `text` then blanks.
-void PutText(unsigned char* p, std::size_t width, const std::string& text) {
-  std::memset(p, ' ', width);
-  std::memcpy(p, text.data(), text.size() < width ? text.size() : width);
-}
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "make_inputs: %s\n", what.c_str());
@@ -54,8 +39,9 @@ class Out {
   ~Out() {
     if (std::fclose(f_) != 0) Fail("cannot write " + path_);
   }
-  void Write(const unsigned char* p, std::size_t n) {
-    if (std::fwrite(p, 1, n, f_) != n) Fail("cannot write " + path_);
+  void Write(const std::string& bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size())
+      Fail("cannot write " + path_);
   }
 
  private:
@@ -67,88 +53,72 @@ class Out {
 int GateX(int g) { return 1000 + 10 * (g % 10); }
 int GateY(int g) { return 1000 + 10 * (g / 10); }
 
-void UfoRecord(unsigned char* r, long index, int gate) {
-  std::memset(r, 0, kUfoRecord);
-  Put16(r, static_cast<int>(index % 32000));  // not read by the run
+// A UFO.HST record: gate `gate` (1 to 99), or another object when 0. The
+// bytes the run never reads vary with `index`.
+std::string UfoRecordAt(long index, int gate) {
+  std::string r;
   if (gate > 0) {
-    PutText(r + 2, 20, "Jump Gate");
-    // Info text: the id at characters 8 and 9, the owner eight characters
-    // after the id text's last character (17-18 for one digit, 18-19 for two).
-    unsigned char* info = r + 42;
-    std::memset(info, ' ', 20);
-    const std::string id = std::to_string(gate);
-    const std::string owner = std::to_string((gate - 1) % kRaces + 1);
-    std::memcpy(info + 7, id.data(), id.size());
-    std::memcpy(info + (id.size() == 2 ? 17 : 16), owner.data(), owner.size());
-    Put16(r + 62, GateX(gate));
-    Put16(r + 64, GateY(gate));
+    r = tamor::testing::GateUfo(gate, (gate - 1) % kRaces + 1,
+                                static_cast<std::int16_t>(GateX(gate)),
+                                static_cast<std::int16_t>(GateY(gate)));
   } else {
     static const char* const kNames[] = {"Ion Storm", "Meteor Swarm", "Wormhole", "Probe",
                                          "Derelict Freighter"};
-    PutText(r + 2, 20, kNames[index % 5]);
-    PutText(r + 22, 20, "Hosted object");
-    PutText(r + 42, 20, "Speed 4  Heading 90");
-    Put16(r + 62, static_cast<int>(index % 3000));
-    Put16(r + 64, static_cast<int>((index * 7) % 3000));
+    r = tamor::testing::UfoRecord(kNames[index % 5], "Speed 4  Heading 90",
+                                  static_cast<std::int16_t>(index % 3000),
+                                  static_cast<std::int16_t>((index * 7) % 3000));
+    r.replace(22, 20, "Hosted object       ");
   }
+  r.replace(0, 2, tamor::testing::Int16Bytes(static_cast<std::int16_t>(index % 32000)));
+  return r;
 }
 
 void MakeGame(const std::string& dir, long ufo_records, int ships) {
   if (ufo_records < kGates) Fail("UFO_RECORDS must be at least 99");
   if (ships < 0 || ships > kShipRecords) Fail("SHIPS must be 0 to 500");
-  {
-    unsigned char config[32] = {};
-    Put16(config + 8, kRange);
-    Out(dir + "/JGCONFIG.HST").Write(config, sizeof config);
-  }
+  Out(dir + "/JGCONFIG.HST").Write(tamor::testing::ConfigRecord(kRange));
   {
     Out ufo(dir + "/UFO.HST");
     // Gate g sits at record (g - 1) * step, so the gates are spread over the file.
     const long step = ufo_records / kGates;
-    std::vector<unsigned char> chunk;
+    std::string chunk;
     chunk.reserve(kUfoRecord * 4096);
-    unsigned char record[kUfoRecord];
     for (long i = 0; i < ufo_records; ++i) {
       const int gate = (i % step == 0 && i / step < kGates) ? static_cast<int>(i / step) + 1 : 0;
-      UfoRecord(record, i, gate);
-      chunk.insert(chunk.end(), record, record + kUfoRecord);
+      chunk += UfoRecordAt(i, gate);
       if (chunk.size() >= kUfoRecord * 4096) {
-        ufo.Write(chunk.data(), chunk.size());
+        ufo.Write(chunk);
         chunk.clear();
       }
     }
-    ufo.Write(chunk.data(), chunk.size());
+    ufo.Write(chunk);
   }
   {
     // Ships within 50 LY of (1045, 1045): every gate of the grid is in range.
-    std::vector<unsigned char> shipxy(kShipRecords * 8, 0);
-    for (int s = 0; s < ships; ++s) {
-      unsigned char* r = shipxy.data() + s * 8;
-      Put16(r, 1045 + (s % 7) - 3);
-      Put16(r + 2, 1045 + (s % 5) - 2);
-      Put16(r + 4, s % kRaces + 1);
+    std::string shipxy;
+    for (int s = 0; s < kShipRecords; ++s) {
+      shipxy += s < ships
+                    ? tamor::testing::ShipXyRecord(static_cast<std::int16_t>(1045 + (s % 7) - 3),
+                                                   static_cast<std::int16_t>(1045 + (s % 5) - 2),
+                                                   static_cast<std::int16_t>(s % kRaces + 1))
+                    : tamor::testing::ShipXyRecord(0, 0, 0);
     }
-    Out(dir + "/SHIPXY.HST").Write(shipxy.data(), shipxy.size());
+    Out(dir + "/SHIPXY.HST").Write(shipxy);
   }
 }
 
 void MakeQueue(const std::string& dir, int count) {
   if (count < 0 || count > 4095) Fail("COUNT must be 0 to 4095");
   constexpr int kLength = 120;
-  std::vector<unsigned char> text(kLength);
-  for (int i = 0; i < kLength; ++i) text[i] = static_cast<unsigned char>('A' + i % 26 + 13);
+  std::string text(kLength, '\0');
+  for (int i = 0; i < kLength; ++i) text[i] = static_cast<char>('A' + i % 26 + 13);
   Out mess(dir + "/mess.ext");
   Out pointers(dir + "/messpnt.ext");
-  unsigned char head[2];
-  Put16(head, count);
-  pointers.Write(head, sizeof head);
+  pointers.Write(tamor::testing::Int16Bytes(static_cast<std::int16_t>(count)));
   for (int k = 0; k < count; ++k) {
-    mess.Write(text.data(), text.size());
-    unsigned char entry[8];
-    Put16(entry, k % kRaces + 1);
-    Put32(entry + 2, k * kLength + 1);
-    Put16(entry + 6, kLength);
-    pointers.Write(entry, sizeof entry);
+    mess.Write(text);
+    pointers.Write(tamor::testing::MessagePointer(static_cast<std::int16_t>(k % kRaces + 1),
+                                                  k * kLength + 1, kLength));
   }
 }
 

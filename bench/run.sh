@@ -68,7 +68,8 @@ echo "building Release tamor in $build" >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target tamor -j "$(nproc)" >/dev/null
 mkdir -p "$tools"
-g++ -O2 -std=c++20 -Wall -Wextra -o "$tools/make_inputs" "$root/bench/make_inputs.cpp"
+g++ -O2 -std=c++20 -Wall -Wextra -I"$root/tests" -o "$tools/make_inputs" "$root/bench/make_inputs.cpp" \
+  "$root/tests/support/host_records.cpp"
 cc -O2 -Wall -Wextra -o "$tools/timer" "$root/bench/timer.c"
 cc -O2 -Wall -Wextra -o "$tools/floor" "$root/bench/floor.c"
 

@@ -103,9 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::map<std::string, tamor::testing::FakeFile> before = disk.files;
 
   // The reader and the check.
-  auto read = inspector::ReadQueue(disk, "G\\");
-  if (!std::holds_alternative<inspector::Queue>(read)) Fail("the in-memory queue cannot be read");
-  const inspector::Queue& queue = std::get<inspector::Queue>(read);
+  inspector::Queue queue;
+  try {
+    queue = tamor::ReadQueueFiles(disk, "G\\");
+  } catch (const tamor::RunError&) {
+    Fail("the in-memory queue cannot be read");
+  }
   const std::vector<inspector::Finding> findings = inspector::CheckQueue(queue);
   CheckFindings(findings);
 
@@ -128,21 +131,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     inspector::PreviewDisk view(disk);
     tamor::testing::FixedClock clock;
-    auto run = inspector::RunPreview(view, disk, clock, "g");
-    if (!std::holds_alternative<inspector::PreviewResult>(run)) {
+    inspector::PreviewResult p;
+    try {
+      p = inspector::RunPreview(view, disk, clock, "g");
+    } catch (const tamor::RunError&) {
       Fail("the preview cannot read the queue");
     }
-    const inspector::PreviewResult& p = std::get<inspector::PreviewResult>(run);
     if (p.run.tables) CheckMap(inspector::SightingMapSvg(p.game_dir, *p.run.tables));
     const int status = p.run.ending == tamor::Ending::kFatal ? 1 : 0;
     for (const bool json : {false, true}) {
       std::ostringstream out;
       inspector::StreamOutput output(out);
-      inspector::MessageTexts texts(view, p.queue_after.text_file);
-      const auto failure = json
-                               ? inspector::WritePreviewJson(output, p, texts, std::nullopt, status)
-                               : inspector::PrintPreview(output, p, texts, std::nullopt);
-      if (failure || !output.Finish()) Fail("the preview's report failed", out.str());
+      tamor::StoredTexts texts(view, p.queue_after.text_file);
+      try {
+        if (json) {
+          inspector::WritePreviewJson(output, p, texts, std::nullopt, status);
+        } else {
+          inspector::PrintPreview(output, p, texts, std::nullopt);
+        }
+      } catch (const tamor::RunError&) {
+        Fail("the preview's report failed", out.str());
+      }
+      if (!output.Finish()) Fail("the preview's report failed", out.str());
       if (json) Document({out.str(), "", status});
     }
   }

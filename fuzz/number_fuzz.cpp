@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "ground/run_error.h"
 #include "hostdata/number_parsing.h"
-#include "run/run_error.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "ground/version.h"
 #include "platform/command_line.h"
 #include "platform/standard_streams.h"
 #include "platform/system.h"
 #include "run/driver.h"
 #include "run/game_dir.h"
-#include "run/version.h"
 
 namespace {
 

@@ -3,14 +3,9 @@
 #include <cstring>
 #include <string_view>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
+#include "ground/run_error.h"
 #include "hostdata/le_bytes.h"
 #include "hostdata/number_parsing.h"
-#include "run/report_line.h"
-#include "run/run_error.h"
 
 namespace tamor {
 
@@ -28,7 +23,7 @@ constexpr std::string_view kGateName = "Jump Gate";
 
 }  // namespace
 
-bool NameHoldsGatePlain(const unsigned char* name) {
+bool NameHoldsGate(const unsigned char* name) {
   for (std::size_t at = 0; at + kGateName.size() <= kUfoNameSize; ++at) {
     if (name[at] == 'J' && std::memcmp(name + at, kGateName.data(), kGateName.size()) == 0) {
       return true;
@@ -36,33 +31,6 @@ bool NameHoldsGatePlain(const unsigned char* name) {
   }
   return false;
 }
-
-namespace {
-
-#ifdef __SSE2__
-inline bool NamesGate(const unsigned char* name) {
-  // The places among the first 12 where "Ju" starts, from two loads of 16
-  // bytes (characters 1 to 16 and 2 to 17, all within the 20 of the name).
-  const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
-  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + 1));
-  const __m128i starts = _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('J')),
-                                       _mm_cmpeq_epi8(next, _mm_set1_epi8('u')));
-  constexpr unsigned kPlaces = (1u << (kUfoNameSize - kGateName.size() + 1)) - 1;
-  unsigned places = static_cast<unsigned>(_mm_movemask_epi8(starts)) & kPlaces;
-  while (places != 0) {
-    const unsigned at = static_cast<unsigned>(__builtin_ctz(places));
-    if (std::memcmp(name + at + 2, kGateName.data() + 2, kGateName.size() - 2) == 0) return true;
-    places &= places - 1;
-  }
-  return false;
-}
-#else
-inline bool NamesGate(const unsigned char* name) { return NameHoldsGatePlain(name); }
-#endif
-
-}  // namespace
-
-bool NameHoldsGate(const unsigned char* name) { return NamesGate(name); }
 
 int ParseGateInfo(GateTable& gates, const unsigned char* record) {
   const Text info = Field(record, kUfoInfoOffset, kUfoInfoSize);
@@ -117,12 +85,12 @@ std::int16_t ScanGates(HostFile& file, GateTable& gates) {
       const unsigned char* record = ReadRecordInPlace(file, spare, kUfoRecordSize);
       if (AtEnd(file)) break;
       ++number;
-      if (NamesGate(record + kUfoNameOffset)) TakeGate(gates, record, number, gates_found);
+      if (NameHoldsGate(record + kUfoNameOffset)) TakeGate(gates, record, number, gates_found);
       continue;
     }
     for (std::size_t i = 0; i < count; ++i) {
       const unsigned char* record = first + i * kUfoRecordSize;
-      if (NamesGate(record + kUfoNameOffset)) {
+      if (NameHoldsGate(record + kUfoNameOffset)) {
         TakeGate(gates, record, number + 1 + static_cast<long>(i), gates_found);
       }
     }
@@ -132,9 +100,7 @@ std::int16_t ScanGates(HostFile& file, GateTable& gates) {
   return gates_found;
 }
 
-std::int16_t ScanGatePhase(Report& r, Disk& disk, const Text& game_dir, GateTable& gates) {
-  const Text name = game_dir + "UFO.HST";
-  EmitText(r, " Digesting " + name);
+std::int16_t ScanGateFile(Disk& disk, const Text& name, GateTable& gates) {
   try {
     HostFile file = OpenHostFile(disk, name, kUfoReadAhead);
     const std::int16_t gates_found = ScanGates(file, gates);

@@ -4,11 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ground/text.h"
 #include "hostdata/host_file.h"
 #include "hostdata/tables.h"
 #include "platform/disk.h"
-#include "run/report_line.h"
-#include "run/text.h"
 
 namespace tamor {
 
@@ -24,9 +23,9 @@ inline constexpr std::size_t kUfoYOffset = 64;
 inline constexpr std::size_t kUfoReadAhead =
     (std::size_t{128} * 1024 / kUfoRecordSize) * kUfoRecordSize;
 
-// " Digesting <GameDir>UFO.HST", then the scan of the whole file into the
-// gates' `owner`, `x` and `y`; gives `gates_found`.
-std::int16_t ScanGatePhase(Report& r, Disk& disk, const Text& game_dir, GateTable& gates);
+// The scan of the whole of UFO.HST (`name`) into the gates' `owner`, `x` and
+// `y`; gives `gates_found`. A run error names the file.
+std::int16_t ScanGateFile(Disk& disk, const Text& name, GateTable& gates);
 // Reads the just-opened UFO.HST to its end into the gates; gives `gates_found`.
 std::int16_t ScanGates(HostFile& file, GateTable& gates);
 // The gate id of an ordinary gate's record; sets that gate's `owner` when the
@@ -34,10 +33,7 @@ std::int16_t ScanGates(HostFile& file, GateTable& gates);
 int ParseGateInfo(GateTable& gates, const unsigned char* record);
 
 // Whether the 20 characters of a name hold "Jump Gate" anywhere, byte for
-// byte. NameHoldsGate, which the scan uses, tests the first bytes of all
-// places at once where the processor can (SSE2); NameHoldsGatePlain looks at
-// each place in turn. Both give the same answer for every name.
+// byte.
 bool NameHoldsGate(const unsigned char* name);
-bool NameHoldsGatePlain(const unsigned char* name);
 
 }  // namespace tamor

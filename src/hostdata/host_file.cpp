@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "run/run_error.h"
+#include "ground/run_error.h"
 
 namespace tamor {
 

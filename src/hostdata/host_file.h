@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 
+#include "ground/run_error.h"
+#include "ground/text.h"
 #include "platform/disk.h"
-#include "run/run_error.h"
-#include "run/text.h"
 
 namespace tamor {
 

@@ -2,13 +2,11 @@
 
 #include "hostdata/host_file.h"
 #include "hostdata/le_bytes.h"
-#include "run/handlers.h"
 
 namespace tamor {
 
-std::int16_t ReadJumpGateConfig(Report& r, Disk& disk, const Text& game_dir) {
-  const Text name = game_dir + "JGCONFIG.HST";
-  if (!ProbeFile(disk, name)) MissingConfigHandler(r, err::kFileNotFound);
+std::optional<std::int16_t> ReadSightRange(Disk& disk, const Text& name) {
+  if (!ProbeFile(disk, name)) return std::nullopt;
 
   unsigned char record[kConfigRecordSize];
   HostFile file = OpenHostFile(disk, name, kConfigRecordSize);  // nothing beyond it is read

@@ -3,18 +3,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
+#include "ground/text.h"
 #include "platform/disk.h"
-#include "run/report_line.h"
-#include "run/text.h"
 
 namespace tamor {
 
 inline constexpr std::size_t kConfigRecordSize = 32;
 inline constexpr std::size_t kSightRangeOffset = 8;
 
-// Probes the configuration under MissingConfigHandler (which ends the run when
-// it cannot be opened for reading), then gives `sight_range` from bytes 8 and 9.
-std::int16_t ReadJumpGateConfig(Report& r, Disk& disk, const Text& game_dir);
+// `sight_range`, from bytes 8 and 9 of the configuration `name`; none when
+// the file cannot be opened for reading (probed first, never created).
+std::optional<std::int16_t> ReadSightRange(Disk& disk, const Text& name);
 
 }  // namespace tamor

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "run/run_error.h"
+#include "ground/run_error.h"
 
 namespace tamor {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "run/text.h"
+#include "ground/text.h"
 
 namespace tamor {
 

@@ -1,7 +1,6 @@
 #include "hostdata/ship_positions.h"
 
 #include "hostdata/le_bytes.h"
-#include "run/report_line.h"
 
 namespace tamor {
 
@@ -19,9 +18,7 @@ std::int16_t LoadShips(HostFile& file, ShipTable& ships) {
   return ships_found;
 }
 
-std::int16_t LoadShipPhase(Report& r, Disk& disk, const Text& game_dir, ShipTable& ships) {
-  const Text name = game_dir + "SHIPXY.HST";
-  EmitText(r, " Digesting " + name);
+std::int16_t LoadShipFile(Disk& disk, const Text& name, ShipTable& ships) {
   // Records beyond ship 500 are never read.
   HostFile file = OpenHostFile(disk, name, kShipIds * kShipXyRecordSize);
   const std::int16_t ships_found = LoadShips(file, ships);

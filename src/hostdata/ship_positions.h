@@ -4,11 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ground/text.h"
 #include "hostdata/host_file.h"
 #include "hostdata/tables.h"
 #include "platform/disk.h"
-#include "run/report_line.h"
-#include "run/text.h"
 
 namespace tamor {
 
@@ -17,9 +16,9 @@ inline constexpr std::size_t kShipXOffset = 0;
 inline constexpr std::size_t kShipYOffset = 2;
 inline constexpr std::size_t kShipOwnerOffset = 4;
 
-// " Digesting <GameDir>SHIPXY.HST", then the load of the 500 records into
-// the ships; gives `ships_found`.
-std::int16_t LoadShipPhase(Report& r, Disk& disk, const Text& game_dir, ShipTable& ships);
+// The load of the 500 records of SHIPXY.HST (`name`) into the ships; gives
+// `ships_found`.
+std::int16_t LoadShipFile(Disk& disk, const Text& name, ShipTable& ships);
 // Reads exactly 500 records; every owner above 0 is a ship. Gives `ships_found`.
 std::int16_t LoadShips(HostFile& file, ShipTable& ships);
 

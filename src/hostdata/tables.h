@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run/run_error.h"
+#include "ground/run_error.h"
 
 namespace tamor {
 

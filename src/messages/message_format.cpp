@@ -2,12 +2,8 @@
 
 #include <algorithm>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
+#include "ground/run_error.h"
 #include "hostdata/le_bytes.h"
-#include "run/run_error.h"
 
 namespace tamor {
 
@@ -41,38 +37,14 @@ void EncodeMessageInPlace(std::string& message) {
   // Every code is checked before any is changed.
   unsigned char* bytes = reinterpret_cast<unsigned char*>(message.data());
   const std::size_t n = message.size();
-  std::size_t i = 0;
   unsigned highest = 0;
-#ifdef __SSE2__
-  __m128i top = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
-    top = _mm_max_epu8(top, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)));
-  }
-  // Every byte is encodable where the highest of each place is.
-  const __m128i limit = _mm_set1_epi8(static_cast<char>(kHighestEncodableCode));
-  highest =
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(top, limit), limit)) == 0xFFFF ? 0u : 255u;
-#endif
-  for (std::size_t k = i; k < n; ++k) highest = std::max(highest, static_cast<unsigned>(bytes[k]));
+  for (std::size_t k = 0; k < n; ++k) highest = std::max(highest, static_cast<unsigned>(bytes[k]));
   if (highest > kHighestEncodableCode) {
     throw RunError(err::kIllegalFunctionCall,
                    ErrorContext{"", 0, "a character above 242 in a message", ""});
   }
-  i = 0;
-#ifdef __SSE2__
-  const __m128i shift = _mm_set1_epi8(static_cast<char>(kEncodingShift));
-  for (; i + 16 <= n; i += 16) {
-    __m128i* at = reinterpret_cast<__m128i*>(bytes + i);
-    _mm_storeu_si128(at, _mm_add_epi8(_mm_loadu_si128(at), shift));
-  }
-#endif
-  for (; i < n; ++i) bytes[i] = static_cast<unsigned char>(bytes[i] + kEncodingShift);
-}
-
-Text EncodeMessage(const Text& message) {
-  std::string encoded = message.bytes();
-  EncodeMessageInPlace(encoded);
-  return Text(encoded);
+  for (std::size_t k = 0; k < n; ++k)
+    bytes[k] = static_cast<unsigned char>(bytes[k] + kEncodingShift);
 }
 
 std::size_t IndexBytesToRead(std::int16_t count, std::uint64_t file_length) {

@@ -1,6 +1,7 @@
 // MESS.EXT and MESSPNT.EXT as bytes: the layout of the pointer file, the
 // encoding of a text and its decoding, and the reading of the index. The
-// writer (message_files) and tamor-messages' reader both take them from here.
+// queue (message_queue), which alone reads and writes the files, takes them
+// from here.
 //
 // MESS.EXT is a plain run of encoded texts, with no header, separator or
 // terminator; a text is found only through its entry. MESSPNT.EXT holds a
@@ -15,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ground/text.h"
 #include "hostdata/tables.h"
-#include "run/text.h"
 
 namespace tamor {
 
@@ -46,10 +47,9 @@ inline std::uint64_t EntryOffset(std::int16_t count) {
   return kCountSize + kMessagePointerSize * static_cast<std::uint64_t>(count);
 }
 
-// The stored form of a text: every code plus kEncodingShift. A code above
-// kHighestEncodableCode raises run error 5, and then nothing is changed.
-Text EncodeMessage(const Text& message);
-// The same, on the bytes in place.
+// The stored form of a text, made in place: every code plus kEncodingShift.
+// A code above kHighestEncodableCode raises run error 5, and then nothing is
+// changed.
 void EncodeMessageInPlace(std::string& message);
 
 // The code a stored byte stands for, from -13 to 242: a byte below

@@ -6,6 +6,8 @@
 #include <climits>
 #endif
 
+#include "ground/ascii_case.h"
+
 namespace tamor {
 
 namespace {
@@ -29,7 +31,7 @@ void CapitaliseLetters(std::string& bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     const std::size_t length = CharacterLength(bytes, i);
     char& c = bytes[i];
-    if (length == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (length == 1) c = AsciiUpper(c);
     i += length;
   }
 }

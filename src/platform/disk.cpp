@@ -1,6 +1,6 @@
 #include "platform/disk.h"
 
-#include "run/run_error.h"
+#include "ground/run_error.h"
 
 namespace tamor {
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "ground/run_error.h"
 #include "platform/posix_errors.h"
 #include "platform/posix_names.h"
-#include "run/run_error.h"
 
 // Offsets and lengths of files beyond 2 GiB pass through off_t unchanged.
 static_assert(sizeof(off_t) >= 8, "build with large-file support (_FILE_OFFSET_BITS=64)");

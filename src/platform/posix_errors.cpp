@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "run/run_error.h"
+#include "ground/run_error.h"
 
 namespace tamor {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/posix_errors.h"
-#include "run/run_error.h"
+#include "ground/run_error.h"
 
 namespace tamor::posix {
 

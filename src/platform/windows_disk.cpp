@@ -11,11 +11,11 @@
 #include <optional>
 #include <utility>
 
+#include "ground/run_error.h"
 #include "platform/code_page.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_file_id.h"
 #include "platform/windows_text.h"
-#include "run/run_error.h"
 
 namespace tamor {
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "run/run_error.h"
+#include "ground/run_error.h"
 
 namespace tamor {
 

@@ -6,17 +6,15 @@
 #include <stdexcept>
 #include <vector>
 
-#include "hostdata/gate_scan.h"
-#include "hostdata/jump_gate_config.h"
-#include "hostdata/ship_positions.h"
+#include "ground/version.h"
 #include "hostdata/tables.h"
-#include "messages/message_composition.h"
-#include "run/date_time_text.h"
-#include "run/diagnostic_line.h"
+#include "messages/message_phase.h"
+#include "report/date_time_text.h"
+#include "report/diagnostic_line.h"
+#include "report/handlers.h"
+#include "report/report_line.h"
 #include "run/game_dir.h"
-#include "run/handlers.h"
-#include "run/report_line.h"
-#include "run/version.h"
+#include "run/phases.h"
 #include "sightings/sighting_computation.h"
 #include "sightings/sighting_table.h"
 
@@ -24,7 +22,7 @@ namespace tamor {
 
 namespace {
 
-void ShowBanner(Report& r) {
+void ShowBanner(RunReport& r) {
   EmitLine(r);  // the pending line is still empty: the run's one empty line
   EmitText(r, RepeatChar(20, "-") + "  " + kVersionText + "  " + RepeatChar(24, "-"));
   EmitText(r, " ");
@@ -36,7 +34,7 @@ void ShowBanner(Report& r) {
 
 // The steps of the run. The tables and the counters are the run's own data:
 // each phase is handed what it reads and gives back what it makes.
-void RunSteps(Report& r, Disk& disk, Clock& clock, std::string_view command_line,
+void RunSteps(RunReport& r, Disk& disk, Clock& clock, std::string_view command_line,
               RunOutcome* outcome) {
   GateTable gates;
   ShipTable ships;
@@ -79,7 +77,7 @@ void RunSteps(Report& r, Disk& disk, Clock& clock, std::string_view command_line
 
 int RunTamor(Disk& disk, Screen& screen, Clock& clock, std::string_view command_line,
              Diagnostics& diagnostics, RunOutcome* outcome) {
-  Report report(screen);
+  RunReport report(screen);
   Ending ending = Ending::kComplete;
   std::optional<RunError> failure;
   try {

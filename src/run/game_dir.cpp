@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "ground/run_error.h"
 #include "platform/code_page.h"
-#include "run/run_error.h"
 
 namespace tamor {
 

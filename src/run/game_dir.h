@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/text.h"
+#include "ground/text.h"
 
 namespace tamor {
 

@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <string>
 
-#include "run/report_line.h"
-
 namespace tamor {
 
 namespace {
@@ -63,10 +61,6 @@ std::vector<Text> SightingTableLines(const std::vector<SightingRow>& rows) {
   for (const SightingRow& row : rows) lines.push_back(SightingRowText(row));
   lines.emplace_back(" ");
   return lines;
-}
-
-void LogSightingTable(Report& r, const std::vector<SightingRow>& rows) {
-  for (const Text& line : SightingTableLines(rows)) EmitText(r, line, kLogOnly);
 }
 
 }  // namespace tamor

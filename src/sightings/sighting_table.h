@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ground/text.h"
 #include "hostdata/tables.h"
-#include "run/report_line.h"
-#include "run/text.h"
 
 namespace tamor {
 
@@ -23,7 +22,5 @@ std::vector<SightingRow> SightingRows(const GateTable& gates);
 // The lines of the whole block as the log holds them: a blank line, the
 // header and an empty line, a line per row, a blank line.
 std::vector<Text> SightingTableLines(const std::vector<SightingRow>& rows);
-// The block, to the log only.
-void LogSightingTable(Report& r, const std::vector<SightingRow>& rows);
 
 }  // namespace tamor

@@ -7,6 +7,7 @@
 #include "sightings/sighting_table.h"
 #include "tamor_messages/byte_text.h"
 #include "tamor_messages/preview.h"
+#include "tamor_messages/removal_plan.h"
 
 namespace tamor::tamor_messages {
 
@@ -137,18 +138,29 @@ std::string_view FindingKindName(FindingKind kind) {
 }
 
 // The entries from index `first`, or those of them for `race`.
-std::optional<ReadFailure> WriteEntries(ObjectWriter& w, std::string_view key,
-                                        const std::vector<QueueEntry>& entries, std::size_t first,
-                                        MessageTexts& texts, std::optional<std::int16_t> race) {
+void WriteEntries(ObjectWriter& w, std::string_view key, const std::vector<QueueEntry>& entries,
+                  std::size_t first, StoredTexts& texts, std::optional<std::int16_t> race) {
   w.BeginArray(key);
-  auto failure = ForEachEntryText(texts, entries, first, race,
-                                  [&](const QueueEntry& e, std::string_view stored) {
-                                    w.Element(EntryJson(e, stored));
-                                    return !w.failed();
-                                  });
-  if (failure) return failure;
+  std::size_t left_out = 0;
+  ForEachEntryText(texts, entries, first, race, [&](const QueueEntry& e, const ShownText& shown) {
+    Json entry = EntryJson(e, shown.stored);
+    if (shown.same_as != 0) {
+      entry["lines"] = nullptr;
+      entry["text_of_entry"] = shown.same_as;
+    } else if (shown.left_out) {
+      entry["lines"] = nullptr;
+      entry["text_left_out"] = true;
+      ++left_out;
+    }
+    w.Element(entry);
+    return !w.failed();
+  });
   w.EndArray();
-  return texts.Finish();
+  if (left_out != 0) {
+    w.Member(std::string(key) + "_texts_left_out",
+             Json{{"entries", left_out}, {"listed_text_bytes_at_most", kListedTextBytes}});
+  }
+  texts.Finish();
 }
 
 }  // namespace
@@ -183,27 +195,22 @@ Json TextsJson(const std::vector<std::string>& texts) {
   return array;
 }
 
-std::optional<ReadFailure> WriteListingJson(Output& out, std::string_view game_dir,
-                                            const Queue& queue, MessageTexts& texts,
-                                            std::optional<std::int16_t> race,
-                                            const std::vector<Finding>& findings, int status) {
+void WriteListingJson(Output& out, std::string_view game_dir, const Queue& queue,
+                      StoredTexts& texts, std::optional<std::int16_t> race,
+                      const std::vector<Finding>& findings, int status) {
   ObjectWriter w(out);
   w.Member("game_dir", NameToUtf8(game_dir));
   w.Member("files", FilesJson(queue));
   w.Member("count", queue.pointer_file.present ? Json(queue.index.count) : Json(nullptr));
   if (race) w.Member("race", *race);
-  if (auto failure = WriteEntries(w, "entries", queue.index.entries, 0, texts, race)) {
-    return failure;
-  }
+  WriteEntries(w, "entries", queue.index.entries, 0, texts, race);
   w.Member("check", CheckJson(findings));
   w.Member("exit_status", status);
   w.End();
-  return std::nullopt;
 }
 
-std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& p,
-                                            MessageTexts& texts, std::optional<std::int16_t> race,
-                                            int status) {
+void WritePreviewJson(Output& out, const PreviewResult& p, StoredTexts& texts,
+                      std::optional<std::int16_t> race, int status) {
   ObjectWriter w(out);
   w.Member("game_dir", NameToUtf8(p.game_dir));
   w.BeginObject("preview");
@@ -222,7 +229,7 @@ std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& p,
   const std::size_t first = std::min(p.first_new_entry, entries.size());
   w.Member("first_entry", first < entries.size() ? Json(entries[first].number) : Json(nullptr));
   if (race) w.Member("race", *race);
-  if (auto failure = WriteEntries(w, "messages", entries, first, texts, race)) return failure;
+  WriteEntries(w, "messages", entries, first, texts, race);
   w.Member("ending", std::string(EndingName(p.run.ending)));
   if (p.run.ending == Ending::kFatal) {
     w.Member("fatal_line", Latin1ToUtf8(FatalLineOf(p.run).view()));
@@ -232,7 +239,49 @@ std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& p,
   w.EndObject();
   w.Member("exit_status", status);
   w.End();
-  return std::nullopt;
+}
+
+void WriteRemovalJson(Output& out, std::string_view game_dir, const Queue& before,
+                      const RemovalOutcome& o) {
+  Json removal;
+  removal["applied"] = o.applied;
+  if (o.refusal) {
+    removal["refused"] = Json{{"reason", Latin1ToUtf8(o.refusal->reason)},
+                              {"details", TextsJson(o.refusal->details)}};
+  } else {
+    const Plan& p = *o.plan;
+    removal["refused"] = nullptr;
+    removal["first_entry"] = p.entries.empty() ? Json(nullptr) : Json(p.entries.front().number);
+    removal["last_entry"] = p.entries.empty() ? Json(nullptr) : Json(p.entries.back().number);
+    Json entries = Json::array();
+    for (std::size_t k = 0; k < p.entries.size(); ++k) {
+      entries.push_back(EntryJson(p.entries[k], p.stored[k]));
+    }
+    removal["entries"] = std::move(entries);
+    removal["count_after"] = p.count_after;
+    removal["pointer_file_size_after"] = p.pointer_length_after();
+    if (p.cut_text) {
+      removal["text_removed"] = Json{{"first_position", p.text_length_after + 1},
+                                     {"last_position", before.text_file.length},
+                                     {"bytes", before.text_file.length - p.text_length_after},
+                                     {"unreferenced_bytes", p.unreferenced_cut}};
+    } else {
+      removal["text_removed"] = nullptr;
+      removal["text_kept_for_entry"] = p.text_kept_for;
+    }
+    removal["text_file_size_after"] = p.text_length_after;
+    removal["failure"] = o.failure ? Json(Latin1ToUtf8(*o.failure)) : Json(nullptr);
+  }
+  // Laid out as the listing is: a member a line.
+  ObjectWriter w(out);
+  w.Member("game_dir", Latin1ToUtf8(game_dir));
+  w.Member("files", FilesJson(before));
+  w.Member("count", before.pointer_file.present ? Json(before.index.count) : Json(nullptr));
+  w.Member("removal", removal);
+  w.Member("files_after", FilesJson(o.after));
+  w.Member("check", CheckJson(o.findings));
+  w.Member("exit_status", o.status);
+  w.End();
 }
 
 }  // namespace tamor::tamor_messages

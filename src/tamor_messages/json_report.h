@@ -45,11 +45,10 @@ Json TextsJson(const std::vector<std::string>& texts);
 // "count", "race" (when given), "entries" (those for the race, when given),
 // then "check" (CheckJson), and last "exit_status", the status the program
 // ends with. A failure to read a text ends the document
-// unfinished and is given back.
-std::optional<ReadFailure> WriteListingJson(Output& out, std::string_view game_dir,
-                                            const Queue& queue, MessageTexts& texts,
-                                            std::optional<std::int16_t> race,
-                                            const std::vector<Finding>& findings, int status);
+// unfinished and raises its run error.
+void WriteListingJson(Output& out, std::string_view game_dir, const Queue& queue,
+                      StoredTexts& texts, std::optional<std::int16_t> race,
+                      const std::vector<Finding>& findings, int status);
 
 struct PreviewResult;
 
@@ -59,8 +58,13 @@ struct PreviewResult;
 // "messages" (the entries the run would post, or those for the race),
 // "ending" ("complete", "missing configuration" or "fatal"), "fatal_line"
 // (when fatal), "run_status" (tamor's exit status)}, then "exit_status".
-std::optional<ReadFailure> WritePreviewJson(Output& out, const PreviewResult& preview,
-                                            MessageTexts& texts, std::optional<std::int16_t> race,
-                                            int status);
+void WritePreviewJson(Output& out, const PreviewResult& preview, StoredTexts& texts,
+                      std::optional<std::int16_t> race, int status);
+
+struct RemovalOutcome;
+// The --remove-last-run report: the queue before, the removal (or its
+// refusal), the files and the check afterwards, and the exit status.
+void WriteRemovalJson(Output& out, std::string_view game_dir, const Queue& before,
+                      const RemovalOutcome& outcome);
 
 }  // namespace tamor::tamor_messages

@@ -8,18 +8,20 @@
 #include <variant>
 #include <vector>
 
-#include "hostdata/le_bytes.h"
+#include "ground/run_error.h"
 #include "hostdata/tables.h"
 #include "messages/message_composition.h"
-#include "run/diagnostic_line.h"
+#include "messages/message_queue.h"
+#include "messages/message_recognition.h"
+#include "report/diagnostic_line.h"
 #include "run/game_dir.h"
-#include "run/run_error.h"
 #include "tamor_messages/byte_text.h"
 #include "tamor_messages/json_report.h"
 #include "tamor_messages/preview_disk.h"
 #include "tamor_messages/queue_check.h"
 #include "tamor_messages/queue_command.h"
 #include "tamor_messages/queue_files.h"
+#include "tamor_messages/removal_plan.h"
 #include "tamor_messages/text_report.h"
 
 namespace tamor::tamor_messages {
@@ -31,121 +33,16 @@ using std::to_string;
 // The most posts one run makes: 11 announcements and a report per gate and race.
 constexpr std::size_t kMostRunPosts = kRaces + static_cast<std::size_t>(kGateIds) * kRaces;
 
-enum class PostKind { kOther, kAnnouncement, kGateReport };
-
-struct Post {
-  PostKind kind = PostKind::kOther;
-  int gate_id = 0;  // of a gate report
-};
-
-// A number as the messages write it (NumberText): a blank or "-", then
-// digits; `pos` moves past it.
-std::optional<int> TakeNumber(std::string_view text, std::size_t& pos) {
-  if (pos >= text.size() || (text[pos] != ' ' && text[pos] != '-')) return std::nullopt;
-  const bool negative = text[pos] == '-';
-  std::size_t p = pos + 1;
-  int value = 0;
-  std::size_t digits = 0;
-  for (; p < text.size() && text[p] >= '0' && text[p] <= '9' && digits < 6; ++p, ++digits) {
-    value = value * 10 + (text[p] - '0');
-  }
-  if (digits == 0) return std::nullopt;
-  if (negative) value = -value;
-  if (value < INT16_MIN || value > INT16_MAX) return std::nullopt;
-  pos = p;
-  return value;
-}
-
-// The number just after the next `marker` from `pos` on.
-std::optional<int> NumberAfter(std::string_view text, std::string_view marker, std::size_t& pos) {
-  const std::size_t at = text.find(marker, pos);
-  if (at == std::string_view::npos) return std::nullopt;
-  pos = at + marker.size();
-  return TakeNumber(text, pos);
-}
-
-// Whether a stored text for `race` is one of tamor's messages: the numbers
-// it shows are read, the message is made again from them and compared byte
-// for byte.
-Post Recognise(std::string_view stored, int race) {
-  std::string text(stored);
-  for (char& c : text) {
-    const int code = DecodedCode(c);
-    if (code < 0) return {};
-    c = static_cast<char>(code);
-  }
-  std::string again;
-  if (text.starts_with(kAnnouncementHead)) {
-    std::size_t pos = 0;
-    const std::optional<int> range = NumberAfter(text, "\rif not beyond", pos);
-    if (!range) return {};
-    ComposeAnnouncementInto(again, static_cast<std::int16_t>(*range));
-    return again == text ? Post{PostKind::kAnnouncement, 0} : Post{};
-  }
-  if (race < 1 || race > kRaces || !text.starts_with(kReportHead)) return {};
-  std::size_t pos = kReportHead.size();
-  const std::optional<int> ship = TakeNumber(text, pos);
-  const std::optional<int> id = NumberAfter(text, ">>>  ID# ", pos);
-  const std::optional<int> x = NumberAfter(text, "at (", pos);
-  const std::optional<int> y = NumberAfter(text, ",", pos);
-  if (!ship || !id || !x || !y || *ship == 0 || !GateTable::Holds(*id)) return {};
-  GateTable gates;
-  GateEntry& gate = gates[*id];
-  gate.x = static_cast<std::int16_t>(*x);
-  gate.y = static_cast<std::int16_t>(*y);
-  gate.seen_by[static_cast<std::size_t>(race)] = static_cast<std::int16_t>(*ship);
-  if (*id == kAncientGateId) {
-    gate.owner = kAncientGateOwner;
-  } else {
-    const std::optional<int> owner = NumberAfter(text, "\rit was created by race: ", pos);
-    if (!owner) return {};
-    gate.owner = static_cast<std::int16_t>(*owner);
-    if (!GateCanBeSighted(gate)) return {};  // no report is made for it
-  }
-  ComposeGateReportInto(again, gates, *id, race);
-  return again == text ? Post{PostKind::kGateReport, *id} : Post{};
-}
-
-// What the removal takes away.
-struct Plan {
-  std::vector<QueueEntry> entries;  // the block
-  std::vector<std::string> stored;  // their texts
-  std::int16_t count_after = 0;
-  bool cut_text = false;
-  std::uint64_t text_length_after = 0;  // MESS.EXT's length afterwards
-  int text_kept_for = 0;                // when not cut: an entry whose text lies behind
-  std::uint64_t unreferenced_cut = 0;   // of the bytes that go, those no entry references
-
-  // MESSPNT.EXT's length afterwards: Count and its entries.
-  std::uint64_t pointer_length_after() const {
-    return EntryOffset(std::max<std::int16_t>(0, count_after));
-  }
-};
-
-// Why nothing is removed: a line, and lines that detail it.
-struct Refusal {
-  std::string reason;
-  std::vector<std::string> details;
-};
-
-using Planned = std::variant<Plan, Refusal, ReadFailure>;
+using Planned = std::variant<Plan, Refusal>;
 
 // Whether a run's trace lets Count and the pointer file's length differ:
 // bytes beyond the entries that Count claims (a post whose Count was not
 // written yet, or a removal cut short), never entries missing.
 bool BytesBeyondCount(const Finding& f, const QueueIndex& index) {
-  if (f.kind != FindingKind::kCountMismatch || index.count < 0) return false;
-  return index.file_length > EntryOffset(index.count);
+  return f.kind == FindingKind::kCountMismatch && index.BytesBeyondCount() > 0;
 }
 
-bool HoldsCount(const Queue& queue) {
-  return queue.pointer_file.present && queue.pointer_file.length >= kCountSize;
-}
-
-std::string EntriesText(int first, int last) {
-  return first == last ? "entry " + to_string(first)
-                       : "entries " + to_string(first) + " to " + to_string(last);
-}
+bool HoldsCount(const Queue& queue) { return queue.HoldsCount(); }
 
 // The block from `start` to the end in a run's order; the refusal otherwise.
 std::optional<Refusal> CheckRunOrder(const std::vector<QueueEntry>& entries, std::size_t start,
@@ -188,18 +85,6 @@ std::optional<Refusal> CheckRunOrder(const std::vector<QueueEntry>& entries, std
   return std::nullopt;
 }
 
-// Whether bytes of MESS.EXT that no entry references begin as one of
-// tamor's texts does: what a post cut short leaves.
-bool BeginsAsAPost(std::string_view stored) {
-  if (stored.empty()) return false;
-  std::string text(stored);
-  for (char& c : text) c = static_cast<char>(DecodedCode(c));
-  for (std::string_view head : {kAnnouncementHead, kReportHead}) {
-    if (head.starts_with(text) || std::string_view(text).starts_with(head)) return true;
-  }
-  return false;
-}
-
 // The end of the last byte of MESS.EXT that an entry references.
 std::uint64_t ReferencedEnd(const Queue& queue) {
   std::uint64_t end = 0;
@@ -209,36 +94,6 @@ std::uint64_t ReferencedEnd(const Queue& queue) {
         end, static_cast<std::uint64_t>(e.position) - 1 + static_cast<std::uint64_t>(e.length));
   }
   return std::min(end, queue.text_file.length);
-}
-
-// The whole entries of the pointer file beyond those Count claims.
-std::variant<std::vector<QueueEntry>, ReadFailure> EntriesBeyondCount(Disk& disk,
-                                                                      const Queue& queue) {
-  const QueueIndex& index = queue.index;
-  const std::uint64_t from = EntryOffset(index.count);
-  std::string bytes(static_cast<std::size_t>(index.file_length - from), '\0');
-  try {
-    const Disk::Handle h = disk.Open(queue.pointer_file.name, OpenMode::kRead);
-    try {
-      bytes.resize(
-          disk.ReadAt(h, from, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()));
-    } catch (const RunError&) {
-      disk.CloseAfterFailure(h);
-      throw;
-    }
-    disk.Close(h);
-  } catch (const RunError& e) {
-    return ReadFailureOf(e, queue.pointer_file.name);
-  }
-  std::vector<QueueEntry> beyond;
-  for (std::size_t at = 0; at + kMessagePointerSize <= bytes.size(); at += kMessagePointerSize) {
-    QueueEntry e;
-    static_cast<MessagePointer&>(e) =
-        GetMessagePointer(reinterpret_cast<const unsigned char*>(bytes.data() + at));
-    e.number = index.count + 1 + static_cast<int>(at / kMessagePointerSize);
-    beyond.push_back(e);
-  }
-  return beyond;
 }
 
 // The plan that removes no entry, only what lies behind the entries: the
@@ -268,7 +123,7 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
     }
   }
   if (queue.NothingQueued()) return Refusal{"nothing is queued", {}};
-  MessageTexts texts(disk, queue.text_file);
+  StoredTexts texts(disk, queue.text_file);
   // The bytes behind the last referenced one, as far as they tell.
   const std::uint64_t referenced_end = ReferencedEnd(queue);
   std::string tail;
@@ -277,7 +132,7 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
     behind.position = static_cast<std::int32_t>(referenced_end + 1);
     behind.length = static_cast<std::int16_t>(
         std::min<std::uint64_t>(queue.text_file.length - referenced_end, 64));
-    if (auto failure = texts.Read(behind, tail)) return *failure;
+    texts.Read(behind, tail);
   }
   const bool post_cut_short = BeginsAsAPost(tail);
 
@@ -303,18 +158,19 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
   // More than one entry beyond Count: no post leaves that, but a removal
   // cut short after its new Count does. Every one of them must lie where no
   // counted entry's text does; then only they and their texts go.
-  const std::uint64_t needed = EntryOffset(index.count);
-  if (beyond_count && index.file_length - needed > kMessagePointerSize) {
-    auto beyond = EntriesBeyondCount(disk, queue);
-    if (auto* failure = std::get_if<ReadFailure>(&beyond)) return *failure;
-    const auto& entries = std::get<std::vector<QueueEntry>>(beyond);
-    const bool whole = (index.file_length - needed) % kMessagePointerSize == 0;
-    for (const QueueEntry& e : entries) {
-      if (!whole || e.position < 1 || static_cast<std::uint64_t>(e.position) - 1 < referenced_end) {
-        return Refusal{"MESSPNT.EXT holds " + BytesText(index.file_length - needed) +
-                           " beyond the entries Count claims, more than a post leaves, and "
-                           "they are not what a removal cut short leaves",
-                       {}};
+  if (beyond_count && index.MoreThanAnEntryBeyondCount()) {
+    const Refusal refusal{"MESSPNT.EXT holds " + BytesText(index.BytesBeyondCount()) +
+                              " beyond the entries Count claims, more than a post leaves, and "
+                              "they are not what a removal cut short leaves",
+                          {}};
+    // No removal leaves more there than one run's block and the entry of a
+    // post cut short after it.
+    const std::optional<std::vector<QueueEntry>> beyond =
+        ReadEntriesBeyondCount(disk, queue, kMostRunPosts + 1);
+    if (!beyond || !index.WholeEntriesBeyondCount()) return refusal;
+    for (const QueueEntry& e : *beyond) {
+      if (e.position < 1 || static_cast<std::uint64_t>(e.position) - 1 < referenced_end) {
+        return refusal;
       }
     }
     return TracesOnly(queue, referenced_end);
@@ -330,7 +186,7 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
   std::string bytes;
   for (std::size_t k = entries.size(); k-- > 0 && posts.size() < kMostRunPosts;) {
     const QueueEntry& e = entries[k];
-    if (auto failure = texts.Read(e, bytes)) return *failure;
+    texts.Read(e, bytes);
     const Post post = Recognise(bytes, e.recipient);
     if (post.kind == PostKind::kOther) {
       if (k + 1 == entries.size()) {
@@ -356,7 +212,7 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
       break;
     }
   }
-  if (auto failure = texts.Finish()) return *failure;
+  texts.Finish();
   if (!start && !refusal) {
     refusal = Refusal{entries.empty() ? std::string("no entry is queued")
                                       : std::string("no announcement to race 1 opens the tamor "
@@ -450,9 +306,7 @@ std::optional<std::string> ApplySteps(Disk& disk, const Queue& queue, const Plan
   const char* step = "write the new Count";
   try {
     if (indexed && (plan.count_after != queue.index.count || !HoldsCount(queue))) {
-      unsigned char count[kCountSize];
-      PutInt16(count, plan.count_after);
-      disk.WriteAt(*files.pointer_file, 0, count, sizeof count);
+      WriteCount(disk, *files.pointer_file, plan.count_after);
     }
     if (plan.cut_text) {
       step = "shorten MESS.EXT";
@@ -470,147 +324,18 @@ std::optional<std::string> ApplySteps(Disk& disk, const Queue& queue, const Plan
   return {};
 }
 
-// What the command did and found, for either report.
-struct Outcome {
-  std::optional<Refusal> refusal;
-  std::optional<Plan> plan;
-  bool applied = false;
-  std::optional<std::string> failure;  // of a step of the removal
-  Queue after;                         // the queue afterwards (would be, without --apply)
-  std::vector<Finding> findings;       // its check
-  int status = kConsistent;
-};
-
-std::string PointerChangeLine(const Queue& before, const Plan& p) {
-  if (!HoldsCount(before)) {
-    return "MESSPNT.EXT: Count " + to_string(p.count_after) + " written, the file " +
-           BytesText(p.pointer_length_after()) + " long";
-  }
-  return "MESSPNT.EXT: Count " + to_string(before.index.count) + " becomes " +
-         to_string(p.count_after) + ", the file " + BytesText(p.pointer_length_after()) + " long";
-}
-
-std::string TextChangeLine(const Queue& before, const Plan& p) {
-  if (!p.cut_text) {
-    return "MESS.EXT: left as it is (entry " + to_string(p.text_kept_for) +
-           "'s text lies behind the block's first text); the block's texts then belong to no "
-           "entry";
-  }
-  const std::uint64_t gone = before.text_file.length - p.text_length_after;
-  if (gone == 0) return "MESS.EXT: left as it is";
-  std::string line = "MESS.EXT: positions " + to_string(p.text_length_after + 1) + " to " +
-                     to_string(before.text_file.length) + " (" + BytesText(gone) + ") go";
-  if (p.unreferenced_cut != 0) {
-    line += ", " + BytesText(p.unreferenced_cut) + " of them no entry's (a post cut short)";
-  }
-  return line + ", the file " + BytesText(p.text_length_after) + " long";
-}
-
-void PrintRemoval(Output& out, const Queue& before, const Outcome& o) {
-  PrintFiles(out, before);
-  Line(out, "");
-  if (o.refusal) {
-    Line(out, "Nothing is removed: " + o.refusal->reason);
-    for (const std::string& d : o.refusal->details) Line(out, "  " + d);
-  } else {
-    const Plan& p = *o.plan;
-    if (p.entries.empty()) {
-      Line(out, "The last run of tamor: no whole post, only what a post cut short left behind");
-    } else {
-      Line(out, "The last run of tamor: " +
-                    EntriesText(p.entries.front().number, p.entries.back().number) + " (" +
-                    to_string(p.entries.size()) +
-                    (p.entries.size() == 1 ? " entry)" : " entries)"));
-    }
-    std::string buffer;
-    for (std::size_t k = 0; k < p.entries.size(); ++k) {
-      PrintEntry(out, p.entries[k], p.stored[k], buffer);
-    }
-    Line(out, "");
-    Line(out,
-         (o.applied ? "Removed: " : "To be removed: ") +
-             (p.entries.empty() ? std::string("no entry")
-                                : EntriesText(p.entries.front().number, p.entries.back().number)));
-    if (before.pointer_file.present) Line(out, PointerChangeLine(before, p));
-    Line(out, TextChangeLine(before, p));
-    if (o.failure) {
-      Line(out, "The removal stopped: " + *o.failure);
-    } else if (!o.applied) {
-      Line(out, "Nothing is changed; --apply removes them. The check as it would be then:");
-    }
-  }
-  PrintCheck(out, o.after, o.findings);
-}
-
-void WriteRemovalJson(Output& out, const std::string& game_dir, const Queue& before,
-                      const Outcome& o) {
-  Json removal;
-  removal["applied"] = o.applied;
-  if (o.refusal) {
-    removal["refused"] = Json{{"reason", Latin1ToUtf8(o.refusal->reason)},
-                              {"details", TextsJson(o.refusal->details)}};
-  } else {
-    const Plan& p = *o.plan;
-    removal["refused"] = nullptr;
-    removal["first_entry"] = p.entries.empty() ? Json(nullptr) : Json(p.entries.front().number);
-    removal["last_entry"] = p.entries.empty() ? Json(nullptr) : Json(p.entries.back().number);
-    Json entries = Json::array();
-    for (std::size_t k = 0; k < p.entries.size(); ++k) {
-      entries.push_back(EntryJson(p.entries[k], p.stored[k]));
-    }
-    removal["entries"] = std::move(entries);
-    removal["count_after"] = p.count_after;
-    removal["pointer_file_size_after"] = p.pointer_length_after();
-    if (p.cut_text) {
-      removal["text_removed"] = Json{{"first_position", p.text_length_after + 1},
-                                     {"last_position", before.text_file.length},
-                                     {"bytes", before.text_file.length - p.text_length_after},
-                                     {"unreferenced_bytes", p.unreferenced_cut}};
-    } else {
-      removal["text_removed"] = nullptr;
-      removal["text_kept_for_entry"] = p.text_kept_for;
-    }
-    removal["text_file_size_after"] = p.text_length_after;
-    removal["failure"] = o.failure ? Json(Latin1ToUtf8(*o.failure)) : Json(nullptr);
-  }
-  Json doc;
-  doc["game_dir"] = Latin1ToUtf8(game_dir);
-  doc["files"] = FilesJson(before);
-  doc["count"] = before.pointer_file.present ? Json(before.index.count) : Json(nullptr);
-  doc["removal"] = std::move(removal);
-  doc["files_after"] = FilesJson(o.after);
-  doc["check"] = CheckJson(o.findings);
-  doc["exit_status"] = o.status;
-  out.Write(C1Escaped(doc.dump(1)));
-  out.Write("\n");
-}
-
 }  // namespace
 
 int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream& err) {
   const Text game_dir = FormGameDir(options.game_dir);
-  try {
-    // A run in progress finishes first, and none starts meanwhile.
-    disk.LockDirectory(game_dir.bytes());
-  } catch (const RunError& e) {
-    err << DiagnosticLine(e, kProgram) << '\n';
-    return kUnreadable;
-  }
-  auto read = ReadQueue(disk, game_dir);
-  if (auto* failure = std::get_if<ReadFailure>(&read)) {
-    err << ReadFailureText(*failure);
-    return kUnreadable;
-  }
-  const Queue before = std::move(std::get<Queue>(read));
+  // A run in progress finishes first, and none starts meanwhile.
+  disk.LockDirectory(game_dir.bytes());
+  const Queue before = ReadQueueFiles(disk, game_dir);
 
   const std::vector<Finding> findings_before = CheckQueue(before);
 
-  Outcome o;
+  RemovalOutcome o;
   Planned planned = PlanRemoval(disk, before, findings_before);
-  if (auto* failure = std::get_if<ReadFailure>(&planned)) {
-    err << ReadFailureText(*failure);
-    return kUnreadable;
-  }
   if (auto* refusal = std::get_if<Refusal>(&planned)) o.refusal = std::move(*refusal);
   if (auto* plan = std::get_if<Plan>(&planned)) o.plan = std::move(*plan);
 
@@ -638,21 +363,16 @@ int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream&
     }
   }
   if (o.plan) {
-    auto again = ReadQueue(target, game_dir);
-    if (auto* failure = std::get_if<ReadFailure>(&again)) {
-      err << ReadFailureText(*failure);
-      return kUnreadable;
-    }
-    o.after = std::move(std::get<Queue>(again));
+    o.after = ReadQueueFiles(target, game_dir);
     o.findings = CheckQueue(o.after);
   } else {
     o.after = before;
     o.findings = findings_before;
   }
   if (o.failure) {
-    o.status = kUnreadable;
+    o.status = kRemovalFailed;
   } else if (o.refusal) {
-    o.status = kInconsistent;
+    o.status = kRemovalRefused;
   } else {
     o.status = o.findings.empty() ? kConsistent : kInconsistent;
   }

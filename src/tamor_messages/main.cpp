@@ -37,6 +37,6 @@ int main(int argc, char** argv) {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {
     std::cerr << tamor::tamor_messages::kOutOfMemory;
-    return tamor::tamor_messages::kUnreadable;
+    return tamor::tamor_messages::kNoMemory;
   }
 }

@@ -2,13 +2,13 @@
 
 #include <string_view>
 
-#include "messages/message_files.h"
+#include "ground/run_error.h"
+#include "messages/message_queue.h"
 #include "platform/diagnostics.h"
 #include "platform/screen.h"
+#include "report/handlers.h"
 #include "run/driver.h"
 #include "run/game_dir.h"
-#include "run/handlers.h"
-#include "run/run_error.h"
 
 namespace tamor::tamor_messages {
 
@@ -51,15 +51,10 @@ Text FatalLineOf(const RunOutcome& run) {
   return FatalLine(run.failure ? run.failure->number() : 0);
 }
 
-std::variant<PreviewResult, ReadFailure> RunPreview(PreviewDisk& view, Disk& underneath,
-                                                    Clock& clock, std::string_view command_line) {
+PreviewResult RunPreview(PreviewDisk& view, Disk& underneath, Clock& clock,
+                         std::string_view command_line) {
   PreviewResult result;
-  Text game_dir;
-  try {
-    game_dir = FormGameDir(command_line);
-  } catch (const RunError& e) {
-    return ReadFailure{e};
-  }
+  const Text game_dir = FormGameDir(command_line);
   result.game_dir = game_dir.bytes();
   // Everything is read under the run's lock, the queue before the run too,
   // so that a run in progress is seen whole or not at all.
@@ -68,7 +63,13 @@ std::variant<PreviewResult, ReadFailure> RunPreview(PreviewDisk& view, Disk& und
   } catch (const RunError&) {
     // The run meets the same failure at its start and ends with it.
   }
-  auto before = ReadQueue(underneath, game_dir);
+  std::optional<Queue> before;
+  std::optional<RunError> unreadable;
+  try {
+    before = ReadQueueFiles(underneath, game_dir);
+  } catch (const RunError& e) {
+    unreadable = e;
+  }
 
   CapturedScreen screen;
   CapturedDiagnostics diagnostics;
@@ -77,9 +78,9 @@ std::variant<PreviewResult, ReadFailure> RunPreview(PreviewDisk& view, Disk& und
   result.screen_lines = std::move(screen.lines);
 
   const MessageFiles files = MessageFilesIn(game_dir);
-  const std::string& pointer_file = files.messpnt_path.bytes();
+  const std::string& pointer_file = files.pointer_file.bytes();
   const bool index_changed = view.Changed(pointer_file);
-  if (auto* failure = std::get_if<ReadFailure>(&before)) {
+  if (unreadable) {
     // A queue that cannot be read: the run that reaches its posts and
     // refuses it (a file that is not a regular one, say) ends without an
     // entry posted, whatever texts it appended, and is shown so; one that
@@ -88,17 +89,15 @@ std::variant<PreviewResult, ReadFailure> RunPreview(PreviewDisk& view, Disk& und
     // and the failure is the preview's.
     const bool none_posted =
         !index_changed && result.run.ending == Ending::kFatal && result.run.tables.has_value();
-    if (!none_posted && !view.MadeAnew(pointer_file)) return *failure;
+    if (!none_posted && !view.MadeAnew(pointer_file)) throw *unreadable;
     if (none_posted) return result;  // no entry to show, and no queue read
   }
 
-  auto after = ReadQueue(view, game_dir);
-  if (auto* failure = std::get_if<ReadFailure>(&after)) return *failure;
-  result.queue_after = std::move(std::get<Queue>(after));
+  result.queue_after = ReadQueueFiles(view, game_dir);
   if (!index_changed) {
     result.first_new_entry = result.queue_after.index.entries.size();
-  } else if (const Queue* queue = std::get_if<Queue>(&before)) {
-    result.first_new_entry = FirstNewEntry(*queue);
+  } else if (before) {
+    result.first_new_entry = FirstNewEntry(*before);
   }  // else the index made anew: the run's posts from its first entry
   return result;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "run/driver.h"
+#include "run/run_outcome.h"
 #include "tamor_messages/preview_disk.h"
 #include "tamor_messages/queue_files.h"
 
@@ -34,11 +34,11 @@ std::string_view EndingName(Ending ending);
 Text FatalLineOf(const RunOutcome& run);
 
 // Runs tamor with `command_line` on `view`. A failure to read the queue
-// before or after the run is given as a ReadFailure, but where the queue
+// before or after the run raises its run error, but where the queue
 // before the run cannot be read and the run refuses it too in its posts
 // (posting no entry) or makes its index anew: that run is shown as it
 // would end.
-std::variant<PreviewResult, ReadFailure> RunPreview(PreviewDisk& view, Disk& underneath,
-                                                    Clock& clock, std::string_view command_line);
+PreviewResult RunPreview(PreviewDisk& view, Disk& underneath, Clock& clock,
+                         std::string_view command_line);
 
 }  // namespace tamor::tamor_messages

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "run/run_error.h"
+#include "ground/run_error.h"
 
 namespace tamor::tamor_messages {
 

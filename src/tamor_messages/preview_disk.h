@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
+#include "ground/run_error.h"
 #include "platform/disk.h"
-#include "run/run_error.h"
 
 namespace tamor::tamor_messages {
 

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <utility>
 
-#include "messages/message_files.h"
+#include "messages/message_queue.h"
 
 namespace tamor::tamor_messages {
 
@@ -64,7 +64,7 @@ std::vector<int> AllEntries(const QueueIndex& index) {
 
 void CheckPointerFile(const QueueIndex& index, Findings& findings) {
   const std::uint64_t length = index.file_length;
-  if (length < kCountSize) {
+  if (!index.HoldsCount()) {
     findings.Add(FindingKind::kCountUnreadable, {},
                  "MESSPNT.EXT is " + BytesText(length) + " long, too short to hold Count");
     return;
@@ -74,7 +74,7 @@ void CheckPointerFile(const QueueIndex& index, Findings& findings) {
                  "MESSPNT.EXT has Count " + to_string(index.count) + ", below 0");
     return;
   }
-  const std::uint64_t needed = EntryOffset(index.count);
+  const std::uint64_t needed = index.CountedLength();
   if (length == needed) return;
   std::string finding = "MESSPNT.EXT is " + BytesText(length) + " long, Count " +
                         to_string(index.count) + " needs " + to_string(needed);

@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "ground/run_error.h"
+#include "ground/version.h"
 #include "messages/message_format.h"
 #include "platform/map_file.h"
 #include "platform/standard_streams.h"
-#include "run/diagnostic_line.h"
+#include "report/diagnostic_line.h"
 #include "run/game_dir.h"
-#include "run/run_error.h"
-#include "run/version.h"
 #include "tamor_messages/json_report.h"
 #include "tamor_messages/last_run_removal.h"
 #include "tamor_messages/preview.h"
@@ -111,29 +111,15 @@ std::optional<std::int16_t> ParseRace(std::string_view text) {
 
 int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
   const Text game_dir = FormGameDir(options.game_dir);
-  auto read = ReadQueue(disk, game_dir);
-  if (auto* failure = std::get_if<ReadFailure>(&read)) {
-    err << ReadFailureText(*failure);
-    return kUnreadable;
-  }
-  const Queue& queue = std::get<Queue>(read);
-  MessageTexts texts(disk, queue.text_file);
+  const Queue queue = ReadQueueFiles(disk, game_dir);
+  StoredTexts texts(disk, queue.text_file);
   if (options.json) {
     const std::vector<Finding> findings = CheckQueue(queue);
     const int status = findings.empty() ? kConsistent : kInconsistent;
-    if (auto failure =
-            WriteListingJson(out, game_dir.bytes(), queue, texts, options.race, findings, status)) {
-      out.Finish();
-      err << ReadFailureText(*failure);
-      return kUnreadable;
-    }
+    WriteListingJson(out, game_dir.bytes(), queue, texts, options.race, findings, status);
     return Finished(out, err, status);
   }
-  if (auto failure = PrintListing(out, queue, texts, options.race)) {
-    out.Finish();
-    err << ReadFailureText(*failure);
-    return kUnreadable;
-  }
+  PrintListing(out, queue, texts, options.race);
   const std::vector<Finding> findings = CheckQueue(queue);
   PrintCheck(out, queue, findings);
   return Finished(out, err, findings.empty() ? kConsistent : kInconsistent);
@@ -173,37 +159,26 @@ bool WriteMap(Disk& disk, const PreviewResult& preview, const Options& options, 
 
 int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::ostream& err) {
   PreviewDisk view(disk);
-  auto run = RunPreview(view, disk, clock, options.game_dir);
-  if (auto* failure = std::get_if<ReadFailure>(&run)) {
-    err << ReadFailureText(*failure);
-    return kUnreadable;
-  }
-  const PreviewResult& preview = std::get<PreviewResult>(run);
-  MessageTexts texts(view, preview.queue_after.text_file);
-  int status = preview.run.ending == Ending::kFatal ? kInconsistent : kConsistent;
+  const PreviewResult preview = RunPreview(view, disk, clock, options.game_dir);
+  StoredTexts texts(view, preview.queue_after.text_file);
+  int status = preview.run.ending == Ending::kFatal ? kRunWouldBeFatal : kConsistent;
   // The map first, so that the report, the JSON's exit status among it,
   // tells how the whole command ended.
-  if (options.map_file && !WriteMap(disk, preview, options, err)) status = kUnreadable;
-  auto failure = options.json ? WritePreviewJson(out, preview, texts, options.race, status)
-                              : PrintPreview(out, preview, texts, options.race);
-  if (failure) {
-    out.Finish();
-    err << ReadFailureText(*failure);
-    return kUnreadable;
+  if (options.map_file && !WriteMap(disk, preview, options, err)) status = kReportNotWritten;
+  if (options.json) {
+    WritePreviewJson(out, preview, texts, options.race, status);
+  } else {
+    PrintPreview(out, preview, texts, options.race);
   }
   return Finished(out, err, status);
 }
 
 }  // namespace
 
-std::string ReadFailureText(const ReadFailure& failure) {
-  return DiagnosticLine(failure.error, kProgram) + "\n";
-}
-
 int Finished(Output& out, std::ostream& err, int status) {
   if (out.Finish() || out.failure() == kReaderGone) return status;
   err << kProgram << ": cannot write the report to standard output: " << out.failure() << '\n';
-  return kUnreadable;
+  return kReportNotWritten;
 }
 
 CommandLine ParseOptions(const std::vector<std::string>& args) {
@@ -286,7 +261,7 @@ int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, 
                      std::ostream& err) {
   if (const auto* problem = std::get_if<std::string>(&command_line)) {
     err << "tamor-messages: " << ControlCodesShown(*problem) << '\n' << kUsage;
-    return kUnreadable;
+    return kBadCommandLine;
   }
   const Options& options = std::get<Options>(command_line);
   try {
@@ -309,9 +284,12 @@ int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, 
     return List(disk, options, out, err);
   } catch (const std::bad_alloc&) {
     err << kOutOfMemory;
-    return kUnreadable;
+    return kNoMemory;
   } catch (const RunError& e) {
-    // A name too long to be a game directory.
+    // A file that cannot be read (or the game directory locked), or a name
+    // too long to be a game directory: what the report holds so far, then
+    // the diagnostic line.
+    out.Finish();
     err << DiagnosticLine(e, kProgram) << '\n';
     return kUnreadable;
   }

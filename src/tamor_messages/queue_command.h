@@ -17,9 +17,16 @@
 
 namespace tamor::tamor_messages {
 
-inline constexpr int kConsistent = 0;
-inline constexpr int kInconsistent = 1;
-inline constexpr int kUnreadable = 2;  // also a command line that makes no sense
+// The exit statuses, each named for what it tells; several share a number.
+inline constexpr int kConsistent = 0;        // the queue is consistent; help, version
+inline constexpr int kInconsistent = 1;      // the check has findings
+inline constexpr int kRunWouldBeFatal = 1;   // the preview's run would end fatally
+inline constexpr int kRemovalRefused = 1;    // --remove-last-run removed nothing
+inline constexpr int kUnreadable = 2;        // a file of the queue cannot be read, or locked
+inline constexpr int kBadCommandLine = 2;    // a command line that makes no sense
+inline constexpr int kReportNotWritten = 2;  // the report or the map not written whole
+inline constexpr int kRemovalFailed = 2;     // a step of the removal failed
+inline constexpr int kNoMemory = 2;          // the system gave no more memory
 
 // The name every diagnostic of the program begins with.
 inline constexpr std::string_view kProgram = "tamor-messages";
@@ -39,14 +46,8 @@ struct Options {
   bool apply = false;                   // --remove-last-run removes, not only shows
 };
 
-struct ReadFailure;
-
-// A failure to read, as every command tells it on standard error: the one
-// form of diagnostic that tamor's fatal ending has too.
-std::string ReadFailureText(const ReadFailure& failure);
-
 // The report finished: `status`, unless it did not reach the output whole
-// (told on `err`, and then kUnreadable).
+// (told on `err`, and then kReportNotWritten).
 int Finished(Output& out, std::ostream& err, int status);
 
 // The options, or what is wrong with the command line.
@@ -55,7 +56,9 @@ CommandLine ParseOptions(const std::vector<std::string>& args);
 
 // The command line as ParseOptions gave it, parsed once (the caller takes
 // the game directory from it too). The report goes to `out`, every write
-// checked; a failure to read, to write or a wrong command line to `err`.
+// checked; a failure to read, to write or a wrong command line to `err`
+// (a failure to read as the one diagnostic line that tamor's fatal ending
+// has too).
 // The clock serves the preview's run. Gives the exit status.
 int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, Output& out,
                      std::ostream& err);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hostdata/tables.h"
-#include "run/driver.h"
+#include "run/run_outcome.h"
 #include "sightings/sighting_computation.h"
 
 namespace tamor::tamor_messages {

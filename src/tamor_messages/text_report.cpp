@@ -6,9 +6,10 @@
 #include <string>
 
 #include "messages/message_format.h"
-#include "run/diagnostic_line.h"
+#include "report/diagnostic_line.h"
 #include "sightings/sighting_table.h"
 #include "tamor_messages/preview.h"
+#include "tamor_messages/removal_plan.h"
 
 namespace tamor::tamor_messages {
 
@@ -104,6 +105,10 @@ void PrintFiles(Output& out, const Queue& queue) {
 }
 
 void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored, std::string& buffer) {
+  PrintEntry(out, e, ShownText{stored, 0, false}, buffer);
+}
+
+void PrintEntry(Output& out, const QueueEntry& e, const ShownText& shown, std::string& buffer) {
   buffer.assign("\nEntry ");
   buffer += std::to_string(e.number);
   buffer += ": race ";
@@ -112,9 +117,11 @@ void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored, std::
   buffer += std::to_string(e.position);
   buffer += ", length ";
   buffer += std::to_string(e.length);
+  if (shown.same_as != 0) buffer += ": the text of entry " + std::to_string(shown.same_as);
+  if (shown.left_out) buffer += ": text left out";
   buffer += '\n';
   // Each line of the text indented beneath; an empty line stays empty.
-  ForEachDecodedLine(stored, [&](std::string_view line) {
+  ForEachDecodedLine(shown.stored, [&](std::string_view line) {
     if (!line.empty()) buffer += kTextIndent;
     AppendDecodedLine(buffer, line);
     buffer += '\n';
@@ -125,19 +132,25 @@ void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored, std::
 namespace {
 
 // The entries from `first` (an index into the list), or those for `race`.
-std::optional<ReadFailure> PrintEntries(Output& out, const std::vector<QueueEntry>& entries,
-                                        std::size_t first, MessageTexts& texts,
-                                        std::optional<std::int16_t> race) {
+void PrintEntries(Output& out, const std::vector<QueueEntry>& entries, std::size_t first,
+                  StoredTexts& texts, std::optional<std::int16_t> race) {
   if (!out.failed()) {
     std::string buffer;
-    auto failure = ForEachEntryText(texts, entries, first, race,
-                                    [&](const QueueEntry& e, std::string_view stored) {
-                                      PrintEntry(out, e, stored, buffer);
-                                      return !out.failed();
-                                    });
-    if (failure) return failure;
+    std::size_t left_out = 0;
+    ForEachEntryText(texts, entries, first, race, [&](const QueueEntry& e, const ShownText& shown) {
+      PrintEntry(out, e, shown, buffer);
+      if (shown.left_out) ++left_out;
+      return !out.failed();
+    });
+    if (left_out != 0) {
+      Line(out, "");
+      Line(out, "The texts of " + std::to_string(left_out) +
+                    (left_out == 1 ? " entry are" : " entries are") +
+                    " left out: a listing shows " + BytesText(kListedTextBytes) +
+                    " of texts at most");
+    }
   }
-  return texts.Finish();
+  texts.Finish();
 }
 
 std::string RaceLine(const std::vector<QueueEntry>& entries, std::size_t first, std::int16_t race) {
@@ -156,11 +169,11 @@ std::string EndingText(const RunOutcome& run) {
 
 }  // namespace
 
-std::optional<ReadFailure> PrintListing(Output& out, const Queue& queue, MessageTexts& texts,
-                                        std::optional<std::int16_t> race) {
+void PrintListing(Output& out, const Queue& queue, StoredTexts& texts,
+                  std::optional<std::int16_t> race) {
   PrintFiles(out, queue);
   if (race) Line(out, RaceLine(queue.index.entries, 0, *race));
-  return PrintEntries(out, queue.index.entries, 0, texts, race);
+  PrintEntries(out, queue.index.entries, 0, texts, race);
 }
 
 void PrintCheck(Output& out, const Queue& queue, const std::vector<Finding>& findings) {
@@ -175,8 +188,8 @@ void PrintCheck(Output& out, const Queue& queue, const std::vector<Finding>& fin
   for (const Finding& f : findings) Line(out, f.message);
 }
 
-std::optional<ReadFailure> PrintPreview(Output& out, const PreviewResult& p, MessageTexts& texts,
-                                        std::optional<std::int16_t> race) {
+void PrintPreview(Output& out, const PreviewResult& p, StoredTexts& texts,
+                  std::optional<std::int16_t> race) {
   Line(out, "Preview of a run of tamor in " + NameText(p.game_dir) + " (nothing is changed)");
   Line(out, "");
   Line(out, "Screen:");
@@ -202,11 +215,76 @@ std::optional<ReadFailure> PrintPreview(Output& out, const PreviewResult& p, Mes
                   std::to_string(entries.back().number));
   }
   if (race) Line(out, RaceLine(entries, first, *race));
-  if (auto failure = PrintEntries(out, entries, first, texts, race)) return failure;
+  PrintEntries(out, entries, first, texts, race);
   Line(out, "");
   Line(out, "Ending: " + EndingText(p.run));
   for (const std::string& line : p.diagnostic_lines) Line(out, "  " + line);
-  return std::nullopt;
+}
+
+namespace {
+
+std::string PointerChangeLine(const Queue& before, const Plan& p) {
+  if (!before.HoldsCount()) {
+    return "MESSPNT.EXT: Count " + std::to_string(p.count_after) + " written, the file " +
+           BytesText(p.pointer_length_after()) + " long";
+  }
+  return "MESSPNT.EXT: Count " + std::to_string(before.index.count) + " becomes " +
+         std::to_string(p.count_after) + ", the file " + BytesText(p.pointer_length_after()) +
+         " long";
+}
+
+std::string TextChangeLine(const Queue& before, const Plan& p) {
+  if (!p.cut_text) {
+    return "MESS.EXT: left as it is (entry " + std::to_string(p.text_kept_for) +
+           "'s text lies behind the block's first text); the block's texts then belong to no "
+           "entry";
+  }
+  const std::uint64_t gone = before.text_file.length - p.text_length_after;
+  if (gone == 0) return "MESS.EXT: left as it is";
+  std::string line = "MESS.EXT: positions " + std::to_string(p.text_length_after + 1) + " to " +
+                     std::to_string(before.text_file.length) + " (" + BytesText(gone) + ") go";
+  if (p.unreferenced_cut != 0) {
+    line += ", " + BytesText(p.unreferenced_cut) + " of them no entry's (a post cut short)";
+  }
+  return line + ", the file " + BytesText(p.text_length_after) + " long";
+}
+
+}  // namespace
+
+void PrintRemoval(Output& out, const Queue& before, const RemovalOutcome& o) {
+  PrintFiles(out, before);
+  Line(out, "");
+  if (o.refusal) {
+    Line(out, "Nothing is removed: " + o.refusal->reason);
+    for (const std::string& d : o.refusal->details) Line(out, "  " + d);
+  } else {
+    const Plan& p = *o.plan;
+    if (p.entries.empty()) {
+      Line(out, "The last run of tamor: no whole post, only what a post cut short left behind");
+    } else {
+      Line(out, "The last run of tamor: " +
+                    EntriesText(p.entries.front().number, p.entries.back().number) + " (" +
+                    std::to_string(p.entries.size()) +
+                    (p.entries.size() == 1 ? " entry)" : " entries)"));
+    }
+    std::string buffer;
+    for (std::size_t k = 0; k < p.entries.size(); ++k) {
+      PrintEntry(out, p.entries[k], p.stored[k], buffer);
+    }
+    Line(out, "");
+    Line(out,
+         (o.applied ? "Removed: " : "To be removed: ") +
+             (p.entries.empty() ? std::string("no entry")
+                                : EntriesText(p.entries.front().number, p.entries.back().number)));
+    if (before.pointer_file.present) Line(out, PointerChangeLine(before, p));
+    Line(out, TextChangeLine(before, p));
+    if (o.failure) {
+      Line(out, "The removal stopped: " + *o.failure);
+    } else if (!o.applied) {
+      Line(out, "Nothing is changed; --apply removes them. The check as it would be then:");
+    }
+  }
+  PrintCheck(out, o.after, o.findings);
 }
 
 }  // namespace tamor::tamor_messages

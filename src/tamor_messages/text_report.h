@@ -17,6 +17,7 @@
 namespace tamor::tamor_messages {
 
 struct PreviewResult;
+struct RemovalOutcome;
 
 // A name (the game directory's bytes among it) with its control codes
 // shown as codes, so that none reaches the terminal; other bytes as they are.
@@ -29,18 +30,25 @@ void PrintFiles(Output& out, const Queue& queue);
 // One entry: its line, then its decoded text indented beneath it, made in
 // `buffer` and written at once.
 void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored, std::string& buffer);
+// The same as a listing shows it: a text named before, or left out, is
+// said so on the entry's line.
+void PrintEntry(Output& out, const QueueEntry& e, const ShownText& shown, std::string& buffer);
 
 // The two files, then every entry of the queue (or only those for `race`)
-// with its text read from `texts`.
-std::optional<ReadFailure> PrintListing(Output& out, const Queue& queue, MessageTexts& texts,
-                                        std::optional<std::int16_t> race);
+// with its text read from `texts`; a failing read raises its run error.
+void PrintListing(Output& out, const Queue& queue, StoredTexts& texts,
+                  std::optional<std::int16_t> race);
 
 // "Check: consistent" or the number of findings and each on a line.
 void PrintCheck(Output& out, const Queue& queue, const std::vector<Finding>& findings);
 
 // The run's screen, its sighting table, the messages it would post (texts
 // read from `texts`, a view of MESS.EXT after the run), and its ending.
-std::optional<ReadFailure> PrintPreview(Output& out, const PreviewResult& preview,
-                                        MessageTexts& texts, std::optional<std::int16_t> race);
+void PrintPreview(Output& out, const PreviewResult& preview, StoredTexts& texts,
+                  std::optional<std::int16_t> race);
+
+// What --remove-last-run takes away (or would), or why nothing; then the
+// check of the queue afterwards.
+void PrintRemoval(Output& out, const Queue& before, const RemovalOutcome& outcome);
 
 }  // namespace tamor::tamor_messages

@@ -1,6 +1,6 @@
 #include "support/real_runs_posix.h"
 
-#include "run/run_error.h"
+#include "ground/run_error.h"
 #include "support/temp_files.h"
 
 namespace tamor::testing {

@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "run/run_error.h"
+#include "ground/run_error.h"
 
 namespace tamor::testing {
 

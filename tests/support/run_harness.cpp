@@ -1,8 +1,8 @@
 #include "support/run_harness.h"
 
+#include "ground/version.h"
+#include "report/report_line.h"
 #include "run/driver.h"
-#include "run/report_line.h"
-#include "run/version.h"
 
 namespace tamor::testing {
 

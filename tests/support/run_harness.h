@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "ground/text.h"
 #include "hostdata/tables.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
 #include "platform/screen.h"
-#include "run/report_line.h"
-#include "run/text.h"
+#include "report/report_line.h"
 #include "support/fake_disk.h"
 
 namespace tamor::testing {
@@ -55,7 +55,7 @@ RunResult RunOn(FakeDisk& disk, const std::string& command_line);
 struct PhaseFixture {
   FakeDisk disk;
   CaptureScreen screen;
-  Report report{screen};
+  RunReport report{screen};
   Text game_dir{"G\\"};
   GateTable gates;
   ShipTable ships;

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/version.h"
+#include "ground/version.h"
 #include "support/ascii_case.h"
 #include "support/fake_disk.h"
 #include "support/host_records.h"
@@ -275,6 +275,13 @@ inline std::string ExpectedPreview(const std::string& dir, const std::vector<Mes
   out += "Messages the run would post: " + std::to_string(messages.size()) + ", as entries " +
          std::to_string(first) + " to " + std::to_string(first + messages.size() - 1) + "\n";
   return out + ExpectedEntries(messages, runs) + "\nEnding: complete\n";
+}
+
+// Every file's bytes, by name.
+inline std::map<std::string, std::string> FileBytes(const FakeDisk& disk) {
+  std::map<std::string, std::string> bytes;
+  for (const auto& [name, file] : disk.files) bytes[name] = file.bytes;
+  return bytes;
 }
 
 }  // namespace tamor::testing::tamor_messages

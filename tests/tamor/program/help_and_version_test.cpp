@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run/version.h"
+#include "ground/version.h"
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/sample_game.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/posix_lock.h"
-#include "run/run_error.h"
+#include "ground/run_error.h"
 #include "support/host_records.h"
 #include "support/pointer_file.h"
 #include "support/process.h"

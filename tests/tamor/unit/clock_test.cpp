@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "run/date_time_text.h"
+#include "report/date_time_text.h"
 #include "run/driver.h"
 #include "support/run_harness.h"
 

@@ -6,10 +6,10 @@
 #include <new>
 #include <string>
 
+#include "ground/run_error.h"
 #include "hostdata/gate_scan.h"
 #include "hostdata/tables.h"
-#include "run/diagnostic_line.h"
-#include "run/run_error.h"
+#include "report/diagnostic_line.h"
 #include "support/host_records.h"
 #include "support/run_error_of.h"
 #include "support/run_harness.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "run/run_error.h"
-#include "run/version.h"
+#include "ground/run_error.h"
+#include "ground/version.h"
 #include "support/host_records.h"
 #include "support/pointer_file.h"
 #include "support/run_harness.h"

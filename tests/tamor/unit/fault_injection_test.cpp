@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "messages/message_files.h"
+#include "messages/message_queue.h"
 #include "run/driver.h"
 #include "support/fake_disk.h"
 #include "support/host_records.h"

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "run/text.h"
+#include "ground/text.h"
+#include "run/phases.h"
 #include "support/fake_disk.h"
 #include "support/host_records.h"
 #include "support/run_harness.h"

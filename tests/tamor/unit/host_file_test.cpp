@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "ground/run_error.h"
 #include "hostdata/gate_scan.h"
 #include "hostdata/tables.h"
-#include "run/run_error.h"
 #include "support/fake_disk.h"
 #include "support/run_error_of.h"
 

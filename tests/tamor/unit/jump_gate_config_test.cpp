@@ -5,8 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "run/handlers.h"
-#include "run/run_error.h"
+#include "ground/run_error.h"
+#include "report/handlers.h"
+#include "run/phases.h"
 #include "support/fake_disk.h"
 #include "support/run_harness.h"
 

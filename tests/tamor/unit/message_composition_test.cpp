@@ -11,14 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "messages/message_files.h"
+#include "ground/version.h"
 #include "messages/message_format.h"
-#include "run/version.h"
+#include "messages/message_phase.h"
+#include "messages/message_queue.h"
 #include "sightings/sighting_computation.h"
 #include "support/host_records.h"
 #include "support/pointer_file.h"
 #include "support/run_error_of.h"
 #include "support/run_harness.h"
+#include "support/whole_texts.h"
 
 namespace tamor {
 namespace {
@@ -186,8 +188,8 @@ TEST(MessagePhase, AnnouncementsThenReportsByGateThenRace) {
   gates[99].seen_by[11] = 42;
   const std::int16_t messages_sent = MessagePhase(f.disk, f.game_dir, gates, 30);
 
-  EXPECT_EQ(MessageFilesIn("G\\").mess_path.bytes(), "G\\MESS.EXT");
-  EXPECT_EQ(MessageFilesIn("G\\").messpnt_path.bytes(), "G\\MESSPNT.EXT");
+  EXPECT_EQ(MessageFilesIn("G\\").text_file.bytes(), "G\\MESS.EXT");
+  EXPECT_EQ(MessageFilesIn("G\\").pointer_file.bytes(), "G\\MESSPNT.EXT");
   std::vector<Post> expected;
   const std::string announcement = Announcement("if not beyond 30LY far away a ship of us");
   for (int race = 1; race <= kRaces; ++race) expected.push_back({race, announcement});

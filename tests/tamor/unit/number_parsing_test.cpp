@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "run/run_error.h"
+#include "ground/run_error.h"
 #include "support/run_error_of.h"
 
 namespace tamor {

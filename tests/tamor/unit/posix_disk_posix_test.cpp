@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "messages/message_files.h"
+#include "ground/run_error.h"
+#include "messages/message_queue.h"
 #include "platform/posix_disk.h"
-#include "run/diagnostic_line.h"
-#include "run/run_error.h"
+#include "report/diagnostic_line.h"
 #include "support/ascii_case.h"
 #include "support/run_error_of.h"
 #include "support/temp_files.h"

@@ -1,11 +1,11 @@
 // The pending line, LogOnly, the screen and the run log.
-#include "run/report_line.h"
+#include "report/report_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "run/run_error.h"
+#include "ground/run_error.h"
 #include "support/run_error_of.h"
 #include "support/run_harness.h"
 
@@ -118,7 +118,7 @@ TEST_F(ReportLineTest, CloseFailureRaisesItsNumber) {
 struct Unstarted {
   FakeDisk disk;
   CaptureScreen screen;
-  Report report{screen};
+  RunReport report{screen};
   void Start() { StartRunLog(report, disk, "G\\"); }
 };
 

@@ -74,7 +74,7 @@ TEST(GateNameTest, AgreesWithASearchOfTheWholeName) {
   }
 }
 
-TEST(GateNameTest, TheFastTestAgreesWithThePlainOne) {
+TEST(GateNameTest, TheNameTestAgreesWithASearchOfTheWholeName) {
   // Names thick with "J", "Ju" and near misses of "Jump Gate" at every place,
   // bytes above 127 and NULs among them, each as the 20 characters of a
   // record that has more bytes on both sides.
@@ -92,7 +92,6 @@ TEST(GateNameTest, TheFastTestAgreesWithThePlainOne) {
     record.replace(kUfoNameOffset, kUfoNameSize, name);
     const auto* bytes = reinterpret_cast<const unsigned char*>(record.data()) + kUfoNameOffset;
     const bool expected = std::string_view(name).find("Jump Gate") != std::string_view::npos;
-    ASSERT_EQ(NameHoldsGatePlain(bytes), expected) << i << ": " << name;
     ASSERT_EQ(NameHoldsGate(bytes), expected) << i << ": " << name;
   }
   // Every single place of the text, and the text cut at the field's end.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "run/phases.h"
 #include "support/host_records.h"
 #include "support/run_harness.h"
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "run/report_line.h"
+#include "report/report_line.h"
+#include "run/phases.h"
 #include "sightings/sighting_computation.h"
 #include "support/host_records.h"
 #include "support/run_harness.h"
@@ -33,7 +34,7 @@ std::string Block(const std::string& rows) {
 
 // In a run the table follows other lines, so ReportLine holds the one blank
 // that every EmitLine leaves; a fresh fixture has emitted nothing yet.
-void AfterALine(Report& r) { r.report_line = Text(" "); }
+void AfterALine(RunReport& r) { r.report_line = Text(" "); }
 
 class SightingTableTest : public ::testing::Test {
  protected:

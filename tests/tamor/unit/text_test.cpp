@@ -1,4 +1,4 @@
-#include "run/text.h"
+#include "ground/text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/run_error_of.h"
+#include "support/whole_texts.h"
 
 namespace tamor {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_error.h"
+#include "ground/run_error.h"
 #include "support/fake_disk.h"
 #include "support/host_records.h"
 #include "support/pointer_file.h"

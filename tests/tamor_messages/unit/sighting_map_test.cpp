@@ -14,6 +14,7 @@
 #include "hostdata/gate_scan.h"
 #include "hostdata/jump_gate_config.h"
 #include "hostdata/ship_positions.h"
+#include "run/phases.h"
 #include "sightings/sighting_computation.h"
 #include "support/run_harness.h"
 #include "support/tamor_messages_expected.h"

@@ -1,4 +1,4 @@
-#include "run/diagnostic_line.h"
+#include "report/diagnostic_line.h"
 
 #include <vector>
 

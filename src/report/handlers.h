@@ -7,9 +7,9 @@
 
 #include <optional>
 
-#include "run/report_line.h"
-#include "run/run_error.h"
-#include "run/text.h"
+#include "ground/run_error.h"
+#include "ground/text.h"
+#include "report/report_line.h"
 
 namespace tamor {
 
@@ -33,12 +33,12 @@ void WithIgnoreHandler(Operation&& operation) {
 // "*** Unrecoverable Error:  76  0 ".
 Text FatalLine(int number);
 // Shows the fatal line; the driver then ends the run with Ending::kFatal.
-void FatalHandler(Report& r, int number);
+void FatalHandler(RunReport& r, int number);
 // Writes the two missing-configuration lines and stops the run.
-[[noreturn]] void MissingConfigHandler(Report& r, int number);
+[[noreturn]] void MissingConfigHandler(RunReport& r, int number);
 // The closing lines, every file closed; gives the process exit status.
 // `failure`: the run error of a fatal ending; a failure to complete the log
 // becomes it when there is none.
-int EndRun(Report& r, Ending ending, std::optional<RunError>& failure);
+int EndRun(RunReport& r, Ending ending, std::optional<RunError>& failure);
 
 }  // namespace tamor

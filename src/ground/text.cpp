@@ -1,6 +1,6 @@
-#include "run/text.h"
+#include "ground/text.h"
 
-#include "run/run_error.h"
+#include "ground/run_error.h"
 
 namespace tamor {
 
@@ -56,11 +56,6 @@ Text Blanks(int n) {
 Text RepeatChar(int n, const Text& t) {
   if (n < 0 || t.empty()) throw RunError(err::kIllegalFunctionCall);
   return Text(std::string(static_cast<std::size_t>(n), t.bytes()[0]));
-}
-
-Text CharText(int code) {
-  if (code < 0 || code > 255) throw RunError(err::kIllegalFunctionCall);
-  return Text(std::string(1, static_cast<char>(static_cast<unsigned char>(code))));
 }
 
 }  // namespace tamor

@@ -1,8 +1,8 @@
 // The date and time of day as the run log shows them.
 #pragma once
 
+#include "ground/text.h"
 #include "platform/clock.h"
-#include "run/text.h"
 
 namespace tamor {
 

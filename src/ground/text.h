@@ -50,7 +50,5 @@ Text TrimRight(const Text& t);
 Text Blanks(int n);
 // n copies of the first character of t; a negative n or an empty t raises 5.
 Text RepeatChar(int n, const Text& t);
-// The one-character text of a code; outside 0 to 255 raises 5.
-Text CharText(int code);
 
 }  // namespace tamor

@@ -1,10 +1,10 @@
-#include "run/report_line.h"
+#include "report/report_line.h"
 
-#include "run/handlers.h"
+#include "report/handlers.h"
 
 namespace tamor {
 
-void EmitLine(Report& r) {
+void EmitLine(RunReport& r) {
   if (!r.log_only) r.screen.Show(r.report_line.view());
   r.log_only = false;
   r.run_log->Write(r.report_line.view());
@@ -12,15 +12,15 @@ void EmitLine(Report& r) {
   r.report_line = Text(" ");
 }
 
-void ShowLine(Report& r, const Text& text) { r.screen.Show(text.view()); }
+void ShowLine(RunReport& r, const Text& text) { r.screen.Show(text.view()); }
 
-void EmitText(Report& r, const Text& text, bool log_only) {
+void EmitText(RunReport& r, const Text& text, bool log_only) {
   r.report_line = text;
   if (log_only) r.log_only = true;
   EmitLine(r);
 }
 
-void StartRunLog(Report& r, Disk& disk, const Text& game_dir) {
+void StartRunLog(RunReport& r, Disk& disk, const Text& game_dir) {
   const std::string name = (game_dir + "TAMOR.LOG").bytes();
   WithIgnoreHandler([&] { disk.RemoveIfExists(name); });
   Disk::Handle handle = disk.Open(name, OpenMode::kCreateTruncate);

@@ -1,7 +1,7 @@
 // MESS.EXT and MESSPNT.EXT byte for byte: appending a text and its entry,
 // the stale index, the limits of Count, the order of the writes, and the
 // disk calls of one post.
-#include "messages/message_files.h"
+#include "messages/message_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "ground/run_error.h"
 #include "messages/message_composition.h"
 #include "messages/message_format.h"
-#include "run/run_error.h"
+#include "messages/message_phase.h"
 #include "support/host_records.h"
 #include "support/run_error_of.h"
 #include "support/run_harness.h"
+#include "support/whole_texts.h"
 
 namespace tamor {
 namespace {
@@ -307,7 +309,7 @@ TEST_F(MessageFilesTest, MessagesAlreadyInBothFilesKeepEveryByte) {
 
 TEST_F(MessageFilesTest, AnnouncementPostedToElevenRaces) {
   std::string message;
-  ComposeAnnouncement(f.disk, f.files, 81, message);
+  PostAnnouncement(f.disk, f.files, 81, message);
   const Text encoded = EncodeMessage(AnnouncementText(81));
   const std::size_t n = encoded.size();
   std::string text, pointers = Int16Bytes(11);

@@ -1,4 +1,4 @@
-#include "run/handlers.h"
+#include "report/handlers.h"
 
 namespace tamor {
 
@@ -6,15 +6,15 @@ Text FatalLine(int number) {
   return Text("*** Unrecoverable Error: ") + NumberText(number) + " " + NumberText(0) + " ";
 }
 
-void FatalHandler(Report& r, int number) { ShowLine(r, FatalLine(number)); }
+void FatalHandler(RunReport& r, int number) { ShowLine(r, FatalLine(number)); }
 
-void MissingConfigHandler(Report& r, int /*number*/) {
+void MissingConfigHandler(RunReport& r, int /*number*/) {
   EmitText(r, " Jump Gate configuration does not exist,");
   EmitText(r, " no reasons to run TAMOR");
   throw RunStop{Ending::kMissingConfig};
 }
 
-int EndRun(Report& r, Ending ending, std::optional<RunError>& failure) {
+int EndRun(RunReport& r, Ending ending, std::optional<RunError>& failure) {
   ShowLine(r, " ");
   ShowLine(r, RepeatChar(57, "-"));
   if (r.run_log) {

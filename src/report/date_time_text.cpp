@@ -1,4 +1,4 @@
-#include "run/date_time_text.h"
+#include "report/date_time_text.h"
 
 #include <string>
 

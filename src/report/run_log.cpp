@@ -1,6 +1,6 @@
-#include "run/run_log.h"
+#include "report/run_log.h"
 
-#include "run/run_error.h"
+#include "ground/run_error.h"
 
 namespace tamor {
 

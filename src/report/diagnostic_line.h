@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/run_error.h"
+#include "ground/run_error.h"
 
 namespace tamor {
 

@@ -4,17 +4,17 @@
 
 #include <memory>
 
+#include "ground/text.h"
 #include "platform/disk.h"
 #include "platform/screen.h"
-#include "run/run_log.h"
-#include "run/text.h"
+#include "report/run_log.h"
 
 namespace tamor {
 
 // Where the run's lines go: the screen and, once started, the run log.
 // Every part that writes lines is handed this one object.
-struct Report {
-  explicit Report(Screen& s) : screen(s) {}
+struct RunReport {
+  explicit RunReport(Screen& s) : screen(s) {}
 
   Screen& screen;
   Text report_line;  // the pending line
@@ -23,14 +23,14 @@ struct Report {
 };
 
 // Writes `report_line` to the screen (unless `log_only`) and the log; leaves " ".
-void EmitLine(Report& r);
+void EmitLine(RunReport& r);
 // Writes a text to the screen only.
-void ShowLine(Report& r, const Text& text);
+void ShowLine(RunReport& r, const Text& text);
 // Deletes an old run log (failures ignored) and creates a new, empty one.
-void StartRunLog(Report& r, Disk& disk, const Text& game_dir);
+void StartRunLog(RunReport& r, Disk& disk, const Text& game_dir);
 
-// `report_line` := text; `Report::log_only` on when `log_only`; EmitLine.
+// `report_line` := text; `RunReport::log_only` on when `log_only`; EmitLine.
 inline constexpr bool kLogOnly = true;
-void EmitText(Report& r, const Text& text, bool log_only = false);
+void EmitText(RunReport& r, const Text& text, bool log_only = false);
 
 }  // namespace tamor

@@ -1,0 +1,298 @@
+#include "messages/message_queue.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ground/run_error.h"
+#include "hostdata/host_file.h"
+#include "hostdata/le_bytes.h"
+#include "messages/message_format.h"
+#include "report/handlers.h"
+
+namespace tamor {
+
+namespace {
+
+const unsigned char* Bytes(std::string_view t) {
+  return reinterpret_cast<const unsigned char*>(t.data());
+}
+
+// 64-bit FNV-1a.
+std::uint64_t HashBytes(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}
+
+// The run error of a read of `name`, naming the file where the disk did not.
+[[noreturn]] void RaiseNaming(const RunError& e, const std::string& name) {
+  throw RunError(e).AddFile(name);
+}
+
+// Reads `n` bytes at `offset` of the file `name`, opened for this read
+// alone; fewer where the file ends.
+std::string ReadBytes(Disk& disk, const std::string& name, std::uint64_t offset, std::size_t n) {
+  std::string bytes(n, '\0');
+  try {
+    const Disk::Handle h = disk.Open(name, OpenMode::kRead);
+    try {
+      bytes.resize(disk.ReadAt(h, offset, reinterpret_cast<unsigned char*>(bytes.data()), n));
+    } catch (const RunError&) {
+      disk.CloseAfterFailure(h);
+      throw;
+    }
+    disk.Close(h);
+  } catch (const RunError& e) {
+    RaiseNaming(e, name);
+  }
+  return bytes;
+}
+
+// The pointer file's presence, length and index.
+void ReadIndex(Disk& disk, QueueFileInfo& info, QueueIndex& index) {
+  Disk::Handle handle = 0;
+  try {
+    const std::optional<Disk::Handle> opened = disk.OpenIfExists(info.name, OpenMode::kRead);
+    if (!opened) return;
+    handle = *opened;
+  } catch (const RunError& e) {
+    RaiseNaming(e, info.name);
+  }
+  info.present = true;
+  try {
+    info.length = disk.Length(handle);
+    std::string bytes(kCountSize, '\0');
+    auto* data = reinterpret_cast<unsigned char*>(bytes.data());
+    bytes.resize(disk.ReadAt(handle, 0, data, kCountSize));
+    const PointerIndex head = ReadPointerIndex(bytes, info.length);
+    const std::size_t wanted = IndexBytesToRead(head.count, info.length);
+    if (wanted > bytes.size() && bytes.size() == kCountSize) {
+      bytes.resize(wanted);
+      data = reinterpret_cast<unsigned char*>(bytes.data());
+      const std::size_t got =
+          disk.ReadAt(handle, kCountSize, data + kCountSize, wanted - kCountSize);
+      bytes.resize(kCountSize + got);  // a file that shrank meanwhile is taken as it is now
+    }
+    const PointerIndex read = ReadPointerIndex(bytes, info.length);
+    index.file_length = read.file_length;
+    index.count = read.count;
+    index.entries.reserve(read.entries.size());
+    for (const MessagePointer& pointer : read.entries) {
+      index.entries.push_back({pointer, static_cast<int>(index.entries.size() + 1)});
+    }
+  } catch (const RunError& e) {
+    disk.CloseAfterFailure(handle);
+    RaiseNaming(e, info.name);
+  }
+  try {
+    disk.Close(handle);
+  } catch (const RunError& e) {
+    RaiseNaming(e, info.name);
+  }
+}
+
+}  // namespace
+
+MessageFiles MessageFilesIn(const Text& game_dir) {
+  return {game_dir + "MESS.EXT", game_dir + "MESSPNT.EXT"};
+}
+
+std::string SpellingNames(const std::vector<std::string>& spellings) {
+  std::string names;
+  for (const std::string& path : spellings) {
+    if (!names.empty()) names += ", ";
+    names += path.substr(path.find_last_of("/\\") + 1);
+  }
+  return names;
+}
+
+void RequireOneSpellingEach(Disk& disk, const MessageFiles& files) {
+  for (const Text* name : {&files.text_file, &files.pointer_file}) {
+    const std::vector<std::string> spellings = disk.Spellings(name->bytes());
+    if (spellings.size() < 2) continue;
+    throw RunError(err::kPathFileAccess,
+                   ErrorContext{spellings.front(), 0, "post",
+                                "more than one spelling: " + SpellingNames(spellings)});
+  }
+}
+
+void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::string_view encoded) {
+  if (encoded.size() > Text::kMaxLength) throw RunError(err::kIllegalFunctionCall);
+  // The text, at the end of MESS.EXT.
+  HostFile text_file = OpenHostFile(disk, files.text_file, 0);
+  const std::uint64_t length = FileLength(text_file);
+  // Position counts from 1 and is stored in 32 signed bits.
+  if (length >= static_cast<std::uint64_t>(INT32_MAX)) {
+    throw RunError(err::kOverflow,
+                   ErrorContext{files.text_file.bytes(), 0, "post", "the file has reached 2 GiB"});
+  }
+  WriteAt(text_file, length, Bytes(encoded), encoded.size());
+  CloseHostFile(text_file);
+
+  // An empty text file references nothing: the old index is stale.
+  if (length == 0) WithIgnoreHandler([&] { disk.RemoveIfExists(files.pointer_file.bytes()); });
+
+  HostFile pointer_file = OpenHostFile(disk, files.pointer_file, 0);
+  std::int16_t count = 0;
+  if (length != 0) {
+    unsigned char count_bytes[kCountSize];
+    ReadRecord(pointer_file, count_bytes, sizeof count_bytes);
+    count = GetInt16(count_bytes);
+  }
+  if (count > kMaxCountBeforePost) {
+    throw RunError(err::kOverflow,
+                   ErrorContext{files.pointer_file.bytes(), 0, "post", "Count is 4,096 or more"});
+  }
+  if (count < 0) {
+    throw RunError(err::kBadRecordNumber,
+                   ErrorContext{files.pointer_file.bytes(), 0, "post", "Count is negative"});
+  }
+  const std::uint64_t entry_offset = EntryOffset(count);
+
+  unsigned char entry[kMessagePointerSize];
+  PutMessagePointer(entry, {static_cast<std::int16_t>(race), static_cast<std::int32_t>(length + 1),
+                            static_cast<std::int16_t>(encoded.size())});
+  // The entry before the Count that claims it: a failure between the two
+  // leaves a Count that matches the complete entries.
+  WriteAt(pointer_file, entry_offset, entry, sizeof entry);
+  unsigned char new_count[kCountSize];
+  PutInt16(new_count, static_cast<std::int16_t>(count + 1));
+  WriteAt(pointer_file, 0, new_count, sizeof new_count);
+  CloseHostFile(pointer_file);
+}
+
+StoredTexts::~StoredTexts() {
+  if (!handle_) return;
+  try {
+    disk_.Close(*handle_);
+  } catch (const RunError&) {
+    // Already failing, or the caller did not ask.
+  }
+}
+
+void StoredTexts::Read(const MessagePointer& entry, std::string& stored) {
+  stored.clear();
+  if (entry.length <= 0 || entry.position < 1) return;
+  const auto offset = static_cast<std::uint64_t>(entry.position) - 1;
+  if (offset >= file_.length) return;
+  const auto n = static_cast<std::size_t>(
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(entry.length), file_.length - offset));
+  const bool in_window = offset >= window_offset_ && offset + n <= window_offset_ + window_.size();
+  if (!in_window) {
+    try {
+      if (!handle_) handle_ = disk_.Open(file_.name, OpenMode::kRead);
+      // The window starts at the text; read backwards (a block taken from
+      // its end), it ends with the text, so the texts before it are in it.
+      std::uint64_t start = offset;
+      if (!window_.empty() && offset < window_offset_) {
+        const std::uint64_t end = offset + n;
+        start = end > kWindowSize ? std::min(offset, end - kWindowSize) : 0;
+      }
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(
+          std::max<std::uint64_t>(offset - start + n, kWindowSize), file_.length - start));
+      window_.resize(want);
+      window_offset_ = start;
+      window_.resize(
+          disk_.ReadAt(*handle_, start, reinterpret_cast<unsigned char*>(window_.data()), want));
+    } catch (const RunError& e) {
+      window_.clear();
+      RaiseNaming(e, file_.name);
+    }
+  }
+  // A file that shrank meanwhile gives what it still holds.
+  const auto from = static_cast<std::size_t>(offset - window_offset_);
+  if (from < window_.size()) stored.assign(window_, from, std::min(n, window_.size() - from));
+}
+
+void StoredTexts::Finish() {
+  if (!handle_) return;
+  const Disk::Handle handle = *handle_;
+  handle_.reset();
+  try {
+    disk_.Close(handle);
+  } catch (const RunError& e) {
+    RaiseNaming(e, file_.name);
+  }
+}
+
+Queue ReadQueueFiles(Disk& disk, const Text& game_dir) {
+  Queue queue;
+  const MessageFiles files = MessageFilesIn(game_dir);
+  queue.pointer_file.name = files.pointer_file.bytes();
+  queue.text_file.name = files.text_file.bytes();
+  // The game directory, found once: both files are read from it, whatever
+  // becomes of its name meanwhile.
+  try {
+    disk.UseDirectory(game_dir.bytes());
+  } catch (const RunError& e) {
+    RaiseNaming(e, game_dir.bytes());
+  }
+  for (QueueFileInfo* file : {&queue.pointer_file, &queue.text_file}) {
+    try {
+      std::vector<std::string> spellings = disk.Spellings(file->name);
+      if (spellings.size() > 1) file->spellings = std::move(spellings);
+    } catch (const RunError& e) {
+      RaiseNaming(e, file->name);
+    }
+  }
+  ReadIndex(disk, queue.pointer_file, queue.index);
+
+  QueueFileInfo& text = queue.text_file;
+  try {
+    const std::optional<Disk::Handle> opened = disk.OpenIfExists(text.name, OpenMode::kRead);
+    if (!opened) return queue;
+    const Disk::Handle handle = *opened;
+    text.present = true;
+    try {
+      text.length = disk.Length(handle);
+    } catch (const RunError&) {
+      disk.CloseAfterFailure(handle);
+      throw;
+    }
+    disk.Close(handle);
+  } catch (const RunError& e) {
+    RaiseNaming(e, text.name);
+  }
+
+  StoredTexts texts(disk, text);
+  std::string stored;
+  for (QueueEntry& e : queue.index.entries) {
+    texts.Read(e, stored);
+    e.text_whole = e.length > 0 && stored.size() == static_cast<std::size_t>(e.length);
+    e.text_hash = HashBytes(stored);
+  }
+  texts.Finish();
+  return queue;
+}
+
+std::optional<std::vector<QueueEntry>> ReadEntriesBeyondCount(Disk& disk, const Queue& queue,
+                                                              std::size_t most) {
+  const QueueIndex& index = queue.index;
+  const std::uint64_t beyond = index.BytesBeyondCount();
+  // A file that holds more there is refused unread, however long it is.
+  if (beyond > static_cast<std::uint64_t>(most) * kMessagePointerSize) return std::nullopt;
+  const std::string bytes = ReadBytes(disk, queue.pointer_file.name, index.CountedLength(),
+                                      static_cast<std::size_t>(beyond));
+  std::vector<QueueEntry> entries;
+  for (std::size_t at = 0; at + kMessagePointerSize <= bytes.size(); at += kMessagePointerSize) {
+    QueueEntry e;
+    static_cast<MessagePointer&>(e) = GetMessagePointer(Bytes(bytes) + at);
+    e.number = index.count + 1 + static_cast<int>(at / kMessagePointerSize);
+    entries.push_back(e);
+  }
+  return entries;
+}
+
+void WriteCount(Disk& disk, Disk::Handle pointer_file, std::int16_t count) {
+  unsigned char bytes[kCountSize];
+  PutInt16(bytes, count);
+  disk.WriteAt(pointer_file, 0, bytes, sizeof bytes);
+}
+
+}  // namespace tamor

@@ -8,8 +8,8 @@
 #include <thread>
 #include <utility>
 
-#include "platform/posix_errors.h"
 #include "ground/run_error.h"
+#include "platform/posix_errors.h"
 
 namespace tamor::posix {
 

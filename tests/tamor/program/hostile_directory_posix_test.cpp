@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix_lock.h"
 #include "ground/run_error.h"
+#include "platform/posix_lock.h"
 #include "support/host_records.h"
 #include "support/pointer_file.h"
 #include "support/process.h"

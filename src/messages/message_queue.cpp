@@ -67,6 +67,7 @@ void ReadIndex(Disk& disk, QueueFileInfo& info, QueueIndex& index) {
   info.present = true;
   try {
     info.length = disk.Length(handle);
+    info.identity = disk.IdentityOf(handle);
     std::string bytes(kCountSize, '\0');
     auto* data = reinterpret_cast<unsigned char*>(bytes.data());
     bytes.resize(disk.ReadAt(handle, 0, data, kCountSize));
@@ -251,6 +252,7 @@ Queue ReadQueueFiles(Disk& disk, const Text& game_dir) {
     text.present = true;
     try {
       text.length = disk.Length(handle);
+      text.identity = disk.IdentityOf(handle);
     } catch (const RunError&) {
       disk.CloseAfterFailure(handle);
       throw;

@@ -82,6 +82,8 @@ struct QueueFileInfo {
   std::string name;  // GameDir followed by the file's own name
   bool present = false;
   std::uint64_t length = 0;
+  // The file read, where the disk tells it: a removal writes only that file.
+  std::optional<FileId> identity;
   // Every spelling of the file in the game directory ("MESS.EXT",
   // "mess.ext"), where it has more than one; tamor posts into none then.
   std::vector<std::string> spellings;

@@ -23,6 +23,8 @@ void Refuse(const std::string& name, const char* operation, const char* why) {
 
 void Disk::UseDirectory(const std::string& /*name*/) {}
 
+std::optional<FileId> Disk::IdentityOf(Handle /*h*/) { return std::nullopt; }
+
 std::optional<Disk::Handle> Disk::OpenIfExists(const std::string& name, OpenMode mode) {
   try {
     return Open(name, mode);

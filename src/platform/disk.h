@@ -6,6 +6,7 @@
 // system tells it, the path, the operation and the system's reason.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,15 @@ const char* OpenText(OpenMode mode);
 // A refusal of the run's own rules for its files: run error 75, with the
 // rule as the reason ("a symbolic link").
 [[noreturn]] void Refuse(const std::string& name, const char* operation, const char* why);
+
+// A file's identity on its system (the device and the inode, or the volume
+// and the file id): two open files of one identity are one file, whatever
+// their names.
+struct FileId {
+  std::uint64_t device = 0;
+  std::array<std::uint8_t, 16> file{};
+  bool operator==(const FileId&) const = default;
+};
 
 class Disk {
  public:
@@ -69,6 +79,10 @@ class Disk {
   // file without raising does so.
   virtual std::optional<Handle> OpenIfExists(const std::string& name, OpenMode mode);
   virtual bool RemoveIfExists(const std::string& name);
+
+  // The identity of an open file, where the disk can tell it; this default
+  // tells none.
+  virtual std::optional<FileId> IdentityOf(Handle h);
 
   // Closes a file after a failure that is the one to report: a failure of
   // the close itself is passed over.

@@ -578,6 +578,16 @@ std::uint64_t PosixDisk::Length(Handle h) {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
+std::optional<FileId> PosixDisk::IdentityOf(Handle h) {
+  struct stat st;
+  if (::fstat(h, &st) != 0) RaiseErrno(errno, DiskOp::kLength, PathOf(h), "look at");
+  FileId id;
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  auto inode = static_cast<std::uint64_t>(st.st_ino);
+  for (std::size_t i = 0; i < 8; ++i, inode >>= 8) id.file[i] = static_cast<std::uint8_t>(inode);
+  return id;
+}
+
 void PosixDisk::Remove(const std::string& name) {
   if (!RemoveResolved(ResolveName(name), false)) {
     throw RunError(err::kFileNotFound, ErrorContext{Resolve(name), 0, "delete", Reason(ENOENT)});

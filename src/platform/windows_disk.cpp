@@ -568,6 +568,15 @@ void WindowsDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* d
   }
 }
 
+std::optional<FileId> WindowsDisk::IdentityOf(Handle h) {
+  FileIdentity identity;
+  if (!tamor::IdentityOf(Get(h).handle, &identity)) return std::nullopt;
+  FileId id;
+  id.device = identity.volume;
+  for (std::size_t i = 0; i < id.file.size(); ++i) id.file[i] = identity.id[i];
+  return id;
+}
+
 std::uint64_t WindowsDisk::Length(Handle h) {
   const OpenFile& open = Get(h);
   LARGE_INTEGER size{};

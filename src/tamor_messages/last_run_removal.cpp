@@ -286,10 +286,12 @@ struct OpenFiles {
 };
 
 // Opened for writing under the disk's own rules (regular files with one
-// name, not read-only); the length must be the one the plan was made on.
+// name, not read-only); the file must be the one the plan was made on, of
+// the same length: under the lock, anything else is another program's doing.
 Disk::Handle OpenChecked(Disk& disk, const QueueFileInfo& file, std::optional<Disk::Handle>& slot) {
   slot = disk.Open(file.name, OpenMode::kReadWrite);
-  if (disk.Length(*slot) != file.length) {  // under the lock: another program's doing
+  const std::optional<FileId> now = file.identity ? disk.IdentityOf(*slot) : std::nullopt;
+  if (disk.Length(*slot) != file.length || (now && *now != *file.identity)) {
     Refuse(file.name, "open for writing", "changed since it was read");
   }
   return *slot;

@@ -101,13 +101,16 @@ void CloseHostFile(HostFile& file) {
 }
 
 bool ProbeFile(Disk& disk, const Text& name) {
+  std::optional<Disk::Handle> handle;
   try {
-    Disk::Handle handle = disk.Open(name.bytes(), OpenMode::kRead);
-    disk.Close(handle);
-    return true;
-  } catch (const RunError&) {
-    return false;
+    handle = disk.OpenIfExists(name.bytes(), OpenMode::kRead);
+  } catch (const RunError& e) {
+    if (NamesNoRegularFile(e)) return false;
+    throw;
   }
+  if (!handle) return false;
+  disk.Close(*handle);
+  return true;
 }
 
 HostFile OpenHostFile(Disk& disk, const Text& name, std::size_t read_ahead) {

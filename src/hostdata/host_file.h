@@ -68,7 +68,10 @@ class HostFile {
   bool buffer_reaches_end_ = false;
 };
 
-// Whether the file can be opened for reading; never creates it, never raises.
+// Whether the file is there to be read: false where it is missing, or is no
+// regular file (a directory, a FIFO or a device in its place). Never creates
+// it. Any other failure of the open (no permission, no free handle, an I/O
+// error) is raised: it tells nothing of whether the file is there.
 bool ProbeFile(Disk& disk, const Text& name);
 // Opens for reading and writing (a missing file is created empty), falling
 // back to reading only; the file itself is not changed.

@@ -21,6 +21,11 @@ void Refuse(const std::string& name, const char* operation, const char* why) {
   throw RunError(err::kPathFileAccess, ErrorContext{name, 0, operation, why});
 }
 
+bool NamesNoRegularFile(const RunError& e) {
+  return e.number() == err::kPathFileAccess &&
+         (e.context().reason == kADirectory || e.context().reason == kNotARegularFile);
+}
+
 void Disk::UseDirectory(const std::string& /*name*/) {}
 
 std::optional<FileId> Disk::IdentityOf(Handle /*h*/) { return std::nullopt; }

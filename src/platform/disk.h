@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "ground/run_error.h"
+
 namespace tamor {
 
 enum class OpenMode {
@@ -35,6 +37,12 @@ const char* OpenText(OpenMode mode);
 // A refusal of the run's own rules for its files: run error 75, with the
 // rule as the reason ("a symbolic link").
 [[noreturn]] void Refuse(const std::string& name, const char* operation, const char* why);
+// The reasons of the refusal of a name whose file is no regular file.
+inline constexpr const char kADirectory[] = "a directory";
+inline constexpr const char kNotARegularFile[] = "not a regular file";
+// Whether a run error is that refusal: the name is there, but as no file
+// the run reads or writes.
+bool NamesNoRegularFile(const RunError& e);
 
 // A file's identity on its system (the device and the inode, or the volume
 // and the file id): two open files of one identity are one file, whatever

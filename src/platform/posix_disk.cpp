@@ -128,7 +128,7 @@ bool OwnerMayRead(const struct stat& st, uid_t owner) {
 // directory is left to the open and the rules below.
 const char* RefusalBeforeOpen(const struct stat& st) {
   if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return nullptr;
-  return "not a regular file";
+  return kNotARegularFile;
 }
 
 // Once open: a regular file; where it is to be written, one with a write
@@ -137,7 +137,7 @@ const char* RefusalBeforeOpen(const struct stat& st) {
 // made anew is not refused for its other names: it takes a new file's place
 // (ReplacedByNewFile).
 const char* Refusal(const struct stat& st, OpenMode mode) {
-  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? "a directory" : "not a regular file";
+  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? kADirectory : kNotARegularFile;
   if (!Writing(mode)) return nullptr;
   if ((st.st_mode & 0222) == 0) return "a read-only file";
   if (st.st_nlink > 1 && mode != OpenMode::kCreateTruncate) return "a file with more than one link";
@@ -324,6 +324,8 @@ std::string PosixDisk::SpellingOf(const std::string& dir, const std::string& com
   if (typed != nullptr) preferred.push_back(*typed);
   preferred.push_back(component);
   if (auto match = Match(dir, preferred, component)) return *match;
+  // A directory of the game's path that is not there is named as typed.
+  if (typed != nullptr) return *typed;
   if (last) {
     std::string chosen = Lower(component);
     if (const char* partner = PartnerOf(component)) {
@@ -331,7 +333,6 @@ std::string PosixDisk::SpellingOf(const std::string& dir, const std::string& com
     }
     return chosen;
   }
-  if (typed != nullptr) return *typed;
   return component;
 }
 
@@ -479,7 +480,7 @@ void PosixDisk::RaiseUnlessMissingExpected(Resolved& resolved, int dir_fd, int s
   if ((system_error == ENXIO || system_error == ENODEV) &&
       ::fstatat(dir_fd, resolved.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
       !S_ISREG(st.st_mode)) {
-    Refuse(path, operation, "not a regular file");
+    Refuse(path, operation, kNotARegularFile);
   }
   // A missing file in a directory that is there is what the caller expects
   // to meet, or "file not found".

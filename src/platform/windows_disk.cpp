@@ -129,7 +129,7 @@ bool FactsOf(HANDLE file, FileFacts* facts) {
   return true;
 }
 
-constexpr char kNotRegular[] = "not a regular file";
+constexpr const char* kNotRegular = kNotARegularFile;
 
 // The rules of a file to be written, from the handle of the entry itself (a
 // link not followed), so that an open and a check without one judge alike.
@@ -433,11 +433,18 @@ Disk::Handle WindowsDisk::Open(const std::string& name, OpenMode mode) {
     HANDLE probe = CreateFileW(wide.c_str(), 0, kNoSharingRestriction, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
-      RaiseSystemError(GetLastError(), DiskOp::kOpen, path, wide, operation);
+      const DWORD system_error = GetLastError();
+      // A directory in the file's place is no file to read.
+      const DWORD attributes = GetFileAttributesW(wide.c_str());
+      if (system_error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        Refuse(path, operation, kNotRegular);
+      }
+      RaiseSystemError(system_error, DiskOp::kOpen, path, wide, operation);
     }
     if (GetFileType(probe) != FILE_TYPE_DISK) {
       CloseHandle(probe);
-      Refuse(path, operation, "not a regular file");
+      Refuse(path, operation, kNotRegular);
     }
     file = ReOpenFile(probe, GENERIC_READ, kNoSharingRestriction, 0);
     const DWORD reopen_error = GetLastError();

@@ -67,7 +67,7 @@ Disk::Handle FakeDisk::Open(const std::string& name, OpenMode mode) {
   if (InMissingDirectory(name)) throw RunError(err::kPathNotFound);
   auto it = files.find(name);
   const bool exists = it != files.end();
-  if (exists && it->second.directory) throw RunError(err::kPathFileAccess);
+  if (exists && it->second.directory) Refuse(name, OpenText(mode), kADirectory);
   // As the real disks: nothing is written through a file of several names.
   if (exists && mode != OpenMode::kRead && mode != OpenMode::kCreateTruncate &&
       it->second.links > 1) {

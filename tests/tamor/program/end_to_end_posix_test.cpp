@@ -154,12 +154,16 @@ TEST_F(EndToEnd, DateLineIsTheTimeOfTheRunsZone) {
 }
 
 TEST_F(EndToEnd, MissingDirectoryGivesOnlyTheFatalLine76) {
-  const ProcessResult run = Run({"nosuchdir"},
-                                "tamor: nosuchdir: open the game directory to lock it: "
-                                "No such file or directory (error 76)\n");
-  EXPECT_EQ(run.out, FatalScreen(76));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(Entries(work.path()).empty());
+  // The missing directory named as the operator typed it.
+  for (const char* typed : {"nosuchdir", "NoSuchDir", "game/NOSUCHDIR"}) {
+    SCOPED_TRACE(typed);
+    const ProcessResult run = Run({typed}, std::string("tamor: ") + typed +
+                                               ": open the game directory to lock it: "
+                                               "No such file or directory (error 76)\n");
+    EXPECT_EQ(run.out, FatalScreen(76));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Entries(work.path()).empty());
+  }
 }
 
 TEST_F(EndToEnd, DirectoryNamedTamorLogGives75) {

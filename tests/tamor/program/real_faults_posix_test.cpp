@@ -711,10 +711,26 @@ TEST(RealFaults, DirectoryWithoutRoomForAHostFileToBeCreated) {
   ExpectUnchanged(game, after, {"jgconfig.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
 }
 
+// The fatal ending at the probe of JGCONFIG.HST: the banner and the date,
+// then the fatal line; the log through the date and its blank line.
+void ExpectFatalAtTheProbe(const Child& run, const Files& after, const Clean& clean, int number,
+                           const std::string& diagnostic) {
+  ASSERT_GE(clean.screen.size(), 8u) << clean.run.screen;
+  ASSERT_GE(clean.log.size(), 9u);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, diagnostic);
+  const std::vector<std::string> banner(clean.screen.begin(), clean.screen.begin() + 8);
+  EXPECT_EQ(Split(run.screen, "\n"), Plus(banner, {ExpectedFatalLine(number), " ", Dashes()}));
+  ASSERT_EQ(after.count("tamor.log"), 1u);
+  EXPECT_EQ(MaskedLogLines(after.at("tamor.log")),
+            std::vector<std::string>(clean.log.begin(), clean.log.begin() + 9));
+}
+
 TEST(RealFaults, TooFewFileHandles) {
   // 0, 1 and 2, the game directory, its lock, the run log and nothing more:
-  // the probe of JGCONFIG.HST is the first open to meet the limit, and a
-  // failed probe, whatever its cause, is the missing-configuration ending.
+  // the probe of JGCONFIG.HST is the first open to meet the limit. That
+  // tells nothing of whether the configuration is there: the fatal ending,
+  // with the number of the failure, and no other file touched.
 #ifdef TAMOR_SANITIZED_BINARY
   GTEST_SKIP() << "the sanitizer runtime of this build needs file handles beyond the run's "
                   "(UBSan's vptr check opens a pipe); the plain build runs this case";
@@ -725,13 +741,10 @@ TEST(RealFaults, TooFewFileHandles) {
   Populate(scratch.path() / "game", game);
   const Child run = RunTamorChild(scratch.path(), "game", FileHandles(6));
   const Files after = DirectoryEntries(scratch.path() / "game");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.errors, "");
-  ASSERT_GE(clean.screen.size(), 8u) << clean.run.screen;
-  const std::vector<std::string> banner(clean.screen.begin(), clean.screen.begin() + 8);
-  EXPECT_EQ(Split(run.screen, "\n"), Plus(banner, {" Jump Gate configuration does not exist,",
-                                                   " no reasons to run TAMOR", " ", Dashes()}));
-  ExpectUnchanged(game, after, {"ufo.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
+  ExpectFatalAtTheProbe(run, after, clean, 67,
+                        Diagnostic("game/jgconfig.hst", "open for reading", EMFILE, 67));
+  ExpectUnchanged(game, after,
+                  {"jgconfig.hst", "ufo.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
 }
 
 TEST(RealFaults, FileSizeLimitDuringThePosts) {
@@ -990,6 +1003,25 @@ TEST(RealFaults, ReadOnlyMessageFile) {
   ExpectFatalInPosts(run, after, clean, 75,
                      Diagnostic("game/mess.ext", "open for writing", EACCES, 75));
   ExpectUnchanged(game, after, {"mess.ext", "messpnt.ext", "ufo.hst", "shipxy.hst"});
+}
+
+TEST(RealFaults, AConfigurationThatCannotBeReadEndsWith75) {
+  // Mode 000: there, but not to be read by this user. No missing
+  // configuration (status 0, the players told nothing) but the fatal ending.
+  const Files game = RichGame();
+  const Clean clean = CleanRun(game);
+  ScratchDir scratch;
+  const fs::path dir = scratch.path() / "game";
+  Populate(dir, game);
+  fs::permissions(dir / "jgconfig.hst", fs::perms::none);
+
+  RUN_UNPRIVILEGED(run, scratch.path(), "game");
+  fs::permissions(dir / "jgconfig.hst", fs::perms::owner_all);
+  const Files after = DirectoryEntries(dir);
+  ExpectFatalAtTheProbe(run, after, clean, 75,
+                        Diagnostic("game/jgconfig.hst", "open for reading", EACCES, 75));
+  ExpectUnchanged(game, after,
+                  {"jgconfig.hst", "ufo.hst", "shipxy.hst", "mess.ext", "messpnt.ext"});
 }
 
 TEST(RealFaults, ReadOnlyOldLogInAReadOnlyDirectory) {

@@ -52,19 +52,40 @@ TEST(MissingConfigEnding, ExactScreenAndLogAndNothingElseTouched) {
   EXPECT_EQ(disk.OpenCount(), 0u);
 }
 
-TEST(MissingConfigEnding, AnyFailureOfTheProbe) {
-  for (int error :
-       {err::kFileNotFound, err::kPathFileAccess, err::kPermissionDenied, err::kDiskNotReady}) {
+TEST(MissingConfigEnding, OnlyForAConfigurationThatIsNotThere) {
+  // The disk tells that the file is not there, or a directory is in its
+  // place: the missing-configuration ending, status 0.
+  for (const bool directory : {false, true}) {
+    FakeDisk disk;
+    if (directory) {
+      disk.files[kConfig].directory = true;
+    } else {
+      disk.files[kConfig].bytes = ConfigRecord(90);
+      disk.faults.push_back(FaultOn(DiskOp::kOpen, "JGCONFIG.HST", err::kFileNotFound));
+    }
+    const RunResult run = RunOn(disk, "G");
+    EXPECT_EQ(run.status, 0) << directory;
+    EXPECT_EQ(run.screen.substr(kScreenBanner.size()),
+              ScreenText({" ", " Jump Gate configuration does not exist,",
+                          " no reasons to run TAMOR", " ", Dashes()}))
+        << directory;
+  }
+}
+
+TEST(FatalEnding, AConfigurationThatIsThereButCannotBeOpened) {
+  // No permission, the lock of another program, no free handle, no disk:
+  // each tells nothing of whether the configuration is there, so the run
+  // ends with the fatal line and the error's number, and touches nothing
+  // else (no host file created, no message posted).
+  for (int error : {err::kPathFileAccess, err::kPermissionDenied, err::kTooManyFiles,
+                    err::kDiskNotReady, err::kDeviceFailure}) {
     FakeDisk disk;
     disk.files[kConfig].bytes = ConfigRecord(90);
     disk.faults.push_back(FaultOn(DiskOp::kOpen, "JGCONFIG.HST", error));
     const RunResult run = RunOn(disk, "G");
-    EXPECT_EQ(run.status, 0) << error;
-    EXPECT_EQ(run.screen.substr(kScreenBanner.size()),
-              ScreenText({" ", " Jump Gate configuration does not exist,",
-                          " no reasons to run TAMOR", " ", Dashes()}))
-        << error;
-    EXPECT_EQ(run.screen.find(std::to_string(error)), std::string::npos);
+    EXPECT_EQ(run.status, 1) << error;
+    EXPECT_EQ(run.screen.substr(kScreenBanner.size()), " \n" + FatalScreen(error)) << error;
+    EXPECT_EQ(disk.files.size(), 2u) << "only the configuration and the run log: " << error;
   }
 }
 

@@ -374,7 +374,9 @@ TEST_P(FaultInjection, EveryFailureReachesItsEndingAndKeepsWhatWasWritten) {
       if (call.op == DiskOp::kRemove) {
         expect = Expect::kSame;  // both deletes are ignored
       } else if (probe) {
-        expect = Expect::kMissingConfig;
+        // Only a configuration that is not there is the missing-configuration
+        // ending; any other failure of its probe is a failure.
+        if (call.op == DiskOp::kOpen && e == 53) expect = Expect::kMissingConfig;
       } else if (call.op == DiskOp::kOpen && call.mode == OpenMode::kReadWrite) {
         // Missing: created empty (it exists here, so nothing changes).
         // Refused read-write: opened for reading only.

@@ -131,8 +131,9 @@ TEST(HostFileProbe, SucceedsOnlyForAReadableFileAndNeverCreatesOne) {
   disk.files["G\\DIR.HST"].directory = true;
   EXPECT_FALSE(ProbeFile(disk, "G\\DIR.HST"));
 
+  // Whether the file is there is not known: a failure, not an answer.
   disk.missing_directories.insert("G\\");
-  EXPECT_FALSE(ProbeFile(disk, "G\\JGCONFIG.HST"));
+  EXPECT_EQ(testing::RunErrorOf([&] { ProbeFile(disk, "G\\JGCONFIG.HST"); }), err::kPathNotFound);
   disk.missing_directories.clear();
 
   disk.files["G\\JGCONFIG.HST"] = ReadOnlyFile("abc");

@@ -77,16 +77,36 @@ struct MissingCase {
   std::function<void(FakeDisk&)> arrange;
 };
 
-TEST(JumpGateConfig, AConfigurationThatCannotBeOpenedEndsTheRunWithTwoLines) {
+TEST(JumpGateConfig, AConfigurationThatIsThereButCannotBeOpenedIsAFailure) {
+  // Not known to be missing: the run error goes on to the fatal ending, and
+  // the phase shows no line of its own.
   const MissingCase cases[] = {
-      {"missing", [](FakeDisk&) {}},
-      {"a directory of that name", [](FakeDisk& d) { d.files[kConfig].directory = true; }},
       {"may not be read",
        [](FakeDisk& d) {
          d.files[kConfig].bytes = "x";
          d.faults.push_back(ConfigFault(DiskOp::kOpen, 70));
        }},
       {"directory does not exist", [](FakeDisk& d) { d.missing_directories.insert("G\\"); }},
+  };
+  for (const MissingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhaseFixture f;
+    c.arrange(f.disk);
+    int error = 0;
+    try {
+      ReadJumpGateConfig(f.report, f.disk, f.game_dir);
+    } catch (const RunError& e) {
+      error = e.number();
+    }
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(f.screen.text, "");
+  }
+}
+
+TEST(JumpGateConfig, AConfigurationThatIsNotThereEndsTheRunWithTwoLines) {
+  const MissingCase cases[] = {
+      {"missing", [](FakeDisk&) {}},
+      {"a directory of that name", [](FakeDisk& d) { d.files[kConfig].directory = true; }},
   };
   for (const MissingCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -114,6 +114,7 @@ std::string SpellingNames(const std::vector<std::string>& spellings) {
 }
 
 void RequireOneSpellingEach(Disk& disk, const MessageFiles& files) {
+  disk.SpellAlike(files.text_file.bytes(), files.pointer_file.bytes());
   for (const Text* name : {&files.text_file, &files.pointer_file}) {
     const std::vector<std::string> spellings = disk.Spellings(name->bytes());
     if (spellings.size() < 2) continue;
@@ -227,6 +228,7 @@ Queue ReadQueueFiles(Disk& disk, const Text& game_dir) {
   const MessageFiles files = MessageFilesIn(game_dir);
   queue.pointer_file.name = files.pointer_file.bytes();
   queue.text_file.name = files.text_file.bytes();
+  disk.SpellAlike(queue.text_file.name, queue.pointer_file.name);
   // The game directory, found once: both files are read from it, whatever
   // becomes of its name meanwhile.
   try {

@@ -25,7 +25,9 @@ struct MessageFiles {
 };
 MessageFiles MessageFilesIn(const Text& game_dir);
 
-// Before the first post: where the game directory holds a file of the pair
+// Before the first post: the two files are spelled alike (Disk::SpellAlike),
+// for the host reads them under one spelling; and where the game directory
+// holds a file of the pair
 // in more than one spelling ("MESS.EXT" beside "mess.ext"), the host reads
 // one of them and a post could pair a text file with another's index, so
 // the run posts nothing: run error 75, naming the spellings.

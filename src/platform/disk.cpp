@@ -28,6 +28,8 @@ bool NamesNoRegularFile(const RunError& e) {
 
 void Disk::UseDirectory(const std::string& /*name*/) {}
 
+void Disk::SpellAlike(const std::string& /*a*/, const std::string& /*b*/) {}
+
 std::optional<FileId> Disk::IdentityOf(Handle /*h*/) { return std::nullopt; }
 
 std::optional<Disk::Handle> Disk::OpenIfExists(const std::string& name, OpenMode mode) {

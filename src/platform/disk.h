@@ -88,6 +88,12 @@ class Disk {
   virtual std::optional<Handle> OpenIfExists(const std::string& name, OpenMode mode);
   virtual bool RemoveIfExists(const std::string& name);
 
+  // The files `a` and `b` (names as the run gives them) are read by their
+  // reader under one spelling: where the system matches names by case, a
+  // file of the two that is missing when it is made is spelled as the other
+  // is. Given before either name is first used. This default does nothing.
+  virtual void SpellAlike(const std::string& a, const std::string& b);
+
   // The identity of an open file, where the disk can tell it; this default
   // tells none.
   virtual std::optional<FileId> IdentityOf(Handle h);

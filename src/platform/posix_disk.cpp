@@ -26,7 +26,6 @@ using posix::Components;
 using posix::HasName;
 using posix::Lower;
 using posix::Parent;
-using posix::PartnerOf;
 using posix::RaiseErrno;
 using posix::Reason;
 using posix::Rooted;
@@ -318,7 +317,7 @@ std::optional<std::string> PosixDisk::Match(const std::string& dir,
 }
 
 std::string PosixDisk::SpellingOf(const std::string& dir, const std::string& component,
-                                  const std::string* typed, bool last) {
+                                  const std::string* typed, bool last, const std::string* partner) {
   if (component == "." || component == "..") return component;
   std::vector<std::string> preferred;
   if (typed != nullptr) preferred.push_back(*typed);
@@ -328,8 +327,8 @@ std::string PosixDisk::SpellingOf(const std::string& dir, const std::string& com
   if (typed != nullptr) return *typed;
   if (last) {
     std::string chosen = Lower(component);
-    if (const char* partner = PartnerOf(component)) {
-      if (auto spelled = Match(dir, {partner}, partner)) chosen = SpellLike(component, *spelled);
+    if (partner != nullptr) {
+      if (auto spelled = Match(dir, {*partner}, *partner)) chosen = SpellLike(component, *spelled);
     }
     return chosen;
   }
@@ -358,11 +357,13 @@ PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
     first = game_dir_components_;
   }
   Resolved resolved;
+  const auto alike = alike_.find(name);
+  const std::string* partner = alike != alike_.end() ? &alike->second : nullptr;
   for (std::size_t i = first; i < components.size(); ++i) {
     const bool last = i + 1 == components.size();
     if (last) resolved.dir = path;
     const std::string spelling =
-        SpellingOf(path, components[i], i < typed.size() ? &typed[i] : nullptr, last);
+        SpellingOf(path, components[i], i < typed.size() ? &typed[i] : nullptr, last, partner);
     path += spelling;
     if (last) resolved.entry = spelling;
     if (!last) path += '/';
@@ -378,6 +379,15 @@ PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
   resolved.in_game_dir = below_game_dir && components.size() == game_dir_components_ + 1 &&
                          resolved.entry != "." && resolved.entry != "..";
   return resolved_.emplace(name, std::move(resolved)).first->second;
+}
+
+void PosixDisk::SpellAlike(const std::string& a, const std::string& b) {
+  const auto own = [](const std::string& name) {
+    const std::vector<std::string> components = Components(name);
+    return components.empty() ? std::string() : components.back();
+  };
+  alike_[a] = own(b);
+  alike_[b] = own(a);
 }
 
 void PosixDisk::UseDirectory(const std::string& name) {

@@ -95,6 +95,7 @@ class PosixDisk : public Disk {
   PosixDisk& operator=(const PosixDisk&) = delete;
 
   void UseDirectory(const std::string& name) override;
+  void SpellAlike(const std::string& a, const std::string& b) override;
   void LockDirectory(const std::string& name) override;
   Handle Open(const std::string& name, OpenMode mode) override;
   std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf, std::size_t n) override;
@@ -146,9 +147,10 @@ class PosixDisk : public Disk {
                                    const std::vector<std::string>& preferred,
                                    const std::string& component);
   // The entry of `dir` for one component of a name (`typed`: the spelling
-  // the operator typed for it, if any); `last`: the file's own.
+  // the operator typed for it, if any); `last`: the file's own, and
+  // `partner` the own name of the file it is spelled alike with, if any.
   std::string SpellingOf(const std::string& dir, const std::string& component,
-                         const std::string* typed, bool last);
+                         const std::string* typed, bool last, const std::string* partner);
   std::optional<Handle> OpenResolved(Resolved& resolved, OpenMode mode, bool missing_is_result);
   // A failed open: returns where the missing file is the caller's expected
   // result, and raises the run error otherwise.
@@ -178,6 +180,7 @@ class PosixDisk : public Disk {
   std::vector<std::string> lock_places_;
   posix::DirectoryLock lock_;
   std::map<std::string, Resolved> resolved_;  // run name -> path, for the run
+  std::map<std::string, std::string> alike_;  // run name -> the own name of its partner
   std::map<std::string, Directory> dirs_;     // path -> the directory, open
   std::vector<OpenFile> open_;                // by descriptor
   // The game directory, once opened: its name as the run gives it, the

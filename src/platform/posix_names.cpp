@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "ground/ascii_case.h"
+
 namespace tamor::posix {
 
 namespace {
 
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char Capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
 
@@ -28,7 +29,7 @@ std::string Lower(std::string s) {
 }
 
 std::string Upper(std::string s) {
-  for (char& c : s) c = Capital(c);
+  AsciiUpperInPlace(s);
   return s;
 }
 
@@ -50,16 +51,9 @@ std::string SpellLike(const std::string& name, const std::string& model) {
     if (IsCapital(guide)) capital = true;
     if (IsSmall(guide)) capital = false;
     const bool letter = IsCapital(out[i]) || IsSmall(out[i]);
-    if (letter) out[i] = capital ? Capital(out[i]) : FoldCase(out[i]);
+    if (letter) out[i] = capital ? AsciiUpper(out[i]) : FoldCase(out[i]);
   }
   return out;
-}
-
-const char* PartnerOf(const std::string& component) {
-  const std::string upper = Upper(component);
-  if (upper == "MESS.EXT") return "MESSPNT.EXT";
-  if (upper == "MESSPNT.EXT") return "MESS.EXT";
-  return nullptr;
 }
 
 std::vector<std::string> Components(const std::string& name) {

@@ -20,10 +20,6 @@ std::string Upper(std::string s);
 // the letter before it. "MESSPNT.EXT" after "Mess.Ext" is "Messpnt.Ext".
 std::string SpellLike(const std::string& name, const std::string& model);
 
-// Files the host reads under one spelling: each names its partner; any
-// other file, none.
-const char* PartnerOf(const std::string& component);
-
 // The components of a name, "\" and "/" both separating; empty ones dropped.
 std::vector<std::string> Components(const std::string& name);
 

@@ -20,6 +20,10 @@ PreviewDisk::~PreviewDisk() {
 
 void PreviewDisk::UseDirectory(const std::string& name) { under_.UseDirectory(name); }
 
+void PreviewDisk::SpellAlike(const std::string& a, const std::string& b) {
+  under_.SpellAlike(a, b);
+}
+
 void PreviewDisk::LockDirectory(const std::string& name) {
   if (lock_ && lock_->name == name) {
     if (lock_->failure) throw *lock_->failure;

@@ -34,6 +34,7 @@ class PreviewDisk : public Disk {
   // run's own lock of the same directory then finds it held (or meets the
   // same failure again, without a second wait).
   void UseDirectory(const std::string& name) override;
+  void SpellAlike(const std::string& a, const std::string& b) override;
   void LockDirectory(const std::string& name) override;
   Handle Open(const std::string& name, OpenMode mode) override;
   std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf, std::size_t n) override;

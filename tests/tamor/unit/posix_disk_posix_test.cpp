@@ -193,6 +193,9 @@ TEST_F(PosixDiskTest, TheListingFollowsTheRunsOwnCreatesAndDeletes) {
   const std::string game_dir = RunName(dir.path()) + "\\G\\";
   PosixDisk disk_of_run;
   disk_of_run.LockDirectory(game_dir);
+  // The message files, spelled alike as a run asks.
+  for (PosixDisk* d : {&disk_of_run, &disk})
+    d->SpellAlike(game_dir + "MESS.EXT", game_dir + "MESSPNT.EXT");
   // Deleted by the run: missing for the rest of it.
   EXPECT_TRUE(disk_of_run.RemoveIfExists(game_dir + "TAMOR.LOG"));
   EXPECT_FALSE(disk_of_run.RemoveIfExists(game_dir + "TAMOR.LOG"));
@@ -536,6 +539,13 @@ TEST_F(PosixDiskTest, TheGameDirectoryAsTypedComesFirst) {
             dir.path() + "/GAME8/ufo.hst");
 }
 
+TEST_F(PosixDiskTest, AMissingMessageFileIsSpelledAsItsPartnerOnlyWhereAskedTo) {
+  // Only a pair that is asked for: a disk told of none spells it as any file.
+  MakeFile("Mess.Ext");
+  PosixDisk none;
+  EXPECT_EQ(none.Resolve(RunName(dir.path()) + "\\MESSPNT.EXT"), dir.path() + "/messpnt.ext");
+}
+
 TEST_F(PosixDiskTest, AMissingMessageFileIsSpelledAsItsPartner) {
   struct Case {
     const char* partner;  // the file that exists
@@ -551,7 +561,9 @@ TEST_F(PosixDiskTest, AMissingMessageFileIsSpelledAsItsPartner) {
     TempDir fresh;
     WriteFile(fresh.path() + "/" + c.partner, "x");
     PosixDisk one;
-    EXPECT_EQ(one.Resolve(RunName(fresh.path()) + "\\" + c.missing), fresh.path() + "/" + c.spelled)
+    const std::string game_dir = RunName(fresh.path()) + "\\";
+    one.SpellAlike(game_dir + "MESS.EXT", game_dir + "MESSPNT.EXT");
+    EXPECT_EQ(one.Resolve(game_dir + c.missing), fresh.path() + "/" + c.spelled)
         << c.partner << " beside " << c.missing;
   }
 }

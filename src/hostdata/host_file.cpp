@@ -94,6 +94,11 @@ void WriteAt(HostFile& file, std::uint64_t offset, const unsigned char* data, st
   file.position_ = offset + n;
 }
 
+std::string PathShown(const HostFile& file, const Text& name) {
+  std::string path = file.open_ ? file.disk_->PathShown(file.handle_) : std::string();
+  return path.empty() ? name.bytes() : path;
+}
+
 void CloseHostFile(HostFile& file) {
   if (!file.open_) return;
   file.open_ = false;

@@ -47,6 +47,7 @@ class HostFile {
   friend void WriteAt(HostFile& file, std::uint64_t offset, const unsigned char* data,
                       std::size_t n);
   friend void CloseHostFile(HostFile& file);
+  friend std::string PathShown(const HostFile& file, const Text& name);
 
   void ReadBeyondBuffer(unsigned char* buf, std::size_t n);
   // A read straight into the caller's buffer, past the read-ahead.
@@ -73,6 +74,10 @@ class HostFile {
 // it. Any other failure of the open (no permission, no free handle, an I/O
 // error) is raised: it tells nothing of whether the file is there.
 bool ProbeFile(Disk& disk, const Text& name);
+
+// The open file's path as the system names it, for a diagnostic line; the
+// run's `name` of it where the disk gives none.
+std::string PathShown(const HostFile& file, const Text& name);
 // Opens for reading and writing (a missing file is created empty), falling
 // back to reading only; the file itself is not changed.
 HostFile OpenHostFile(Disk& disk, const Text& name, std::size_t read_ahead = kReadAhead);

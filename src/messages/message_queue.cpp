@@ -131,8 +131,8 @@ void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::stri
   const std::uint64_t length = FileLength(text_file);
   // Position counts from 1 and is stored in 32 signed bits.
   if (length >= static_cast<std::uint64_t>(INT32_MAX)) {
-    throw RunError(err::kOverflow,
-                   ErrorContext{files.text_file.bytes(), 0, "post", "the file has reached 2 GiB"});
+    throw RunError(err::kOverflow, ErrorContext{PathShown(text_file, files.text_file), 0, "post",
+                                                "the file has reached 2 GiB"});
   }
   WriteAt(text_file, length, Bytes(encoded), encoded.size());
   CloseHostFile(text_file);
@@ -148,12 +148,12 @@ void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::stri
     count = GetInt16(count_bytes);
   }
   if (count > kMaxCountBeforePost) {
-    throw RunError(err::kOverflow,
-                   ErrorContext{files.pointer_file.bytes(), 0, "post", "Count is 4,096 or more"});
+    throw RunError(err::kOverflow, ErrorContext{PathShown(pointer_file, files.pointer_file), 0,
+                                                "post", "Count is 4,096 or more"});
   }
   if (count < 0) {
-    throw RunError(err::kBadRecordNumber,
-                   ErrorContext{files.pointer_file.bytes(), 0, "post", "Count is negative"});
+    throw RunError(err::kBadRecordNumber, ErrorContext{PathShown(pointer_file, files.pointer_file),
+                                                       0, "post", "Count is negative"});
   }
   const std::uint64_t entry_offset = EntryOffset(count);
 

@@ -30,6 +30,8 @@ void Disk::UseDirectory(const std::string& /*name*/) {}
 
 void Disk::SpellAlike(const std::string& /*a*/, const std::string& /*b*/) {}
 
+std::string Disk::PathShown(Handle /*h*/) { return {}; }
+
 std::optional<FileId> Disk::IdentityOf(Handle /*h*/) { return std::nullopt; }
 
 std::optional<Disk::Handle> Disk::OpenIfExists(const std::string& name, OpenMode mode) {

@@ -94,6 +94,10 @@ class Disk {
   // is. Given before either name is first used. This default does nothing.
   virtual void SpellAlike(const std::string& a, const std::string& b);
 
+  // The path of an open file as this system names it, for a diagnostic
+  // line; this default gives none (the caller names the file as the run does).
+  virtual std::string PathShown(Handle h);
+
   // The identity of an open file, where the disk can tell it; this default
   // tells none.
   virtual std::optional<FileId> IdentityOf(Handle h);

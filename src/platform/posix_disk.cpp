@@ -589,6 +589,8 @@ std::uint64_t PosixDisk::Length(Handle h) {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
+std::string PosixDisk::PathShown(Handle h) { return PathOf(h); }
+
 std::optional<FileId> PosixDisk::IdentityOf(Handle h) {
   struct stat st;
   if (::fstat(h, &st) != 0) RaiseErrno(errno, DiskOp::kLength, PathOf(h), "look at");

@@ -575,6 +575,8 @@ void WindowsDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* d
   }
 }
 
+std::string WindowsDisk::PathShown(Handle h) { return Get(h).path; }
+
 std::optional<FileId> WindowsDisk::IdentityOf(Handle h) {
   FileIdentity identity;
   if (!tamor::IdentityOf(Get(h).handle, &identity)) return std::nullopt;

@@ -76,6 +76,7 @@ class WindowsDisk : public Disk {
   std::size_t ReadAt(Handle h, std::uint64_t offset, unsigned char* buf, std::size_t n) override;
   void WriteAt(Handle h, std::uint64_t offset, const unsigned char* data, std::size_t n) override;
   std::uint64_t Length(Handle h) override;
+  std::string PathShown(Handle h) override;
   std::optional<FileId> IdentityOf(Handle h) override;
   void Remove(const std::string& name) override;
   void Close(Handle h) override;

@@ -166,6 +166,33 @@ TEST_F(EndToEnd, MissingDirectoryGivesOnlyTheFatalLine76) {
   }
 }
 
+TEST_F(EndToEnd, AQueueTheRunCannotPostToIsNamedByItsPath) {
+  // A full index, and one whose Count is negative: the diagnostic names the
+  // file as the system has it, as every other diagnostic does.
+  struct Case {
+    std::int16_t count;
+    const char* diagnostic;
+  };
+  const Case cases[] = {
+      {4096, "tamor: gfull/messpnt.ext: post: Count is 4,096 or more (error 6)\n"},
+      {-1, "tamor: gfull/messpnt.ext: post: Count is negative (error 63)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    TempDir fresh;
+    MakeDir(fresh.path() + "/gfull");
+    for (const auto& [name, bytes] : SampleGameFiles()) {
+      WriteFile(fresh.path() + "/gfull/" + name, bytes);
+    }
+    WriteFile(fresh.path() + "/gfull/mess.ext", "queued");
+    WriteFile(fresh.path() + "/gfull/messpnt.ext", Int16Bytes(c.count));
+    const ProcessResult run = RunProgram(TAMOR_BINARY, {"gfull"}, fresh.path());
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.diagnostic);
+  }
+}
+
 TEST_F(EndToEnd, DirectoryNamedTamorLogGives75) {
   MakeDir(At("game"));
   MakeDir(At("game/TAMOR.LOG"));

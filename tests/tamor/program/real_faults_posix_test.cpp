@@ -799,7 +799,7 @@ TEST(RealFaults, MessageFileAtTheLimitOfItsPositions) {
     const Files after = {{"tamor.log", ReadFile(dir / "tamor.log")},
                          {"messpnt.ext", ReadFile(dir / "messpnt.ext")}};
     ExpectFatalInPosts(run, after, clean, 6,
-                       "tamor: GAME\\MESS.EXT: post: the file has reached 2 GiB (error 6)\n");
+                       "tamor: game/mess.ext: post: the file has reached 2 GiB (error 6)\n");
     EXPECT_EQ(ReadAt(dir / "mess.ext", 0, old_mess.size()), old_mess);
     if (size == kLast) {
       EXPECT_EQ(fs::file_size(dir / "mess.ext"), size) << "nothing is written";

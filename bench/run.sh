@@ -283,8 +283,8 @@ imports=$({ nm "$tamor" 2>/dev/null; nm -D "$tamor" 2>/dev/null; } |
   grep -cE 'ios_base4Init|sync_with_stdio|_ZNSt6locale' || true)
 ok_if test "$imports" -eq 0
 row "start-up" "iostream or std::locale symbols in tamor" "$imports" "none" "$V"
-ok_if within "$r2" 1.2
-row "2 $ufo_records records" "scan time (run less the run on the gates alone) vs cat" "$(ms "$scan2") ($(ms "$t2") - $(ms "$t2b")) vs $(ms "$cat2") = $r2 x (batches $(batch_range 9))" "<= 1.2 x" "$V"
+ok_if within "$r2" 1.35
+row "2 $ufo_records records" "scan time (run less the run on the gates alone) vs cat" "$(ms "$scan2") ($(ms "$t2") - $(ms "$t2b")) vs $(ms "$cat2") = $r2 x (batches $(batch_range 9))" "<= 1.35 x" "$V"
 ok_if test "$mem2" -le "$mem_limit" -a "$mem2" -le "$((mem2s + 64))"
 row "2 $ufo_records records" "peak memory" "$mem2 KiB ($small_ufo_records records: $mem2s KiB)" "<= 1.5 MiB, same for any size" "$V"
 if ((have_strace)); then

@@ -176,6 +176,21 @@ struct stat LookAt(int fd, const std::string& path, const char* operation) {
   return st;
 }
 
+// The look before the first open of a file to be written, at the entry
+// itself: no device or FIFO is opened, and a regular file that the rules
+// refuse (read-only, more than one name) is refused before its open,
+// whoever runs. A name that cannot be looked at is left to the open, which
+// tells why.
+void LookBeforeWriting(int dir_fd, const std::string& entry, const std::string& path, OpenMode mode,
+                       const char* operation) {
+  struct stat st;
+  if (::fstatat(dir_fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (const char* why = RefusalBeforeOpen(st)) Refuse(path, operation, why);
+  if (S_ISREG(st.st_mode)) {
+    if (const char* why = Refusal(st, mode)) Refuse(path, operation, why);
+  }
+}
+
 struct Descriptor {
   int fd = -1;           // none: errno tells why
   bool created = false;  // made by this open, new and empty
@@ -183,15 +198,14 @@ struct Descriptor {
   struct stat st {};
 };
 
-// Opens `entry` of the directory open as `dir_fd` in `mode`, resolving the
-// name once: a descriptor that opens nothing (O_PATH) finds the file, the
-// file is looked at, and only a regular file or a directory is then opened
-// itself, through that descriptor, so that what is opened is what was looked
-// at. A symbolic link fails as the plain open fails (ELOOP) where it is to
-// be written; a read follows it, by the rule of OwnerMayRead where the run's
-// user is not `owner`, the game directory's. No file is made here.
-Descriptor OpenLookedAt(int dir_fd, const std::string& entry, const std::string& path,
-                        OpenMode mode, uid_t owner, const char* operation) {
+// Opens `entry` of the directory open as `dir_fd` for reading, resolving
+// the name once: a descriptor that opens nothing (O_PATH) finds the file,
+// the file is looked at, and only a regular file or a directory is then
+// opened itself, through that descriptor, so that what is opened is what was
+// looked at. A symbolic link is followed, by the rule of OwnerMayRead where
+// the run's user is not `owner`, the game directory's.
+Descriptor OpenLookedAt(int dir_fd, const std::string& entry, const std::string& path, uid_t owner,
+                        const char* operation) {
   Descriptor opened;
   int found = OpenAt(dir_fd, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (found < 0) return opened;
@@ -199,10 +213,6 @@ Descriptor OpenLookedAt(int dir_fd, const std::string& entry, const std::string&
   bool through_link = false;
   if (S_ISLNK(opened.st.st_mode)) {
     ::close(found);
-    if (Writing(mode)) {
-      errno = ELOOP;
-      return opened;
-    }
     found = OpenAt(dir_fd, entry.c_str(), O_PATH | O_CLOEXEC);
     if (found < 0) return opened;
     opened.st = LookAt(found, path, operation);
@@ -213,24 +223,19 @@ Descriptor OpenLookedAt(int dir_fd, const std::string& entry, const std::string&
     Refuse(path, operation, why);
   };
   if (const char* why = RefusalBeforeOpen(opened.st)) refuse(why);
-  // A regular file that the rules refuse is refused before any open: a
-  // read-only one so whoever runs, whether the system would let this user
-  // open it or not.
-  if (S_ISREG(opened.st.st_mode)) {
-    if (const char* why = Refusal(opened.st, mode)) refuse(why);
-  }
-  if (!Writing(mode) && (through_link || opened.st.st_nlink > 1) && ::geteuid() != owner &&
+  if ((through_link || opened.st.st_nlink > 1) && ::geteuid() != owner &&
       !OwnerMayRead(opened.st, owner)) {
     refuse("a link to a file that the game directory's owner may not read");
   }
   // The file found, opened itself.
   const std::string self = "/proc/self/fd/" + std::to_string(found);
-  const int flags = OpenFlags(mode) & ~O_NOFOLLOW;
+  const int flags = OpenFlags(OpenMode::kRead);
   opened.fd = OpenAt(AT_FDCWD, self.c_str(), flags);
   if (opened.fd < 0 && errno == ENOENT) {
     // No /proc: the name opened once more, and the file it gives taken only
     // where it is the one looked at.
-    opened.fd = OpenAt(dir_fd, entry.c_str(), OpenFlags(mode) | (through_link ? 0 : O_NOFOLLOW));
+    opened.fd =
+        OpenAt(dir_fd, entry.c_str(), OpenFlags(OpenMode::kRead) | (through_link ? 0 : O_NOFOLLOW));
     if (opened.fd >= 0) {
       const struct stat again = LookAt(opened.fd, path, operation);
       if (again.st_dev != opened.st.st_dev || again.st_ino != opened.st.st_ino) {
@@ -439,13 +444,15 @@ std::optional<Disk::Handle> PosixDisk::OpenResolved(Resolved& resolved, OpenMode
   Descriptor opened;
   if (known_missing) {
     errno = ENOENT;  // made at once below where the mode makes it
-  } else if (resolved.checked && Writing(mode)) {
-    // A name this run has opened for writing before was a regular file that
-    // the rules let it write then; its descriptor is checked again below in
-    // any case.
+  } else if (Writing(mode)) {
+    // The entry itself, never a link's target (O_NOFOLLOW): looked at before
+    // its first open in the run, for a device or a file that the rules
+    // refuse is not opened, and checked on its descriptor at every open.
+    if (!resolved.checked)
+      LookBeforeWriting(dir.fd, resolved.entry, resolved.path, mode, operation);
     opened.fd = OpenAt(dir.fd, entry, flags);
   } else {
-    opened = OpenLookedAt(dir.fd, resolved.entry, resolved.path, mode, dir.st.st_uid, operation);
+    opened = OpenLookedAt(dir.fd, resolved.entry, resolved.path, dir.st.st_uid, operation);
   }
   for (int attempt = 0; opened.fd < 0 && attempt < 3; ++attempt) {
     const int system_error = errno;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 
 #include "platform/posix_names.h"
 
@@ -12,7 +14,8 @@ namespace tamor::posix {
 
 namespace {
 
-// The entries of the directory `name` relative to `at`.
+// The entries of the directory `name` relative to `at`, read straight from
+// the system (getdents64) into a buffer of its records.
 DirectoryNames ListAt(int at, const char* name) {
   DirectoryNames listed;
   int fd;
@@ -23,20 +26,32 @@ DirectoryNames ListAt(int at, const char* name) {
     listed.open_error = errno;
     return listed;
   }
-  DIR* d = ::fdopendir(fd);
-  if (d == nullptr) {
-    listed.open_error = errno;
-    ::close(fd);
-    return listed;
-  }
+  // A record: inode (8 bytes), offset (8), its length (2), type (1), then
+  // the name and its closing NUL.
+  constexpr std::size_t kNameOffset = 19;
+  alignas(8) char buffer[32 * 1024];
   for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(d);
-    if (e == nullptr) break;
-    listed.names.emplace_back(e->d_name);
+    const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      listed.read_error = errno;
+      break;
+    }
+    if (got == 0) break;
+    for (std::size_t at_record = 0; at_record + kNameOffset <= static_cast<std::size_t>(got);) {
+      unsigned short length;
+      std::memcpy(&length, buffer + at_record + 16, sizeof length);
+      if (length <= kNameOffset || at_record + length > static_cast<std::size_t>(got)) break;
+      const char* entry = buffer + at_record + kNameOffset;
+      const void* end = std::memchr(entry, '\0', length - kNameOffset);
+      const std::size_t size = end != nullptr
+                                   ? static_cast<std::size_t>(static_cast<const char*>(end) - entry)
+                                   : length - kNameOffset;
+      listed.names.emplace_back(entry, size);
+      at_record += length;
+    }
   }
-  listed.read_error = errno;
-  ::closedir(d);
+  ::close(fd);
   return listed;
 }
 

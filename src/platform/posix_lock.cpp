@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <thread>
-#include <utility>
 
 #include "ground/run_error.h"
 #include "platform/posix_errors.h"
@@ -37,16 +36,12 @@ bool WillDo(const struct stat& st) {
   return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
 }
 
-// The first of `places` that will do, open, and its path; raises 70 where
-// none does.
-std::pair<int, std::string> OpenPlace(const std::vector<std::string>& places,
-                                      const std::string& shown) {
+// The first of `places` that will do; raises 70 where none does. The
+// place is one that only root could swap, so it is named by its path.
+std::string PlaceOf(const std::vector<std::string>& places, const std::string& shown) {
   for (const std::string& place : places) {
-    const int fd = OpenNoInterrupt(AT_FDCWD, place.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) continue;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && WillDo(st)) return {fd, place};
-    ::close(fd);
+    if (::stat(place.c_str(), &st) == 0 && WillDo(st)) return place;
   }
   throw RunError(err::kPermissionDenied,
                  ErrorContext{shown, 0, kLockText, "no directory for the lock file"});
@@ -71,13 +66,9 @@ std::vector<std::string> SystemLockPlaces() { return {"/run/lock", "/var/lock", 
 void DirectoryLock::Take(const struct stat& dir, const std::string& shown,
                          const std::vector<std::string>& places, std::chrono::milliseconds wait) {
   Release();
-  const std::pair<int, std::string> opened_place = OpenPlace(places, shown);
-  const int place = opened_place.first;
-  const std::string& place_path = opened_place.second;
-  const std::string name = LockName(dir);
+  const std::string path = PlaceOf(places, shown) + "/" + LockName(dir);
   const auto deadline = std::chrono::steady_clock::now() + wait;
   const auto give_up = [&](int error, const char* why) {
-    ::close(place);
     throw RunError(err::kPermissionDenied,
                    ErrorContext{shown, 0, kLockText, why != nullptr ? why : Reason(error)});
   };
@@ -94,7 +85,7 @@ void DirectoryLock::Take(const struct stat& dir, const std::string& shown,
   int clearings = 0;
   for (;;) {
     // Made where it is missing, never through a link (O_NOFOLLOW).
-    const int fd = OpenNoInterrupt(place, name.c_str(), flags | O_CREAT, 0600);
+    const int fd = OpenNoInterrupt(AT_FDCWD, path.c_str(), flags | O_CREAT, 0600);
     struct stat st;
     if (fd >= 0 && ::fstat(fd, &st) != 0) {
       const int error = errno;
@@ -108,7 +99,7 @@ void DirectoryLock::Take(const struct stat& dir, const std::string& shown,
         give_up(error, nullptr);
       // Another user's file, or a link, in the lock's place: cleared where
       // this run may (root), else waited for.
-      if (clearings < kClearings && ::unlinkat(place, name.c_str(), 0) == 0) {
+      if (clearings < kClearings && ::unlink(path.c_str()) == 0) {
         ++clearings;
         continue;
       }
@@ -127,13 +118,9 @@ void DirectoryLock::Take(const struct stat& dir, const std::string& shown,
     // Still the file of that name: the run that held it may have deleted it
     // before letting go.
     struct stat now;
-    if (::fstatat(place, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
-        now.st_ino == st.st_ino) {
-      // The lock directory is one that only root could swap: its path
-      // serves the delete at the end, and no descriptor is held for it.
-      ::close(place);
+    if (::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
       fd_ = fd;
-      path_ = place_path + "/" + name;
+      path_ = path;
       return;
     }
     ::close(fd);

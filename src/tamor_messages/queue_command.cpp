@@ -13,6 +13,7 @@
 #include "platform/standard_streams.h"
 #include "report/diagnostic_line.h"
 #include "run/game_dir.h"
+#include "tamor_messages/game_summary.h"
 #include "tamor_messages/json_report.h"
 #include "tamor_messages/last_run_removal.h"
 #include "tamor_messages/preview.h"
@@ -28,7 +29,7 @@ namespace {
 
 // The usage, which a wrong command line gets; the help begins with it.
 constexpr std::string_view kUsage =
-    "Usage: tamor-messages [--race N] [--json] GAMEDIR\n"
+    "Usage: tamor-messages [--race N] [--json] GAMEDIR...\n"
     "       tamor-messages --preview [--race N] [--json]\n"
     "                      [--map FILE.svg [--force]] GAMEDIR\n"
     "       tamor-messages --remove-last-run [--apply] [--json] GAMEDIR\n";
@@ -58,6 +59,13 @@ constexpr std::string_view kHelpAfterUsage =
     "GAMEDIR is found as tamor finds it: each component as typed, else in\n"
     "capitals, else regardless of case. Quote a name with blanks.\n"
     "Nothing in it is created, changed or deleted, except by --apply.\n"
+    "\n"
+    "Given two game directories or more, checks each (its own directory, read\n"
+    "as one game alone would be) and prints one line per game: the directory\n"
+    "as given, Count, the entries for races 1 to 11 (with --race N: for race\n"
+    "N), and \"consistent\" or the number of findings and their kinds; or\n"
+    "\"cannot be read:\" and why. --json gives a JSON array of one object per\n"
+    "game. --preview, --map and --remove-last-run take one game directory.\n"
     "\n"
     "  --race N    list only the entries for race N (1 to 11); the check\n"
     "              still covers all\n"
@@ -93,7 +101,9 @@ constexpr std::string_view kHelpAfterUsage =
     "written, or the command line is wrong. With --remove-last-run: 0 the\n"
     "queue is (or would be) consistent afterwards, 1 nothing is removed (the\n"
     "reason is shown) or the queue is still not consistent, 2 as above or a\n"
-    "step of the removal failed. A reader that stops early (| head) is no\n"
+    "step of the removal failed. Over several games: the worst of theirs (2\n"
+    "if one cannot be read, else 1 if one has findings, else 0), or 2 as\n"
+    "above. A reader that stops early (| head) is no\n"
     "failure: the output ends quietly.\n"
     "\n";
 
@@ -123,6 +133,28 @@ int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
   const std::vector<Finding> findings = CheckQueue(queue);
   PrintCheck(out, queue, findings);
   return Finished(out, err, findings.empty() ? kConsistent : kInconsistent);
+}
+
+// Each game read through its own disk and summed up on a line, or as an
+// object of one JSON array; one game at a time, so that memory does not
+// grow with the number of games.
+int Summaries(const DiskForGame& disk_for_game, const Options& options, Output& out,
+              std::ostream& err) {
+  int status = kConsistent;
+  if (options.json) out.Write("[");
+  for (std::size_t k = 0; k < options.game_dirs.size() && !out.failed(); ++k) {
+    const std::string& game_dir = options.game_dirs[k];
+    const GameSummary summary = SummarizeGame(disk_for_game(game_dir), game_dir);
+    status = WorstStatus(status, summary.status);
+    if (options.json) {
+      out.Write(k == 0 ? "\n" : ",\n");
+      out.Write(SummaryJson(summary, options.race));
+    } else {
+      PrintSummary(out, summary, options.race);
+    }
+  }
+  if (options.json) out.Write("\n]\n");
+  return Finished(out, err, status);
 }
 
 // The game directory's files, which the map is never written over.
@@ -241,17 +273,22 @@ CommandLine ParseOptions(const std::vector<std::string>& args) {
     return options;
   }
   if (operands.empty()) return std::string("no game directory given");
-  if (operands.size() > 1) {
-    return "one game directory, not " + std::to_string(operands.size()) +
-           " (quote a name with blanks)";
-  }
   if (options.map_file && !preview) return std::string("--map goes with --preview");
   if (options.force && !options.map_file) return std::string("--force goes with --map");
   if (options.apply && !remove) return std::string("--apply goes with --remove-last-run");
   if (remove && (preview || options.map_file || options.race)) {
     return std::string("--remove-last-run goes with --apply and --json only");
   }
+  if (operands.size() > 1) {
+    const char* single = preview ? "--preview" : remove ? "--remove-last-run" : nullptr;
+    if (single != nullptr) {
+      return std::string(single) + " takes one game directory, not " +
+             std::to_string(operands.size()) + " (quote a name with blanks)";
+    }
+  }
   options.game_dir = operands.front();
+  options.game_dirs = std::move(operands);
+  if (options.game_dirs.size() > 1) options.action = Action::kSummaries;
   if (preview) options.action = Action::kPreview;
   if (remove) options.action = Action::kRemoveLastRun;
   return options;
@@ -259,6 +296,12 @@ CommandLine ParseOptions(const std::vector<std::string>& args) {
 
 int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, Output& out,
                      std::ostream& err) {
+  return RunTamorMessages(
+      disk, [&disk](const std::string&) -> Disk& { return disk; }, clock, command_line, out, err);
+}
+
+int RunTamorMessages(Disk& disk, const DiskForGame& disk_for_game, Clock& clock,
+                     const CommandLine& command_line, Output& out, std::ostream& err) {
   if (const auto* problem = std::get_if<std::string>(&command_line)) {
     err << "tamor-messages: " << ControlCodesShown(*problem) << '\n' << kUsage;
     return kBadCommandLine;
@@ -278,6 +321,8 @@ int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, 
         return Preview(disk, clock, options, out, err);
       case Action::kRemoveLastRun:
         return RemoveLastRun(disk, options, out, err);
+      case Action::kSummaries:
+        return Summaries(disk_for_game, options, out, err);
       case Action::kList:
         break;
     }

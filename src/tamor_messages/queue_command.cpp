@@ -76,8 +76,9 @@ constexpr std::string_view kHelpAfterUsage =
     "              with --preview: also write an SVG map of the run to FILE.svg:\n"
     "              every gate, the box in which the run looks for ships around\n"
     "              it, every ship by race, and a line from each gate to each\n"
-    "              ship that sights it. Only FILE.svg is written; an existing\n"
-    "              file is left alone\n"
+    "              ship that sights it, over a numbered grid; with --race N only\n"
+    "              race N's ships and the gates it is told of. Only FILE.svg is\n"
+    "              written; an existing file is left alone\n"
     "  --force     let --map replace an existing FILE.svg (never through a link)\n"
     "  --remove-last-run\n"
     "              show the posts of the last run of tamor at the end of the\n"
@@ -180,7 +181,7 @@ bool WriteMap(Disk& disk, const PreviewResult& preview, const Options& options, 
         << ": the run would end before it computes its sightings\n";
     return false;
   }
-  const std::string svg = SightingMapSvg(preview.game_dir, *preview.run.tables);
+  const std::string svg = SightingMapSvg(preview.game_dir, *preview.run.tables, options.race);
   if (auto failure = WriteMapFile(path, svg, options.force, GameFilesOf(disk, preview.game_dir))) {
     err << "tamor-messages: cannot write the map " << ControlCodesShown(path) << ": "
         << failure->reason << (failure->exists ? " (give --force to replace it)" : "") << '\n';

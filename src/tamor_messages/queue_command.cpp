@@ -104,8 +104,8 @@ constexpr std::string_view kHelpAfterUsage =
     "reason is shown) or the queue is still not consistent, 2 as above or a\n"
     "step of the removal failed. Over several games: the worst of theirs (2\n"
     "if one cannot be read, else 1 if one has findings, else 0), or 2 as\n"
-    "above. A reader that stops early (| head) is no\n"
-    "failure: the output ends quietly.\n"
+    "above. A reader that stops early (| head) is no failure: the output\n"
+    "ends quietly.\n"
     "\n";
 
 // A race from 1 to 11, written in decimal digits only.

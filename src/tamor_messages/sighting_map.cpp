@@ -92,16 +92,22 @@ struct Selection {
 };
 
 // The texts and marks placed so far, which no label may overlap.
+// A ship's mark is kept apart: a gate's label that finds no place clear of
+// every mark may cover ships' dots (the gates are drawn over the ships),
+// never a text.
 class Placement {
  public:
   void Take(const TextBox& box) { taken_.push_back(box); }
-  bool Free(const TextBox& box) const {
-    return std::none_of(taken_.begin(), taken_.end(),
-                        [&](const TextBox& t) { return t.Overlaps(box); });
+  void TakeShipMark(const TextBox& box) { ship_marks_.push_back(box); }
+  bool Free(const TextBox& box, bool over_ships) const {
+    auto overlaps = [&](const TextBox& t) { return t.Overlaps(box); };
+    return std::none_of(taken_.begin(), taken_.end(), overlaps) &&
+           (over_ships || std::none_of(ship_marks_.begin(), ship_marks_.end(), overlaps));
   }
 
  private:
   std::vector<TextBox> taken_;
+  std::vector<TextBox> ship_marks_;
 };
 
 // Where a label goes: its anchor point and which end of it that is.
@@ -113,10 +119,10 @@ struct LabelSpot {
 
 // The first free place for a label of `chars` characters in `font` beside
 // a mark of radius `r` at (x, y): to its right, left, above, below, then at
-// its four corners. None where each would overlap what is placed already;
-// the place found is taken.
+// its four corners. None where each would overlap what is placed already
+// (but for ships' marks, where `over_ships`); the place found is taken.
 std::optional<LabelSpot> PlaceLabel(Placement& placement, double x, double y, double r,
-                                    std::size_t chars, double font) {
+                                    std::size_t chars, double font, bool over_ships) {
   const double gap = 0.3 * font;
   const double middle = (kTextAscentEm - kTextDescentEm) / 2 * font;  // centred on y
   const double above = y - r - gap - kTextDescentEm * font;
@@ -131,7 +137,7 @@ std::optional<LabelSpot> PlaceLabel(Placement& placement, double x, double y, do
                                            {x - 0.7 * r, below, "end", {}}}};
   for (LabelSpot spot : spots) {
     spot.box = TextBoxOf(spot.x, spot.y, chars, font, spot.anchor);
-    if (!placement.Free(spot.box)) continue;
+    if (!placement.Free(spot.box, over_ships)) continue;
     placement.Take(spot.box);
     return spot;
   }
@@ -148,7 +154,11 @@ std::string LabelText(const LabelSpot& spot, double font, std::string_view escap
   return text.With(escaped_text);
 }
 
-TextBox MarkBox(double x, double y, double r) { return {x - r, y - r, x + r, y + r}; }
+// The box a mark of radius `r` takes, its outline and a little room beside
+// it (`room`) included.
+TextBox MarkBox(double x, double y, double r, double room) {
+  return {x - r - room, y - r - room, x + r + room, y + r + room};
+}
 
 // The spans of one axis from its bounds as the run computes them.
 std::vector<AxisSpan> AxisPieces(int low, int high, std::int16_t range, bool& in_order) {
@@ -366,19 +376,21 @@ double GateSize(const MapScale& m) { return 1.2 * m.u; }
 double GateReach(const MapScale& m, bool ancient) { return GateSize(m) * (ancient ? 1.4 : 1); }
 double ShipRadius(const MapScale& m) { return 0.7 * m.u; }
 
-// Every mark that the map shows, which no label may cover.
+// Every mark that the map shows, which no label may cover (but for a
+// gate's label over ships' dots, see Placement).
 void TakeMarks(const RunTables& run, const Selection& selection, const MapScale& m,
                Placement& placement) {
   for (int g = 1; g <= kGateIds; ++g) {
     const GateEntry& gate = run.gates[g];
     if (!selection.Gate(gate)) continue;
-    placement.Take(
-        MarkBox(gate.x, static_cast<double>(Down(gate.y)), GateReach(m, IsAncient(g, gate))));
+    placement.Take(MarkBox(gate.x, static_cast<double>(Down(gate.y)),
+                           GateReach(m, IsAncient(g, gate)), m.stroke));
   }
   for (int s = 1; s <= kShipIds; ++s) {
     const ShipEntry& ship = run.ships[s];
     if (!selection.Ship(ship)) continue;
-    placement.Take(MarkBox(ship.x, static_cast<double>(Down(ship.y)), ShipRadius(m)));
+    placement.TakeShipMark(
+        MarkBox(ship.x, static_cast<double>(Down(ship.y)), ShipRadius(m), m.stroke));
   }
 }
 
@@ -399,8 +411,11 @@ std::string GateLayer(const RunTables& run, const Selection& selection, const Ma
         ", at " + Position(gate.x, gate.y);
     const std::string shape = GateMark(x, y, size, ancient, GateColour(g, gate), m.stroke);
     std::string text;
-    if (const auto spot =
-            PlaceLabel(placement, x, y, GateReach(m, ancient), label.size(), m.label_font)) {
+    // Clear of every mark where it can be, else over ships' dots.
+    const double reach = GateReach(m, ancient);
+    auto spot = PlaceLabel(placement, x, y, reach, label.size(), m.label_font, false);
+    if (!spot) spot = PlaceLabel(placement, x, y, reach, label.size(), m.label_font, true);
+    if (spot) {
       text = LabelText(*spot, m.label_font, XmlEscaped(label), true);
       content.Add(spot->box);
     }
@@ -435,7 +450,7 @@ std::string ShipLayer(const RunTables& run, const Selection& selection, const Ma
                                    .Attr("stroke-width", Num(m.stroke / 2))
                                    .Empty();
     std::string number;
-    if (const auto spot = PlaceLabel(placement, x, y, r, id.size(), m.ship_font)) {
+    if (const auto spot = PlaceLabel(placement, x, y, r, id.size(), m.ship_font, false)) {
       number = LabelText(*spot, m.ship_font, id, false);
       content.Add(spot->box);
     }
@@ -710,8 +725,10 @@ std::string SightingMapSvg(std::string_view game_dir, const RunTables& run,
   svg += grid + "\n";
   layer("boxes", boxes);
   layer("sightings", lines);
-  layer("gates", gate_marks);
+  // The gates over the ships: a gate's label that covers ships' dots stays
+  // readable.
   layer("ships", ship_marks);
+  layer("gates", gate_marks);
   svg += heading + "\n";
   svg += SvgElement("g").Attr("class", "legend").With(legend) + "\n";
   svg += "</svg>\n";

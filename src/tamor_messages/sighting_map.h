@@ -65,8 +65,9 @@ TextBox TextBoxOf(double x, double y, std::size_t chars, double font, std::strin
 // their boxes and its sightings, and its own ships. Map Y grows upwards, as
 // on the star map, under a grid of round coordinates numbered along its
 // left and bottom edges. Each gate and ship is labelled beside its mark
-// where the label overlaps no other text nor mark; else its label is only
-// in its title, which shows where the pointer rests on it.
+// where the label overlaps no other text nor mark (a gate's label may cover
+// ships' dots where it finds no other place); else its label is only in its
+// title, which shows where the pointer rests on it.
 std::string SightingMapSvg(std::string_view game_dir, const RunTables& run,
                            std::optional<std::int16_t> race = std::nullopt);
 

@@ -177,6 +177,9 @@ System::System(const std::string& typed_game_dir) {
 System::~System() = default;
 
 Disk& System::disk() { return parts_->disk; }
+std::unique_ptr<Disk> System::DiskFor(const std::string& typed_game_dir) const {
+  return std::make_unique<SystemDisk>(typed_game_dir);
+}
 Screen& System::screen() { return parts_->screen; }
 Diagnostics& System::diagnostics() { return parts_->diagnostics; }
 Clock& System::clock() { return parts_->clock; }

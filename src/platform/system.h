@@ -25,6 +25,9 @@ class System {
   System& operator=(const System&) = delete;
 
   Disk& disk();
+  // A disk of its own for another game directory, as typed: a disk keeps
+  // what it resolved of its game directory's names, so it serves that one.
+  std::unique_ptr<Disk> DiskFor(const std::string& typed_game_dir) const;
   Screen& screen();
   Diagnostics& diagnostics();
   Clock& clock();

@@ -6,6 +6,7 @@
 #include "messages/message_format.h"
 #include "sightings/sighting_table.h"
 #include "tamor_messages/byte_text.h"
+#include "tamor_messages/game_summary.h"
 #include "tamor_messages/preview.h"
 #include "tamor_messages/removal_plan.h"
 
@@ -102,41 +103,6 @@ Json FileJson(const QueueFileInfo& file) {
   return Json{{"name", NameToUtf8(file.name)}, {"present", file.present}, {"size", file.length}};
 }
 
-// The name of a finding's kind in the document.
-std::string_view FindingKindName(FindingKind kind) {
-  switch (kind) {
-    case FindingKind::kTextFileMissing:
-      return "text-file-missing";
-    case FindingKind::kPointerFileMissing:
-      return "pointer-file-missing";
-    case FindingKind::kCountUnreadable:
-      return "count-unreadable";
-    case FindingKind::kCountNegative:
-      return "count-negative";
-    case FindingKind::kCountMismatch:
-      return "count-mismatch";
-    case FindingKind::kNoSuchRace:
-      return "no-such-race";
-    case FindingKind::kNoText:
-      return "no-text";
-    case FindingKind::kBeforeStart:
-      return "before-start";
-    case FindingKind::kBeyondEnd:
-      return "beyond-end";
-    case FindingKind::kPastEnd:
-      return "past-end";
-    case FindingKind::kOverlap:
-      return "overlap";
-    case FindingKind::kQueuedTwice:
-      return "queued-twice";
-    case FindingKind::kUnreferenced:
-      return "unreferenced";
-    case FindingKind::kSecondSpelling:
-      return "second-spelling";
-  }
-  return "unknown";
-}
-
 // The entries from index `first`, or those of them for `race`.
 void WriteEntries(ObjectWriter& w, std::string_view key, const std::vector<QueueEntry>& entries,
                   std::size_t first, StoredTexts& texts, std::optional<std::int16_t> race) {
@@ -207,6 +173,34 @@ void WriteListingJson(Output& out, std::string_view game_dir, const Queue& queue
   w.Member("check", CheckJson(findings));
   w.Member("exit_status", status);
   w.End();
+}
+
+std::string SummaryJson(const GameSummary& summary, std::optional<std::int16_t> race) {
+  Json game;
+  game["game_dir"] = NameToUtf8(summary.game_dir);
+  game["readable"] = summary.queue.has_value();
+  if (!summary.queue) {
+    game["failure"] = Latin1ToUtf8(summary.failure);
+  } else {
+    const Queue& queue = *summary.queue;
+    game["files"] = FilesJson(queue);
+    game["count"] = queue.pointer_file.present ? Json(queue.index.count) : Json(nullptr);
+    game["entries"] = EntriesFor(summary, std::nullopt);
+    if (race) {
+      game["race"] = *race;
+      game["entries_for_race"] = EntriesFor(summary, race);
+    } else {
+      Json per_race = Json::object();
+      for (int r = 1; r <= kRaces; ++r) {
+        per_race[std::to_string(r)] = summary.entries_for[static_cast<std::size_t>(r)];
+      }
+      if (summary.entries_for[0] != 0) per_race["other"] = summary.entries_for[0];
+      game["entries_for_race"] = std::move(per_race);
+    }
+    game["check"] = CheckJson(summary.findings);
+  }
+  game["exit_status"] = summary.status;
+  return C1Escaped(game.dump());
 }
 
 void WritePreviewJson(Output& out, const PreviewResult& p, StoredTexts& texts,

@@ -50,6 +50,16 @@ void WriteListingJson(Output& out, std::string_view game_dir, const Queue& queue
                       StoredTexts& texts, std::optional<std::int16_t> race,
                       const std::vector<Finding>& findings, int status);
 
+struct GameSummary;
+
+// One game of several as one JSON object on one line (no line end):
+// "game_dir" (as typed), "readable"; where it is not, "failure" (what
+// failed, as the diagnostic says it); else "files", "count", "entries" (all
+// of them), "entries_for_race" ({"1": n, ... "11": n}, and "other" for any
+// other recipient) or, for `race`, "race" and "entries_for_race" (a number),
+// "check" (CheckJson); last "exit_status", the game's own.
+std::string SummaryJson(const GameSummary& summary, std::optional<std::int16_t> race);
+
 struct PreviewResult;
 
 // "game_dir", "preview": {"screen", "sighting_table" (the rows as data, see

@@ -1,6 +1,7 @@
-// tamor-messages [--race N] [--preview] GAMEDIR: lists and checks the
-// message queue, or previews a run of tamor.
+// tamor-messages [--race N] [--preview] GAMEDIR...: lists and checks the
+// message queue of one game or sums up several, or previews a run of tamor.
 #include <iostream>
+#include <memory>
 #include <new>
 #include <string>
 #include <variant>
@@ -26,8 +27,16 @@ int Run(int argc, char** argv) {
     return 2;
   }
   tamor::tamor_messages::StandardOutput out;
-  return tamor::tamor_messages::RunTamorMessages(system.disk(), system.clock(), command_line, out,
-                                                 std::cerr);
+  // Each of several game directories through a disk of its own, the one
+  // before it closed first.
+  std::unique_ptr<tamor::Disk> game_disk;
+  const auto disk_for_game = [&](const std::string& game_dir) -> tamor::Disk& {
+    game_disk.reset();
+    game_disk = system.DiskFor(tamor::TypedGameDir(game_dir));
+    return *game_disk;
+  };
+  return tamor::tamor_messages::RunTamorMessages(system.disk(), disk_for_game, system.clock(),
+                                                 command_line, out, std::cerr);
 }
 
 }  // namespace

@@ -309,4 +309,38 @@ std::uint64_t FindingsCount(const std::vector<Finding>& findings) {
   return count;
 }
 
+std::string_view FindingKindName(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::kTextFileMissing:
+      return "text-file-missing";
+    case FindingKind::kPointerFileMissing:
+      return "pointer-file-missing";
+    case FindingKind::kCountUnreadable:
+      return "count-unreadable";
+    case FindingKind::kCountNegative:
+      return "count-negative";
+    case FindingKind::kCountMismatch:
+      return "count-mismatch";
+    case FindingKind::kNoSuchRace:
+      return "no-such-race";
+    case FindingKind::kNoText:
+      return "no-text";
+    case FindingKind::kBeforeStart:
+      return "before-start";
+    case FindingKind::kBeyondEnd:
+      return "beyond-end";
+    case FindingKind::kPastEnd:
+      return "past-end";
+    case FindingKind::kOverlap:
+      return "overlap";
+    case FindingKind::kQueuedTwice:
+      return "queued-twice";
+    case FindingKind::kUnreferenced:
+      return "unreferenced";
+    case FindingKind::kSecondSpelling:
+      return "second-spelling";
+  }
+  return "unknown";
+}
+
 }  // namespace tamor::tamor_messages

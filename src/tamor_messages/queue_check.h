@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tamor_messages/queue_files.h"
@@ -29,6 +30,10 @@ enum class FindingKind {
   kUnreferenced,    // bytes of MESS.EXT that no entry references
   kSecondSpelling,  // a file of the pair in more than one spelling
 };
+
+// The kind by its name, as the JSON document and the summary of a game give
+// it: "count-mismatch", "overlap"...
+std::string_view FindingKindName(FindingKind kind);
 
 struct Finding {
   FindingKind kind;

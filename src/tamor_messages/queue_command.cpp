@@ -13,6 +13,7 @@
 #include "platform/standard_streams.h"
 #include "report/diagnostic_line.h"
 #include "run/game_dir.h"
+#include "tamor_messages/game_summary.h"
 #include "tamor_messages/json_report.h"
 #include "tamor_messages/last_run_removal.h"
 #include "tamor_messages/preview.h"
@@ -28,7 +29,7 @@ namespace {
 
 // The usage, which a wrong command line gets; the help begins with it.
 constexpr std::string_view kUsage =
-    "Usage: tamor-messages [--race N] [--json] GAMEDIR\n"
+    "Usage: tamor-messages [--race N] [--json] GAMEDIR...\n"
     "       tamor-messages --preview [--race N] [--json]\n"
     "                      [--map FILE.svg [--force]] GAMEDIR\n"
     "       tamor-messages --remove-last-run [--apply] [--json] GAMEDIR\n";
@@ -59,6 +60,13 @@ constexpr std::string_view kHelpAfterUsage =
     "capitals, else regardless of case. Quote a name with blanks.\n"
     "Nothing in it is created, changed or deleted, except by --apply.\n"
     "\n"
+    "Given two game directories or more, checks each (its own directory, read\n"
+    "as one game alone would be) and prints one line per game: the directory\n"
+    "as given, Count, the entries for races 1 to 11 (with --race N: for race\n"
+    "N), and \"consistent\" or the number of findings and their kinds; or\n"
+    "\"cannot be read:\" and why. --json gives a JSON array of one object per\n"
+    "game. --preview, --map and --remove-last-run take one game directory.\n"
+    "\n"
     "  --race N    list only the entries for race N (1 to 11); the check\n"
     "              still covers all\n"
     "  --preview   show what `tamor GAMEDIR` would do now, without doing it:\n"
@@ -68,8 +76,9 @@ constexpr std::string_view kHelpAfterUsage =
     "              with --preview: also write an SVG map of the run to FILE.svg:\n"
     "              every gate, the box in which the run looks for ships around\n"
     "              it, every ship by race, and a line from each gate to each\n"
-    "              ship that sights it. Only FILE.svg is written; an existing\n"
-    "              file is left alone\n"
+    "              ship that sights it, over a numbered grid; with --race N only\n"
+    "              race N's ships and the gates it is told of. Only FILE.svg is\n"
+    "              written; an existing file is left alone\n"
     "  --force     let --map replace an existing FILE.svg (never through a link)\n"
     "  --remove-last-run\n"
     "              show the posts of the last run of tamor at the end of the\n"
@@ -93,8 +102,10 @@ constexpr std::string_view kHelpAfterUsage =
     "written, or the command line is wrong. With --remove-last-run: 0 the\n"
     "queue is (or would be) consistent afterwards, 1 nothing is removed (the\n"
     "reason is shown) or the queue is still not consistent, 2 as above or a\n"
-    "step of the removal failed. A reader that stops early (| head) is no\n"
-    "failure: the output ends quietly.\n"
+    "step of the removal failed. Over several games: the worst of theirs (2\n"
+    "if one cannot be read, else 1 if one has findings, else 0), or 2 as\n"
+    "above. A reader that stops early (| head) is no failure: the output\n"
+    "ends quietly.\n"
     "\n";
 
 // A race from 1 to 11, written in decimal digits only.
@@ -125,6 +136,28 @@ int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
   return Finished(out, err, findings.empty() ? kConsistent : kInconsistent);
 }
 
+// Each game read through its own disk and summed up on a line, or as an
+// object of one JSON array; one game at a time, so that memory does not
+// grow with the number of games.
+int Summaries(const DiskForGame& disk_for_game, const Options& options, Output& out,
+              std::ostream& err) {
+  int status = kConsistent;
+  if (options.json) out.Write("[");
+  for (std::size_t k = 0; k < options.game_dirs.size() && !out.failed(); ++k) {
+    const std::string& game_dir = options.game_dirs[k];
+    const GameSummary summary = SummarizeGame(disk_for_game(game_dir), game_dir);
+    status = WorstStatus(status, summary.status);
+    if (options.json) {
+      out.Write(k == 0 ? "\n" : ",\n");
+      out.Write(SummaryJson(summary, options.race));
+    } else {
+      PrintSummary(out, summary, options.race);
+    }
+  }
+  if (options.json) out.Write("\n]\n");
+  return Finished(out, err, status);
+}
+
 // The game directory's files, which the map is never written over.
 GameDirFiles GameFilesOf(Disk& disk, const std::string& game_dir) {
   GameDirFiles files;
@@ -148,7 +181,7 @@ bool WriteMap(Disk& disk, const PreviewResult& preview, const Options& options, 
         << ": the run would end before it computes its sightings\n";
     return false;
   }
-  const std::string svg = SightingMapSvg(preview.game_dir, *preview.run.tables);
+  const std::string svg = SightingMapSvg(preview.game_dir, *preview.run.tables, options.race);
   if (auto failure = WriteMapFile(path, svg, options.force, GameFilesOf(disk, preview.game_dir))) {
     err << "tamor-messages: cannot write the map " << ControlCodesShown(path) << ": "
         << failure->reason << (failure->exists ? " (give --force to replace it)" : "") << '\n';
@@ -241,17 +274,22 @@ CommandLine ParseOptions(const std::vector<std::string>& args) {
     return options;
   }
   if (operands.empty()) return std::string("no game directory given");
-  if (operands.size() > 1) {
-    return "one game directory, not " + std::to_string(operands.size()) +
-           " (quote a name with blanks)";
-  }
   if (options.map_file && !preview) return std::string("--map goes with --preview");
   if (options.force && !options.map_file) return std::string("--force goes with --map");
   if (options.apply && !remove) return std::string("--apply goes with --remove-last-run");
   if (remove && (preview || options.map_file || options.race)) {
     return std::string("--remove-last-run goes with --apply and --json only");
   }
+  if (operands.size() > 1) {
+    const char* single = preview ? "--preview" : remove ? "--remove-last-run" : nullptr;
+    if (single != nullptr) {
+      return std::string(single) + " takes one game directory, not " +
+             std::to_string(operands.size()) + " (quote a name with blanks)";
+    }
+  }
   options.game_dir = operands.front();
+  options.game_dirs = std::move(operands);
+  if (options.game_dirs.size() > 1) options.action = Action::kSummaries;
   if (preview) options.action = Action::kPreview;
   if (remove) options.action = Action::kRemoveLastRun;
   return options;
@@ -259,6 +297,12 @@ CommandLine ParseOptions(const std::vector<std::string>& args) {
 
 int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, Output& out,
                      std::ostream& err) {
+  return RunTamorMessages(
+      disk, [&disk](const std::string&) -> Disk& { return disk; }, clock, command_line, out, err);
+}
+
+int RunTamorMessages(Disk& disk, const DiskForGame& disk_for_game, Clock& clock,
+                     const CommandLine& command_line, Output& out, std::ostream& err) {
   if (const auto* problem = std::get_if<std::string>(&command_line)) {
     err << "tamor-messages: " << ControlCodesShown(*problem) << '\n' << kUsage;
     return kBadCommandLine;
@@ -278,6 +322,8 @@ int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, 
         return Preview(disk, clock, options, out, err);
       case Action::kRemoveLastRun:
         return RemoveLastRun(disk, options, out, err);
+      case Action::kSummaries:
+        return Summaries(disk_for_game, options, out, err);
       case Action::kList:
         break;
     }

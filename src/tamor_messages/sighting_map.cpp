@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "sightings/sighting_computation.h"
 #include "tamor_messages/byte_text.h"
@@ -65,12 +68,97 @@ struct Extent {
     min_y = std::min(min_y, y);
     max_y = std::max(max_y, y);
   }
+  void Add(const TextBox& box) {
+    Add(box.left, box.top);
+    Add(box.right, box.bottom);
+  }
   // Text of `chars` characters whose baseline starts at (x, y).
   void AddText(double x, double y, std::size_t chars, double font) {
-    Add(x, y - font);
-    Add(x + static_cast<double>(chars) * 0.6 * font, y + 0.3 * font);
+    Add(TextBoxOf(x, y, chars, font, "start"));
   }
 };
+
+// What the map shows: everything, or what one race's messages tell it.
+struct Selection {
+  std::optional<std::int16_t> race;
+  bool Gate(const GateEntry& gate) const {
+    if (!race) return GateExists(gate);
+    return GateCanBeSighted(gate) && gate.seen_by[static_cast<std::size_t>(*race)] != 0;
+  }
+  bool Ship(const ShipEntry& ship) const {
+    return ShipExists(ship) && (!race || ship.owner == *race);
+  }
+  bool Race(int r) const { return !race || r == *race; }
+};
+
+// The texts and marks placed so far, which no label may overlap.
+// A ship's mark is kept apart: a gate's label that finds no place clear of
+// every mark may cover ships' dots (the gates are drawn over the ships),
+// never a text.
+class Placement {
+ public:
+  void Take(const TextBox& box) { taken_.push_back(box); }
+  void TakeShipMark(const TextBox& box) { ship_marks_.push_back(box); }
+  bool Free(const TextBox& box, bool over_ships) const {
+    auto overlaps = [&](const TextBox& t) { return t.Overlaps(box); };
+    return std::none_of(taken_.begin(), taken_.end(), overlaps) &&
+           (over_ships || std::none_of(ship_marks_.begin(), ship_marks_.end(), overlaps));
+  }
+
+ private:
+  std::vector<TextBox> taken_;
+  std::vector<TextBox> ship_marks_;
+};
+
+// Where a label goes: its anchor point and which end of it that is.
+struct LabelSpot {
+  double x = 0, y = 0;
+  std::string_view anchor;
+  TextBox box;
+};
+
+// The first free place for a label of `chars` characters in `font` beside
+// a mark of radius `r` at (x, y): to its right, left, above, below, then at
+// its four corners. None where each would overlap what is placed already
+// (but for ships' marks, where `over_ships`); the place found is taken.
+std::optional<LabelSpot> PlaceLabel(Placement& placement, double x, double y, double r,
+                                    std::size_t chars, double font, bool over_ships) {
+  const double gap = 0.3 * font;
+  const double middle = (kTextAscentEm - kTextDescentEm) / 2 * font;  // centred on y
+  const double above = y - r - gap - kTextDescentEm * font;
+  const double below = y + r + gap + kTextAscentEm * font;
+  const std::array<LabelSpot, 8> spots = {{{x + r + gap, y + middle, "start", {}},
+                                           {x - r - gap, y + middle, "end", {}},
+                                           {x, above, "middle", {}},
+                                           {x, below, "middle", {}},
+                                           {x + 0.7 * r, above, "start", {}},
+                                           {x + 0.7 * r, below, "start", {}},
+                                           {x - 0.7 * r, above, "end", {}},
+                                           {x - 0.7 * r, below, "end", {}}}};
+  for (LabelSpot spot : spots) {
+    spot.box = TextBoxOf(spot.x, spot.y, chars, font, spot.anchor);
+    if (!placement.Free(spot.box, over_ships)) continue;
+    placement.Take(spot.box);
+    return spot;
+  }
+  return std::nullopt;
+}
+
+// A label's text element at its place.
+std::string LabelText(const LabelSpot& spot, double font, std::string_view escaped_text,
+                      bool bold) {
+  SvgElement text("text");
+  text.Attr("x", Num(spot.x)).Attr("y", Num(spot.y)).Attr("font-size", Num(font));
+  if (spot.anchor != "start") text.Attr("text-anchor", spot.anchor);
+  if (bold) text.Attr("font-weight", "bold");
+  return text.With(escaped_text);
+}
+
+// The box a mark of radius `r` takes, its outline and a little room beside
+// it (`room`) included.
+TextBox MarkBox(double x, double y, double r, double room) {
+  return {x - r - room, y - r - room, x + r + room, y + r + room};
+}
 
 // The spans of one axis from its bounds as the run computes them.
 std::vector<AxisSpan> AxisPieces(int low, int high, std::int16_t range, bool& in_order) {
@@ -145,11 +233,12 @@ struct Sighting {
 
 // The cells of the table that name a ship: 999, the preset of gate 1, and
 // any other value that is no ship id name none.
-std::vector<Sighting> Sightings(const RunTables& run) {
+std::vector<Sighting> Sightings(const RunTables& run, const Selection& selection) {
   std::vector<Sighting> sightings;
   for (int g = 1; g <= kGateIds; ++g) {
     if (!GateCanBeSighted(run.gates[g])) continue;
     for (int race = 1; race <= kRaces; ++race) {
+      if (!selection.Race(race)) continue;
       const int ship = run.gates[g].seen_by[static_cast<std::size_t>(race)];
       if (ShipTable::Holds(ship) && ShipExists(run.ships[ship])) {
         sightings.push_back({g, race, ship});
@@ -176,11 +265,11 @@ struct MapGeometry {
   bool any_blind_box = false, any_other_owner = false, any_ancient = false;
 };
 
-MapGeometry GeometryOf(const RunTables& run) {
+MapGeometry GeometryOf(const RunTables& run, const Selection& selection) {
   MapGeometry g;
   for (int id = 1; id <= kGateIds; ++id) {
     const GateEntry& gate = run.gates[id];
-    if (!GateExists(gate)) continue;
+    if (!selection.Gate(gate)) continue;
     g.any_ancient = g.any_ancient || IsAncient(id, gate);
     g.extent.Add(gate.x, static_cast<double>(Down(gate.y)));
     if (!GateCanBeSighted(gate)) continue;
@@ -195,7 +284,7 @@ MapGeometry GeometryOf(const RunTables& run) {
   }
   for (int s = 1; s <= kShipIds; ++s) {
     const ShipEntry& ship = run.ships[s];
-    if (!ShipExists(ship)) continue;
+    if (!selection.Ship(ship)) continue;
     g.any_other_owner = g.any_other_owner || ship.owner > kRaces;
     g.extent.Add(ship.x, static_cast<double>(Down(ship.y)));
   }
@@ -208,11 +297,11 @@ std::string GateColour(int gate_id, const GateEntry& gate) {
 }
 
 // The sight box of each gate that can be sighted, in its pieces.
-std::string BoxLayer(const RunTables& run, const MapScale& m) {
+std::string BoxLayer(const RunTables& run, const Selection& selection, const MapScale& m) {
   std::string boxes;
   for (int g = 1; g <= kGateIds; ++g) {
     const GateEntry& gate = run.gates[g];
-    if (!GateCanBeSighted(gate)) continue;
+    if (!GateCanBeSighted(gate) || !selection.Gate(gate)) continue;
     const std::string colour = GateColour(g, gate);
     const std::string id = std::to_string(g);
     const SightBox box = SightBoxOf(gate.x, gate.y, run.sight_range);
@@ -281,34 +370,60 @@ std::string SightingLayer(const RunTables& run, const std::vector<Sighting>& sig
   return lines;
 }
 
+// The size of a gate's mark, and the radius it takes (the star reaches
+// further).
+double GateSize(const MapScale& m) { return 1.2 * m.u; }
+double GateReach(const MapScale& m, bool ancient) { return GateSize(m) * (ancient ? 1.4 : 1); }
+double ShipRadius(const MapScale& m) { return 0.7 * m.u; }
+
+// Every mark that the map shows, which no label may cover (but for a
+// gate's label over ships' dots, see Placement).
+void TakeMarks(const RunTables& run, const Selection& selection, const MapScale& m,
+               Placement& placement) {
+  for (int g = 1; g <= kGateIds; ++g) {
+    const GateEntry& gate = run.gates[g];
+    if (!selection.Gate(gate)) continue;
+    placement.Take(MarkBox(gate.x, static_cast<double>(Down(gate.y)),
+                           GateReach(m, IsAncient(g, gate)), m.stroke));
+  }
+  for (int s = 1; s <= kShipIds; ++s) {
+    const ShipEntry& ship = run.ships[s];
+    if (!selection.Ship(ship)) continue;
+    placement.TakeShipMark(
+        MarkBox(ship.x, static_cast<double>(Down(ship.y)), ShipRadius(m), m.stroke));
+  }
+}
+
 // Every gate's mark and label; what they cover is added to `content`.
-std::string GateLayer(const RunTables& run, const MapScale& m, Extent& content) {
+std::string GateLayer(const RunTables& run, const Selection& selection, const MapScale& m,
+                      Placement& placement, Extent& content) {
   std::string marks;
   for (int g = 1; g <= kGateIds; ++g) {
     const GateEntry& gate = run.gates[g];
-    if (!GateExists(gate)) continue;
+    if (!selection.Gate(gate)) continue;
     const double x = gate.x, y = static_cast<double>(Down(gate.y));
     const bool ancient = IsAncient(g, gate);
     const std::string label = GateLabel(g, gate);
     const std::string id = std::to_string(g);
-    const double size = 1.2 * m.u;
-    const double label_x = x + 2 * size, label_y = y - size;
+    const double size = GateSize(m);
     const std::string title =
         "gate " + id + (ancient ? ", the ancient gate" : ", owner " + std::to_string(gate.owner)) +
         ", at " + Position(gate.x, gate.y);
     const std::string shape = GateMark(x, y, size, ancient, GateColour(g, gate), m.stroke);
-    const std::string text = SvgElement("text")
-                                 .Attr("x", Num(label_x))
-                                 .Attr("y", Num(label_y))
-                                 .Attr("font-size", Num(m.label_font))
-                                 .Attr("font-weight", "bold")
-                                 .With(XmlEscaped(label));
+    std::string text;
+    // Clear of every mark where it can be, else over ships' dots.
+    const double reach = GateReach(m, ancient);
+    auto spot = PlaceLabel(placement, x, y, reach, label.size(), m.label_font, false);
+    if (!spot) spot = PlaceLabel(placement, x, y, reach, label.size(), m.label_font, true);
+    if (spot) {
+      text = LabelText(*spot, m.label_font, XmlEscaped(label), true);
+      content.Add(spot->box);
+    }
     marks += SvgElement("g")
                  .Attr("class", ancient ? "gate ancient" : "gate")
                  .Attr("id", "gate-" + id)
                  .With(TitleOf(title) + shape + text) +
              "\n";
-    content.AddText(label_x, label_y, label.size(), m.label_font);
     content.Add(x - 2 * size, y - 2 * size);
     content.Add(x + 2 * size, y + 2 * size);
   }
@@ -316,12 +431,13 @@ std::string GateLayer(const RunTables& run, const MapScale& m, Extent& content) 
 }
 
 // Every ship's mark and number; what they cover is added to `content`.
-std::string ShipLayer(const RunTables& run, const MapScale& m, Extent& content) {
+std::string ShipLayer(const RunTables& run, const Selection& selection, const MapScale& m,
+                      Placement& placement, Extent& content) {
   std::string marks;
   for (int s = 1; s <= kShipIds; ++s) {
     const ShipEntry& ship = run.ships[s];
-    if (!ShipExists(ship)) continue;
-    const double x = ship.x, y = static_cast<double>(Down(ship.y)), r = 0.7 * m.u;
+    if (!selection.Ship(ship)) continue;
+    const double x = ship.x, y = static_cast<double>(Down(ship.y)), r = ShipRadius(m);
     const std::string id = std::to_string(s);
     const std::string title =
         "ship " + id + ", race " + std::to_string(ship.owner) + ", at " + Position(ship.x, ship.y);
@@ -333,20 +449,88 @@ std::string ShipLayer(const RunTables& run, const MapScale& m, Extent& content) 
                                    .Attr("stroke", "#000000")
                                    .Attr("stroke-width", Num(m.stroke / 2))
                                    .Empty();
-    const std::string number = SvgElement("text")
-                                   .Attr("x", Num(x + 1.2 * r))
-                                   .Attr("y", Num(y + 2.4 * r))
-                                   .Attr("font-size", Num(m.ship_font))
-                                   .With(id);
+    std::string number;
+    if (const auto spot = PlaceLabel(placement, x, y, r, id.size(), m.ship_font, false)) {
+      number = LabelText(*spot, m.ship_font, id, false);
+      content.Add(spot->box);
+    }
     marks += SvgElement("g")
                  .Attr("class", "ship")
                  .Attr("id", "ship-" + id)
                  .With(TitleOf(title) + circle + number) +
              "\n";
-    content.AddText(x + 1.2 * r, y + 2.4 * r, id.size(), m.ship_font);
     content.Add(x - r, y - r);
+    content.Add(x + r, y + r);
   }
   return marks;
+}
+
+// The smallest of 1, 2, 5, 10, 20, 50... that is at least `at_least`.
+long long RoundStep(double at_least) {
+  long long power = 1;
+  while (true) {
+    for (const long long factor : {1, 2, 5}) {
+      if (static_cast<double>(factor * power) >= at_least) return factor * power;
+    }
+    power *= 10;
+  }
+}
+
+// The first multiple of `step` at or above `value`.
+long long FirstMultiple(double value, long long step) {
+  return static_cast<long long>(std::ceil(value / static_cast<double>(step))) * step;
+}
+
+// Lines at round coordinates across what the marks cover, their numbers
+// (map coordinates, Y upwards) below it and to its left; the numbers are
+// placed first of all texts, and what they cover is added to `content`.
+// Adjacent numbers never touch: the step is wider than the widest number.
+std::string GridLayer(const Extent& marks, const MapScale& m, Placement& placement,
+                      Extent& content) {
+  const double font = m.ship_font;
+  const double widest = 6 * kTextWidthEm * font;  // "-32768"
+  const long long step = RoundStep(std::max(
+      {1.0, (marks.max_x - marks.min_x) / 8, (marks.max_y - marks.min_y) / 8, 1.5 * widest}));
+  std::string lines, numbers;
+  auto line = [&](double x1, double y1, double x2, double y2) {
+    lines += SvgElement("line")
+                 .Attr("x1", Num(x1))
+                 .Attr("y1", Num(y1))
+                 .Attr("x2", Num(x2))
+                 .Attr("y2", Num(y2))
+                 .Attr("stroke", "#d0d0d0")
+                 .Attr("stroke-width", Num(m.stroke / 2))
+                 .Empty();
+  };
+  auto number = [&](double x, double y, std::string_view anchor, long long value) {
+    const std::string text = std::to_string(value);
+    LabelSpot spot{x, y, anchor, TextBoxOf(x, y, text.size(), font, anchor)};
+    placement.Take(spot.box);
+    content.Add(spot.box);
+    SvgElement element("text");
+    element.Attr("x", Num(x))
+        .Attr("y", Num(y))
+        .Attr("font-size", Num(font))
+        .Attr("text-anchor", anchor)
+        .Attr("fill", "#606060");
+    numbers += element.With(text);
+  };
+  const double bottom = marks.max_y + 2 * m.u + kTextAscentEm * font;
+  for (long long x = FirstMultiple(marks.min_x, step); static_cast<double>(x) <= marks.max_x;
+       x += step) {
+    line(static_cast<double>(x), marks.min_y, static_cast<double>(x), marks.max_y);
+    number(static_cast<double>(x), bottom, "middle", x);
+  }
+  const double left = marks.min_x - 2 * m.u;
+  const double middle = (kTextAscentEm - kTextDescentEm) / 2 * font;
+  // Map Y upwards: from the bottom of the picture to its top.
+  for (long long y = FirstMultiple(-marks.max_y, step); static_cast<double>(y) <= -marks.min_y;
+       y += step) {
+    const double down = static_cast<double>(Down(static_cast<int>(y)));
+    line(marks.min_x, down, marks.max_x, down);
+    number(left, down + middle, "end", y);
+  }
+  return SvgElement("g").Attr("class", "grid").With("\n" + lines + "\n" + numbers + "\n");
 }
 
 // The legend, a row per race and per kind of mark, to the right of
@@ -481,6 +665,14 @@ std::string FrameStart(const Extent& page, double margin, const std::string& tit
 
 }  // namespace
 
+TextBox TextBoxOf(double x, double y, std::size_t chars, double font, std::string_view anchor) {
+  const double width = static_cast<double>(chars) * kTextWidthEm * font;
+  double left = x;
+  if (anchor == "middle") left = x - width / 2;
+  if (anchor == "end") left = x - width;
+  return {left, y - kTextAscentEm * font, left + width, y + kTextDescentEm * font};
+}
+
 SightBox SightBoxOf(std::int16_t gate_x, std::int16_t gate_y, std::int16_t sight_range) {
   SightBox box;
   box.bounds = SightBoundsOf(gate_x, gate_y, sight_range);
@@ -491,27 +683,36 @@ SightBox SightBoxOf(std::int16_t gate_x, std::int16_t gate_y, std::int16_t sight
   return box;
 }
 
-std::string SightingMapSvg(std::string_view game_dir, const RunTables& run) {
-  const std::vector<Sighting> sightings = Sightings(run);
-  const MapGeometry geometry = GeometryOf(run);
+std::string SightingMapSvg(std::string_view game_dir, const RunTables& run,
+                           std::optional<std::int16_t> race) {
+  const Selection selection{race};
+  const std::vector<Sighting> sightings = Sightings(run, selection);
+  const MapGeometry geometry = GeometryOf(run, selection);
   const Extent& g = geometry.extent;
   const MapScale m(std::max(1.0, std::max(g.max_x - g.min_x, g.max_y - g.min_y) / 120.0));
 
+  // The marks first, then the grid's numbers, the gates' labels and the
+  // ships', each label where it overlaps nothing placed before it.
   Extent content = geometry.extent;
-  const std::string boxes = BoxLayer(run, m);
+  Placement placement;
+  TakeMarks(run, selection, m, placement);
+  const std::string grid = GridLayer(geometry.extent, m, placement, content);
+  const std::string boxes = BoxLayer(run, selection, m);
   const std::string lines = SightingLayer(run, sightings, m);
-  const std::string gate_marks = GateLayer(run, m, content);
-  const std::string ship_marks = ShipLayer(run, m, content);
+  const std::string gate_marks = GateLayer(run, selection, m, placement, content);
+  const std::string ship_marks = ShipLayer(run, selection, m, placement, content);
 
   // The title above the map, the legend to its right.
   const double margin = 4 * m.u;
   // The game directory's bytes go into the document as character references.
   constexpr std::string_view kTitleHead = "TAMOR sightings: ";
   const std::string title = std::string(kTitleHead) + XmlEscaped(game_dir);
-  const std::string counts = "range " + std::to_string(run.sight_range) + " LY; " +
-                             std::to_string(run.gates_found) + " gates, " +
-                             std::to_string(run.ships_found) + " ships evaluated; " +
-                             std::to_string(sightings.size()) + " sightings by ship";
+  const std::string counts =
+      "range " + std::to_string(run.sight_range) + " LY; " + std::to_string(run.gates_found) +
+      " gates, " + std::to_string(run.ships_found) + " ships evaluated; " +
+      std::to_string(sightings.size()) + " sightings by ship" +
+      (race ? "; shown: race " + std::to_string(*race) + "'s ships and the gates it is told of"
+            : std::string());
   Extent page = content;
   const std::string heading =
       HeadingLayer(title, kTitleHead.size() + game_dir.size(), counts, m, content, margin, page);
@@ -521,10 +722,13 @@ std::string SightingMapSvg(std::string_view game_dir, const RunTables& run) {
   auto layer = [&](std::string_view name, const std::string& marks) {
     svg += SvgElement("g").Attr("class", name).With("\n" + marks) + "\n";
   };
+  svg += grid + "\n";
   layer("boxes", boxes);
   layer("sightings", lines);
-  layer("gates", gate_marks);
+  // The gates over the ships: a gate's label that covers ships' dots stays
+  // readable.
   layer("ships", ship_marks);
+  layer("gates", gate_marks);
   svg += heading + "\n";
   svg += SvgElement("g").Attr("class", "legend").With(legend) + "\n";
   svg += "</svg>\n";

@@ -8,6 +8,7 @@
 #include "messages/message_format.h"
 #include "report/diagnostic_line.h"
 #include "sightings/sighting_table.h"
+#include "tamor_messages/game_summary.h"
 #include "tamor_messages/preview.h"
 #include "tamor_messages/removal_plan.h"
 
@@ -186,6 +187,50 @@ void PrintCheck(Output& out, const Queue& queue, const std::vector<Finding>& fin
   const std::uint64_t count = FindingsCount(findings);
   Line(out, "Check: " + std::to_string(count) + (count == 1 ? " finding" : " findings"));
   for (const Finding& f : findings) Line(out, f.message);
+}
+
+void PrintSummary(Output& out, const GameSummary& summary, std::optional<std::int16_t> race) {
+  std::string line = NameText(summary.game_dir) + ": ";
+  if (!summary.queue) {
+    Line(out, line + "cannot be read: " + summary.failure);
+    return;
+  }
+  const Queue& queue = *summary.queue;
+  if (!queue.pointer_file.present) {
+    line += "no MESSPNT.EXT";
+  } else if (!queue.HoldsCount()) {
+    line += "no Count";
+  } else {
+    line += "Count " + std::to_string(queue.index.count);
+  }
+  if (race) {
+    line += "; race " + std::to_string(*race) + ": " + std::to_string(EntriesFor(summary, race)) +
+            " of " + std::to_string(EntriesFor(summary, std::nullopt));
+  } else {
+    line += "; races 1-11:";
+    for (int r = 1; r <= kRaces; ++r) {
+      line += ' ';
+      line += std::to_string(summary.entries_for[static_cast<std::size_t>(r)]);
+    }
+    if (summary.entries_for[0] != 0) {
+      line += "; " + std::to_string(summary.entries_for[0]) + " for no race";
+    }
+  }
+  if (summary.findings.empty()) {
+    const bool empty = queue.index.entries.empty() && queue.text_file.length == 0;
+    Line(out, line + (empty ? "; consistent, nothing queued" : "; consistent"));
+    return;
+  }
+  const std::uint64_t count = FindingsCount(summary.findings);
+  line += "; " + std::to_string(count) + (count == 1 ? " finding:" : " findings:");
+  // Each kind once, in the order of the findings.
+  std::vector<FindingKind> kinds;
+  for (const Finding& f : summary.findings) {
+    if (std::find(kinds.begin(), kinds.end(), f.kind) != kinds.end()) continue;
+    kinds.push_back(f.kind);
+    line += (kinds.size() == 1 ? " " : ", ") + std::string(FindingKindName(f.kind));
+  }
+  Line(out, line);
 }
 
 void PrintPreview(Output& out, const PreviewResult& p, StoredTexts& texts,

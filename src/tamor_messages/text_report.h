@@ -16,6 +16,7 @@
 
 namespace tamor::tamor_messages {
 
+struct GameSummary;
 struct PreviewResult;
 struct RemovalOutcome;
 
@@ -41,6 +42,13 @@ void PrintListing(Output& out, const Queue& queue, StoredTexts& texts,
 
 // "Check: consistent" or the number of findings and each on a line.
 void PrintCheck(Output& out, const Queue& queue, const std::vector<Finding>& findings);
+
+// One game of several, on one line: the game directory as typed, Count,
+// the entries for each race 1 to 11 (or "race N: n of m" for `race`), and
+// the check: "consistent", or the number of findings and their kinds; or
+// "cannot be read:" and why.
+//   "g1: Count 26; races 1-11: 2 2 3 2 2 2 3 2 3 2 2; consistent"
+void PrintSummary(Output& out, const GameSummary& summary, std::optional<std::int16_t> race);
 
 // The run's screen, its sighting table, the messages it would post (texts
 // read from `texts`, a view of MESS.EXT after the run), and its ending.

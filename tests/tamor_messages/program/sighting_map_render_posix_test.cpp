@@ -1,5 +1,7 @@
-// The maps tamor-messages writes, of the sample game and of a game whose
-// gates stand at the 16-bit edge, checked for their marks and rendered by a
+// The maps tamor-messages writes, of the sample game, of a game whose gates
+// stand at the 16-bit edge and of a crowded game (490 ships, 50 gates; whole
+// and for one race, where no two texts overlap), checked for their marks and
+// rendered by a
 // real SVG renderer (rsvg-convert, Debian: librsvg2-bin), which rejects a
 // malformed file. Without the renderer the rendering is skipped, unless
 // TAMOR_REQUIRE_SVG_RENDERER is set (as CI sets it).
@@ -12,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "support/crowded_game.h"
 #include "support/host_records.h"
+#include "support/svg_texts.h"
 #include "support/tamor_messages_expected.h"
 
 namespace tamor::tamor_messages {
@@ -55,38 +59,78 @@ void MakeWrapGame(const fs::path& dir) {
                                                        {5, {1510, 2010, 7}}}));
 }
 
+// The crowded game, the ancient gate among its 51 gates.
+void MakeCrowdedGame(const fs::path& dir) {
+  fs::create_directory(dir);
+  const CrowdedGame game = tamor::testing::MakeCrowdedGame();
+  std::string ufo = AncientGateUfo(2000, 2000);
+  for (const CrowdedGate& g : game.gates) ufo += GateUfo(g.id, g.owner, g.x, g.y);
+  WriteFile((dir / "jgconfig.hst").string(), ConfigRecord(81));
+  WriteFile((dir / "ufo.hst").string(), ufo);
+  WriteFile((dir / "shipxy.hst").string(), ShipXyFile(game.ships));
+}
+
+// A count that the case leaves to the unit tests.
+constexpr std::size_t kUncounted = SIZE_MAX;
+
 struct Expected {
   const char* game;
   std::size_t gates, boxes, blind_boxes, pieces, ships, sightings;
+  std::vector<std::string> options = {};
 };
 
 TEST(SightingMapRender, MapsHoldTheirMarksAndRender) {
   Scratch scratch;
   CopySampleGame(scratch.work() / "sample_game");
   MakeWrapGame(scratch.work() / "wrap_game");
+  MakeCrowdedGame(scratch.work() / "crowded_game");
+  std::size_t race_5_ships = 0;
+  for (const auto& [id, ship] : tamor::testing::MakeCrowdedGame().ships) {
+    if (ship.owner == 5) ++race_5_ships;
+  }
   const Expected cases[] = {
       {"sample_game", 4, 4, 0, 4, 7, 5},
       // Gate 1 (ancient) is sighted by ship 5 for race 7, gate 9 by ship 4.
       {"wrap_game", 4, 2, 2, 2 + 2 + 4, 4, 2},
+      {"sample_game", 2, 2, 0, 2, 2, 2, {"--race", "2"}},
+      {"crowded_game", 51, 51, 0, 51, 490, kUncounted},
+      {"crowded_game",
+       kUncounted,
+       kUncounted,
+       0,
+       kUncounted,
+       race_5_ships,
+       kUncounted,
+       {"--race", "5"}},
   };
   std::vector<std::string> maps;
   for (const Expected& c : cases) {
-    const std::string svg_name = std::string(c.game) + ".svg";
-    const Result r = scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map", svg_name, c.game});
+    const std::string svg_name =
+        std::string(c.game) + (c.options.empty() ? "" : "-race" + c.options[1]) + ".svg";
+    std::vector<std::string> args = c.options;
+    for (const std::string& a :
+         {std::string("--preview"), std::string("--map"), svg_name, std::string(c.game)}) {
+      args.push_back(a);
+    }
+    const Result r = scratch.Run(TAMOR_MESSAGES_BINARY, args);
     ASSERT_EQ(r.status, 0) << c.game << ": " << r.err;
     const std::string svg = ReadFile((scratch.work() / svg_name).string());
-    EXPECT_EQ(Count(svg,
-                    "<g class=\"gate[^\"]*\" id=\"gate-\\d+\"><title>[^<]*</title><polygon "
-                    "[^>]*/><text [^>]*>\\d+: (race \\d+|ancient)</text></g>"),
-              c.gates)
-        << c.game;
-    EXPECT_EQ(Count(svg, "<g class=\"box\" id="), c.boxes) << c.game;
-    EXPECT_EQ(Count(svg, "<g class=\"box blind\" id="), c.blind_boxes) << c.game;
-    EXPECT_EQ(Count(svg, "<rect class=\"piece\""), c.pieces) << c.game;
-    EXPECT_EQ(Count(svg, "<g class=\"ship\" id=\"ship-\\d+\"><title>[^<]*</title><circle "),
-              c.ships)
-        << c.game;
-    EXPECT_EQ(Count(svg, "<line class=\"sighting\""), c.sightings) << c.game;
+    EXPECT_EQ(OverlappingTexts(SvgTexts(svg)), std::vector<std::string>{}) << svg_name;
+    auto expect_count = [&](const std::string& pattern, std::size_t expected) {
+      if (expected != kUncounted) {
+        EXPECT_EQ(Count(svg, pattern), expected) << svg_name << pattern;
+      }
+    };
+    // A gate's label may be left to its title where it finds no place.
+    expect_count(
+        "<g class=\"gate[^\"]*\" id=\"gate-\\d+\"><title>[^<]*</title><polygon "
+        "[^>]*/>(<text [^>]*>\\d+: (race \\d+|ancient)</text>)?</g>",
+        c.gates);
+    expect_count("<g class=\"box\" id=", c.boxes);
+    expect_count("<g class=\"box blind\" id=", c.blind_boxes);
+    expect_count("<rect class=\"piece\"", c.pieces);
+    expect_count("<g class=\"ship\" id=\"ship-\\d+\"><title>[^<]*</title><circle ", c.ships);
+    expect_count("<line class=\"sighting\"", c.sightings);
     maps.push_back(svg_name);
   }
 

@@ -40,7 +40,7 @@ using namespace tamor::testing::tamor_messages;
 
 TEST(TamorMessages, CommandLine) {
   const std::string usage =
-      "Usage: tamor-messages [--race N] [--json] GAMEDIR\n"
+      "Usage: tamor-messages [--race N] [--json] GAMEDIR...\n"
       "       tamor-messages --preview [--race N] [--json]\n"
       "                      [--map FILE.svg [--force]] GAMEDIR\n"
       "       tamor-messages --remove-last-run [--apply] [--json] GAMEDIR\n";
@@ -85,9 +85,25 @@ TEST(TamorMessages, CommandLine) {
        "tamor-messages: --race needs a race number from 1 to 11, not \"65539\"\n" + usage},
       {{}, 2, "tamor-messages: no game directory given\n" + usage},
       {{"--race", "3"}, 2, "tamor-messages: no game directory given\n" + usage},
-      {{"game", "7"},
+      {{"game", "--race", "2", "game", "--json"}, 0, ""},  // several games, a line each
+      {{"--preview", "game", "7"},
        2,
-       "tamor-messages: one game directory, not 2 (quote a name with blanks)\n" + usage},
+       "tamor-messages: --preview takes one game directory, not 2 (quote a name with blanks)\n" +
+           usage},
+      {{"--preview", "--map", "m.svg", "game", "game", "game"},
+       2,
+       "tamor-messages: --preview takes one game directory, not 3 (quote a name with blanks)\n" +
+           usage},
+      {{"--remove-last-run", "game", "game"},
+       2,
+       "tamor-messages: --remove-last-run takes one game directory, not 2 (quote a name with "
+       "blanks)\n" +
+           usage},
+      {{"--remove-last-run", "--apply", "game", "game"},
+       2,
+       "tamor-messages: --remove-last-run takes one game directory, not 2 (quote a name with "
+       "blanks)\n" +
+           usage},
       {{"-r", "3", "tm"}, 2, "tamor-messages: unknown option -r\n" + usage},
       {{"--list", "game"}, 2, "tamor-messages: unknown option --list\n" + usage},
       {{"--json", "game"}, 0, ""},

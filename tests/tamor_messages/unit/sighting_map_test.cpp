@@ -16,7 +16,9 @@
 #include "hostdata/ship_positions.h"
 #include "run/phases.h"
 #include "sightings/sighting_computation.h"
+#include "support/crowded_game.h"
 #include "support/run_harness.h"
+#include "support/svg_texts.h"
 #include "support/tamor_messages_expected.h"
 #include "tamor_messages/byte_text.h"
 
@@ -296,6 +298,115 @@ TEST(SightingMap, GameDirectoryBytesAreEscaped) {
   EXPECT_EQ(svg.find('\x01'), std::string::npos);
   EXPECT_EQ(svg.find('\xe9'), std::string::npos);
   ExpectSelfContained(svg);
+}
+
+// Every gate and ship still has its group, titled; the labels shown are
+// those that fit.
+TEST(SightingMap, ACrowdedGameShowsNoTwoTextsOverlapping) {
+  GateTable gates;
+  ShipTable ships;
+  PresetAncientSightings(gates);
+  gates[1] = {kAncientGateOwner, 2000, 2000, gates[1].seen_by};
+  const testing::CrowdedGame game = testing::MakeCrowdedGame();
+  for (const testing::CrowdedGate& g : game.gates) gates[g.id] = {g.owner, g.x, g.y, {}};
+  for (const auto& [id, ship] : game.ships) ships[id] = {ship.owner, ship.x, ship.y};
+  ComputeSightings(gates, ships, 81);
+  for (const std::optional<std::int16_t> race : {std::optional<std::int16_t>(), {3}, {11}}) {
+    const std::string svg = SightingMapSvg("CROWD\\", {81, 51, 490, gates, ships, {}}, race);
+    const std::string label = race ? "race " + std::to_string(*race) : "all";
+    ExpectSelfContained(svg);
+    ExpectAllInView(svg);
+    const std::vector<testing::SvgText> texts = testing::SvgTexts(svg);
+    EXPECT_EQ(testing::OverlappingTexts(texts), std::vector<std::string>{}) << label;
+
+    std::size_t ships_shown = 0, ship_labels = 0;
+    for (int s = 1; s <= kShipIds; ++s) {
+      if (!ShipExists(ships[s]) || (race && ships[s].owner != *race)) {
+        EXPECT_EQ(Element(svg, "g", "ship-" + std::to_string(s)), "") << label << " ship " << s;
+        continue;
+      }
+      ++ships_shown;
+      const std::string group = Element(svg, "g", "ship-" + std::to_string(s));
+      EXPECT_NE(group.find("<title>ship " + std::to_string(s) + ", race "), std::string::npos)
+          << label << " ship " << s;
+      if (group.find(">" + std::to_string(s) + "</text>") != std::string::npos) ++ship_labels;
+    }
+    EXPECT_EQ(All(svg, "<g class=\"ship\" id=\"ship-(\\d+)\"").size(), ships_shown) << label;
+    // Most labels find a place; those crowded round a gate do not all.
+    EXPECT_GT(ship_labels, ships_shown / 2) << label;
+    if (!race) {
+      EXPECT_LT(ship_labels, ships_shown) << label;
+    }
+    for (const testing::CrowdedGate& g : game.gates) {
+      const std::string group = Element(svg, "g", "gate-" + std::to_string(g.id));
+      const bool told = gates[g.id].seen_by[race ? static_cast<std::size_t>(*race) : 0U] != 0;
+      if (race && !told) {
+        EXPECT_EQ(group, "") << label << " gate " << g.id;
+        continue;
+      }
+      EXPECT_NE(group.find("<title>gate " + std::to_string(g.id) + ", owner "), std::string::npos)
+          << label << " gate " << g.id;
+    }
+  }
+}
+
+// Lines at round coordinates, numbered in map coordinates (Y upwards) below
+// the map and to its left.
+TEST(SightingMap, AGridOfRoundCoordinatesIsNumberedAlongTwoEdges) {
+  const SampleRun run;
+  const std::string svg = run.Svg();
+  const std::size_t at = svg.find("<g class=\"grid\">");
+  ASSERT_NE(at, std::string::npos);
+  const std::string layer = svg.substr(at, svg.find("</g>", at) - at);
+  const std::vector<std::string> steps = {"500", "1000", "1500", "2000", "2500", "3000"};
+  EXPECT_EQ(All(layer, "<line x1=\"(\\d+)\" y1=\"-3081\" x2=\"\\d+\" y2=\"-100\""), steps);
+  EXPECT_EQ(All(layer, "<line x1=\"100\" y1=\"-(\\d+)\" x2=\"3081\""), steps);
+  EXPECT_EQ(All(layer, "text-anchor=\"middle\" fill=\"#606060\">(-?\\d+)</text>"), steps);
+  EXPECT_EQ(All(layer, "text-anchor=\"end\" fill=\"#606060\">(-?\\d+)</text>"), steps);
+  // Each number stands at its line: under it, or level with it.
+  for (const std::string& v : steps) {
+    EXPECT_NE(layer.find("<text x=\"" + v + "\" "), std::string::npos) << v;
+  }
+  // Every label of the sample game has its place.
+  for (const char* ship : {"4", "17", "123", "200", "310", "400", "450"}) {
+    EXPECT_NE(
+        Element(svg, "g", std::string("ship-") + ship).find(std::string(">") + ship + "</text>"),
+        std::string::npos)
+        << ship;
+  }
+  EXPECT_EQ(testing::OverlappingTexts(testing::SvgTexts(svg)), std::vector<std::string>{});
+}
+
+// A race's map: its own ships, the gates it is told of (the ancient gate's
+// preset among them) with their boxes, and its own sightings.
+TEST(SightingMap, ARaceSeesItsShipsAndTheGatesItIsToldOf) {
+  const SampleRun run;
+  struct Case {
+    std::int16_t race;
+    std::vector<std::string> gates, ships, sightings;
+  };
+  const Case cases[] = {
+      {2, {"1", "20"}, {"4", "450"}, {"1-2", "20-2"}},
+      {7, {"1", "12"}, {"200"}, {"12-7"}},
+      {3, {"1", "5"}, {"17", "123"}, {"5-3"}},
+      {4, {"1"}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string svg = SightingMapSvg(
+        "SAMPLE_GAME\\",
+        {run.range, run.gates_found, run.ships_found, run.f.gates, run.f.ships, {}}, c.race);
+    ExpectSelfContained(svg);
+    ExpectAllInView(svg);
+    EXPECT_EQ(All(svg, "<g class=\"gate[^\"]*\" id=\"gate-(\\d+)\""), c.gates) << c.race;
+    EXPECT_EQ(All(svg, "<g class=\"box\" id=\"box-(\\d+)\""), c.gates) << c.race;
+    EXPECT_EQ(All(svg, "<g class=\"ship\" id=\"ship-(\\d+)\""), c.ships) << c.race;
+    EXPECT_EQ(All(svg, "<line class=\"sighting\" id=\"sight-(\\d+-\\d+)\""), c.sightings) << c.race;
+    EXPECT_NE(svg.find("; shown: race " + std::to_string(c.race) +
+                       "&apos;s ships and the gates it is told of</desc>"),
+              std::string::npos)
+        << c.race;
+    EXPECT_EQ(testing::OverlappingTexts(testing::SvgTexts(svg)), std::vector<std::string>{});
+  }
 }
 
 TEST(ByteText, EscapesAndConversions) {

@@ -292,7 +292,7 @@ const PosixDisk::Directory& PosixDisk::DirectoryFor(const Resolved& resolved, Di
 }
 
 const std::vector<std::string>* PosixDisk::GameDirEntries(const std::string& dir) {
-  return game_dir_known_ && dir == game_dir_prefix_ ? listing_.Entries() : nullptr;
+  return game_dir_locked_ && dir == game_dir_prefix_ ? listing_.Entries() : nullptr;
 }
 
 void PosixDisk::NoteEntry(Resolved& resolved, bool exists) {
@@ -422,6 +422,8 @@ void PosixDisk::LockDirectory(const std::string& name) {
   OpenGameDirectory(name, "open the game directory to lock it");
   const std::string& path = Resolve(name);
   lock_.Take(dirs_.at(game_dir_prefix_).st, path.empty() ? "." : path, lock_places_, lock_wait_);
+  // Locked, no other run changes it: its one listing may answer for it.
+  game_dir_locked_ = true;
 }
 
 Disk::Handle PosixDisk::Open(const std::string& name, OpenMode mode) {

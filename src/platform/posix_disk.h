@@ -16,8 +16,8 @@
 // directory once, by its path, and every file of it is reached from that
 // descriptor for the rest of the run (openat, fstatat, unlinkat), so the
 // directory cannot be swapped for another under the run, whatever happens
-// to its path. Its entries are listed once, at the first name that needs
-// them; the list follows the run's own creates and deletes (and any file an
+// to its path. Once locked, its entries are listed once, at the first name
+// that needs them; the list follows the run's own creates and deletes (and any file an
 // open or delete finds gone), and tells a missing file without a call. A
 // file that another process makes in the game directory during the run is
 // not in it. The listing is a fast path of its own (posix_listing.h), which
@@ -188,6 +188,7 @@ class PosixDisk : public Disk {
   // number of its components, its path here with a closing "/" (empty: the
   // current directory), and its entries, listed once.
   bool game_dir_known_ = false;
+  bool game_dir_locked_ = false;  // and locked: listed once, the listing answers for it
   std::string game_dir_name_;
   std::size_t game_dir_components_ = 0;
   std::string game_dir_prefix_;

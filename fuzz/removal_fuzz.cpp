@@ -59,6 +59,7 @@ Report Remove(FakeDisk& disk, bool apply) {
   r.out = out.str();
   r.err = err.str();
   if (disk.OpenCount() != 0) Fail("files left open", r.out);
+  if (disk.unopened_handle_calls != 0) Fail("a handle used after its close", r.out);
   return r;
 }
 

@@ -56,6 +56,7 @@ TEST(QueueListingBounds, EntriesWhoseTextLiesNowhereHaveNoText) {
                            "Check: "))
       << text.out;
   EXPECT_EQ(text.out.find("rest of the file"), std::string::npos) << text.out;
+  ExpectOnlyReads(disk);
 
   const Result js = Inspect(disk, {"--json", "g"});
   const json doc = json::parse(js.out);

@@ -245,3 +245,48 @@ TEST(LastRunRemovalRefusals, MessExtChangedSinceItWasReadIsNotCut) {
 
 }  // namespace
 }  // namespace tamor::tamor_messages
+
+namespace tamor::tamor_messages {
+namespace {
+
+TEST(LastRunRemovalRefusals, EachStepThatFailsIsNamedInItsWholeLine) {
+  // Two runs queued. The removal writes the new Count, shortens MESS.EXT,
+  // then MESSPNT.EXT, then closes the two files: each write and close fails
+  // in turn (with the in-memory disk's error, which names no file).
+  const std::vector<Post> run = OneRunsPosts();
+  std::vector<Post> two_runs = run;
+  two_runs.insert(two_runs.end(), run.begin(), run.end());
+  FakeDisk traced = Queued(two_runs);
+  const std::size_t from = traced.calls.size();
+  ASSERT_EQ(Remove(traced, true).status, 0);
+  std::vector<std::pair<std::size_t, std::string>> steps;
+  int writes = 0;
+  for (std::size_t k = from; k < traced.calls.size(); ++k) {
+    const auto& call = traced.calls[k];
+    if (call.name != kMess && call.name != kPointers) continue;
+    if (call.op == DiskOp::kWrite) {
+      const char* names[] = {"write the new Count", "shorten MESS.EXT", "shorten MESSPNT.EXT"};
+      ASSERT_LT(writes, 3);
+      steps.emplace_back(k, names[writes++]);
+    } else if (call.op == DiskOp::kClose && writes == 3 && steps.size() < 5) {
+      steps.emplace_back(k, "close the files");  // the two written
+    }
+  }
+  ASSERT_EQ(steps.size(), 5U);
+  for (const auto& [call, step] : steps) {
+    SCOPED_TRACE(step + ", call " + std::to_string(call) + " on " + traced.calls[call].name);
+    FakeDisk disk = Queued(two_runs);
+    tamor::testing::Fault fault;
+    fault.call_index = call;
+    fault.error = err::kDeviceFailure;
+    disk.faults.push_back(fault);
+    const Result r = Remove(disk, true);
+    const std::string line = step + ": device failure (error 57)";
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tamor-messages: the removal stopped: " + line + "\n");
+    EXPECT_TRUE(HasLine(r.out, "The removal stopped: " + line)) << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace tamor::tamor_messages

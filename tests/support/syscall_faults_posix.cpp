@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 namespace tamor::testing {
@@ -41,6 +42,19 @@ FaultedRun RunWithSyscallFault(const std::string& program, const std::vector<std
   std::vector<char*> argv;
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The environment, but a sanitized program's leak check off: it cannot
+  // run under a tracer, and would end the run with its own failure.
+  std::vector<std::string> environment_text;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).starts_with("ASAN_OPTIONS=")) continue;
+    environment_text.emplace_back(*e);
+  }
+  environment_text.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") +
+                             ":detect_leaks=0");
+  std::vector<char*> environment;
+  for (std::string& e : environment_text) environment.push_back(e.data());
+  environment.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in = ::open("/dev/null", O_RDONLY);
@@ -51,7 +65,7 @@ FaultedRun RunWithSyscallFault(const std::string& program, const std::vector<std
     if (::chdir(directory.c_str()) != 0) ::_exit(125);
     if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(124);
     ::raise(SIGSTOP);
-    ::execv(program.c_str(), argv.data());
+    ::execve(program.c_str(), argv.data(), environment.data());
     ::_exit(127);
   }
   ::close(out);

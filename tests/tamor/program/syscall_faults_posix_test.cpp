@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,10 @@ TEST(SyscallFaults, ReadsAndWritesCutShortAndAFailedListingChangeNothing) {
       {"the first entry written a byte at first", {{SYS_pwrite64}, "/messpnt.ext", 1, 0, 1}},
       {"the fifth text written a byte at first", {{SYS_pwrite64}, "/mess.ext", 5, 0, 1}},
       {"the log written a byte at first", {{SYS_pwrite64, SYS_write}, "/tamor.log", 1, 0, 1}},
+      {"UFO.HST's read interrupted", {{SYS_pread64}, "/ufo.hst", 1, EINTR, {}}},
+      {"the first text's write interrupted", {{SYS_pwrite64}, "/mess.ext", 1, EINTR, {}}},
+      {"the first entry's write interrupted", {{SYS_pwrite64}, "/messpnt.ext", 1, EINTR, {}}},
+      {"the lock interrupted", {{SYS_flock}, "/game", 1, EINTR, {}}},
       {"the listing fails", {{SYS_getdents64}, "/game", 1, EIO, {}}},
       {"the listing fails after its first part", {{SYS_getdents64}, "/game", 2, EIO, {}}},
   };
@@ -151,15 +156,9 @@ TEST(SyscallFaults, ReadsAndWritesCutShortAndAFailedListingChangeNothing) {
   }
 }
 
-TEST(SyscallFaults, AFailedListingDoesNotHideAStaleIndex) {
-  // MESS.EXT emptied by the host, the old MESSPNT.EXT left: the first post
-  // deletes that index. A listing of the directory that fails, whole or
-  // after its first part, must not make the index look missing.
-  auto stale = [](const Game& game) {
-    fs::resize_file(game.dir() / "mess.ext", 0);
-    // Longer than the index the run writes.
-    fs::resize_file(game.dir() / "messpnt.ext", fs::file_size(game.dir() / "messpnt.ext") + 80);
-  };
+// A run on a game that `stale` prepares, the listing failing at its first
+// call or its second, compared with a clean run on the same game.
+void StaleIndexRuns(const std::function<void(const Game&)>& stale) {
   Files clean_after;
   ProcessResult clean_run;
   {
@@ -184,6 +183,26 @@ TEST(SyscallFaults, AFailedListingDoesNotHideAStaleIndex) {
     for (const auto& [name, bytes] : clean_after) {
       EXPECT_TRUE(after.count(name) != 0 && after.at(name) == bytes) << name << " differs";
     }
+  }
+}
+
+TEST(SyscallFaults, AFailedListingDoesNotHideAStaleIndex) {
+  // MESS.EXT emptied by the host, the old MESSPNT.EXT left: the first post
+  // deletes that index. A listing of the directory that fails, whole or
+  // after its first part, must not make the index look missing, nor a
+  // missing index a failure.
+  for (const bool index_left : {true, false}) {
+    SCOPED_TRACE(index_left ? "the old index left" : "no index");
+    auto stale = [&](const Game& game) {
+      fs::resize_file(game.dir() / "mess.ext", 0);
+      if (!index_left) {
+        fs::remove(game.dir() / "messpnt.ext");
+        return;
+      }
+      // Longer than the index the run writes.
+      fs::resize_file(game.dir() / "messpnt.ext", fs::file_size(game.dir() / "messpnt.ext") + 80);
+    };
+    StaleIndexRuns(stale);
   }
 }
 

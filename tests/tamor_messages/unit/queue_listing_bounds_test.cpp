@@ -149,3 +149,31 @@ TEST(QueueListingBounds, FindingsBeyondTheListedOnesAreCountedOnce) {
 
 }  // namespace
 }  // namespace tamor::tamor_messages
+
+namespace tamor::tamor_messages {
+namespace {
+
+TEST(QueueListingBounds, CodesOutsideThePrintableOnesShowAsTheirNumbers) {
+  // Stored bytes for the codes -13, -1, 0, 9, 10, 31, 127, 199 and 242.
+  const std::string stored = {0,
+                              12,
+                              13,
+                              22,
+                              23,
+                              44,
+                              static_cast<char>(140),
+                              static_cast<char>(212),
+                              static_cast<char>(255)};
+  FakeDisk disk;
+  disk.files["G\\MESS.EXT"].bytes = stored;
+  disk.files["G\\MESSPNT.EXT"].bytes =
+      Int16Bytes(1) + MessagePointer(1, 1, static_cast<std::int16_t>(stored.size()));
+  const Result r = Inspect(disk, {"g"});
+  EXPECT_NE(r.out.find("\nEntry 1: race 1, position 1, length 9\n"
+                       "    <-13><-1><0><9><10><31><127><199><242>\n"),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace
+}  // namespace tamor::tamor_messages

@@ -3,9 +3,11 @@
 // applied, and once more on the queue a run of tamor left after it. After
 // each: without --apply nothing changed; a refusal changed nothing; an
 // applied removal took entries from the end of the queue only, each of them
-// one of tamor's texts, kept every other entry and its text, and only
-// shortened the files; status 0 only for a queue whose check is
+// one of tamor's texts, kept every other entry and its text, cut no byte
+// of MESS.EXT that no removed entry held unless it begins as a post of
+// tamor's cut short, and only shortened the files; status 0 only for a queue whose check is
 // consistent, as the report says; no file left open, created or deleted.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -101,6 +103,18 @@ bool TamorsText(const std::string& stored) {
          text.starts_with("<<< Jump Gate Details >>>");
 }
 
+// Whether stored bytes read as the start of one of tamor's messages, or
+// as all of such a start that there is: what a post cut short leaves.
+bool BeginsAsTamors(const std::string& stored) {
+  const std::string text = tamor::testing::Decoded(stored);
+  for (const std::string_view head :
+       {"<<< Jump Gate Visibility >>>", "<<< Jump Gate Details >>>"}) {
+    const std::size_t n = std::min(text.size(), head.size());
+    if (n != 0 && text.compare(0, n, head, 0, n) == 0) return true;
+  }
+  return false;
+}
+
 // The queue's check on the disk as it is now.
 std::vector<inspector::Finding> CheckNow(FakeDisk& disk) {
   auto read = inspector::ReadQueue(disk, "G\\");
@@ -160,10 +174,36 @@ void RemoveAndCheck(FakeDisk& disk) {
       Fail("entry " + std::to_string(k + 1) + ", not one of tamor's texts, removed", applied.out);
     }
   }
-  // Bytes of MESS.EXT cut that no removed entry held: only behind every
-  // text the host still delivers, and not another program's entry's text.
   for (const auto& [entry, text] : view_after) {
     if (text == "<not whole>") Fail("a kept entry's text cut", applied.out);
+  }
+  // Bytes of MESS.EXT cut that no removed entry held: each run of them
+  // begins as one of tamor's texts (a post cut short), never as another
+  // program's bytes.
+  std::vector<bool> held(mess_before.size() - mess_after.size(), false);
+  const tamor::testing::PointerFile index = tamor::testing::ParsePointerFile(pointers_before);
+  for (std::size_t k = view_after.size(); k < view_before.size(); ++k) {
+    const auto& e = index.entries[k];
+    for (std::int64_t p = e.position - 1; p < e.position - 1 + e.length; ++p) {
+      if (p >= static_cast<std::int64_t>(mess_after.size()) &&
+          p < static_cast<std::int64_t>(mess_before.size())) {
+        held[static_cast<std::size_t>(p) - mess_after.size()] = true;
+      }
+    }
+  }
+  for (std::size_t at = 0; at < held.size();) {
+    if (held[at]) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < held.size() && !held[end]) ++end;
+    if (!BeginsAsTamors(mess_before.substr(mess_after.size() + at, end - at))) {
+      Fail("bytes of MESS.EXT that no tamor post left cut, from position " +
+               std::to_string(mess_after.size() + at + 1),
+           applied.out);
+    }
+    at = end;
   }
   // Status 0 only for a consistent queue, as the report says.
   const std::vector<inspector::Finding> findings = CheckNow(disk);

@@ -5,8 +5,9 @@
 // applied removal took entries from the end of the queue only, each of them
 // one of tamor's texts, kept every other entry and its text, cut no byte
 // of MESS.EXT that no removed entry held unless it begins as a post of
-// tamor's cut short, and only shortened the files; status 0 only for a queue whose check is
-// consistent, as the report says; no file left open, created or deleted.
+// tamor's cut short, and only shortened the files; status 0 only for a
+// queue whose check is consistent, as the report says; no file left open,
+// created or deleted.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

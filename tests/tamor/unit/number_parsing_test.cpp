@@ -101,6 +101,9 @@ TEST(ParseNumber, SignPointAndExponent) {
                 {"4.9406564584124654E-324", std::numeric_limits<double>::denorm_min()},
                 {"1E-999", 0},
                 {"-1E-999", 0},
+                // Below the smallest double, within the bound the scale is cut at.
+                {"1E-330", 0},
+                {"-2.5E-350", 0},
                 {"1E-99999999", 0},
                 // 1E-401 scaled back up: the exponent applies to the whole number.
                 {"0." + std::string(400, '0') + "1E400", 0.1},

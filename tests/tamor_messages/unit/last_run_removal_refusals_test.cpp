@@ -101,6 +101,15 @@ TEST(LastRunRemovalRefusals, EveryBreakOfTheRunsOrderIsRefusedWithItsLine) {
   std::swap(swapped[20], swapped[21]);
   std::vector<Post> repeated(run);
   repeated.push_back(run.back());
+  // The last report as tamor writes one, but of a gate id no table holds.
+  std::vector<Post> no_such_gate(run);
+  {
+    std::string text = tamor::testing::Decoded(run.back().stored);
+    const std::size_t at = text.find(">>>  ID#  20  <<<");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text.replace(at, 17, ">>>  ID#  9999  <<<");
+    no_such_gate.back().stored = tamor::testing::Encoded(text);
+  }
   std::vector<Post> announcement_last(run);
   announcement_last.push_back({2, run[1].stored});
   const Case cases[] = {
@@ -122,6 +131,9 @@ TEST(LastRunRemovalRefusals, EveryBreakOfTheRunsOrderIsRefusedWithItsLine) {
       {"an announcement after the gate reports", announcement_last,
        "Nothing is removed: entry 27 does not follow the order of a run that begins at entry "
        "1: an announcement after the gate reports"},
+      {"a gate report of a gate id no table holds", no_such_gate,
+       "Nothing is removed: entry 26, the last of the queue, is not one of tamor's messages: "
+       "another program posted after the last run of tamor"},
       {"gate reports alone", std::vector<Post>(run.begin() + 11, run.end()),
        "Nothing is removed: no announcement to race 1 opens the tamor messages at the end of "
        "the queue"},

@@ -297,6 +297,8 @@ TEST(LastRunRemovalRefusals, EachStepThatFailsIsNamedInItsWholeLine) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "tamor-messages: the removal stopped: " + line + "\n");
     EXPECT_TRUE(HasLine(r.out, "The removal stopped: " + line)) << r.out;
+    EXPECT_EQ(disk.OpenCount(), 0U);
+    EXPECT_EQ(disk.unopened_handle_calls, 0U) << "a handle used after its close";
   }
 }
 
@@ -324,5 +326,48 @@ TEST(LastRunRemovalRefusals, TheJsonOfARefusalWhole) {
                        "\"exit_status\": 1\n}\n");
 }
 
+}  // namespace
+}  // namespace tamor::tamor_messages
+
+namespace tamor::tamor_messages {
+namespace {
+
+TEST(LastRunRemovalPlan, ThePostCutShortBehindTheBlockIsCountedInItsLine) {
+  // Two runs, and the first 30 bytes of a third run's first text behind them.
+  const std::vector<Post> run = OneRunsPosts();
+  std::vector<Post> two_runs = run;
+  two_runs.insert(two_runs.end(), run.begin(), run.end());
+  FakeDisk disk = Queued(two_runs, run.front().stored.substr(0, 30));
+  const Result r = Remove(disk, true);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(HasLine(r.out,
+                      "MESS.EXT: positions 5517 to 11062 (5546 bytes) go, 30 bytes of them no "
+                      "entry's (a post cut short), the file 5516 bytes long"))
+      << r.out;
+  EXPECT_EQ(disk.Bytes(kMess).size(), 5516U);
+  EXPECT_EQ(disk.OpenCount(), 0U);
+  EXPECT_EQ(disk.unopened_handle_calls, 0U) << "a handle used after its close";
+}
+
+TEST(LastRunRemovalPlan, EveryFailedCloseOfMessExtInTheListingIsAReadFailure) {
+  FakeDisk traced = Queued(OneRunsPosts());
+  ASSERT_EQ(Inspect(traced, {"g"}).status, 0);
+  std::vector<std::size_t> closes;
+  for (std::size_t k = 0; k < traced.calls.size(); ++k) {
+    if (traced.calls[k].op == DiskOp::kClose && traced.calls[k].name == kMess) closes.push_back(k);
+  }
+  ASSERT_GE(closes.size(), 2U) << "measured, then read";
+  for (const std::size_t call : closes) {
+    SCOPED_TRACE("call " + std::to_string(call));
+    FakeDisk disk = Queued(OneRunsPosts());
+    tamor::testing::Fault fault;
+    fault.call_index = call;
+    fault.error = err::kDeviceFailure;
+    disk.faults.push_back(fault);
+    const Result r = Inspect(disk, {"g"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tamor-messages: G\\MESS.EXT: device failure (error 57)\n");
+  }
+}
 }  // namespace
 }  // namespace tamor::tamor_messages

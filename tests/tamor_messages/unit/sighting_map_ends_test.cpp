@@ -48,5 +48,38 @@ TEST(SightingMapEnds, TheFirstAndTheLastShipAreDrawn) {
   }
 }
 
+// The radius of ship `id`'s dot.
+std::string ShipRadius(const std::string& svg, int id) {
+  std::smatch found;
+  const std::regex dot("id=\"ship-" + std::to_string(id) +
+                       "\"[^\\n]*?<circle [^>]*r=\"([\\d.]+)\"");
+  return std::regex_search(svg, found, dot) ? std::string(found[1]) : std::string("none");
+}
+
+TEST(SightingMapEnds, TheMarksScaleWithEverythingOnTheMap) {
+  // The unit of the marks is the map's span over 120 (at least 1): a dot's
+  // radius is 0.7 units. The first ship and a gate no race can sight count
+  // for the span with their positions, that gate's box does not.
+  {
+    RunTables run;
+    run.sight_range = 81;
+    run.ships[1] = ShipEntry{3, 0, 0};
+    run.ships[2] = ShipEntry{4, 1200, 0};
+    run.ships_found = 2;
+    EXPECT_EQ(ShipRadius(SightingMapSvg("G\\", run), 2), "7");  // a span of 1200: 10 units
+  }
+  {
+    RunTables run;
+    run.sight_range = 81;
+    run.gates[5].owner = -1;  // a gate, but of no race
+    run.gates[5].x = 0;
+    run.gates[5].y = 0;
+    run.gates_found = 1;
+    run.ships[1] = ShipEntry{3, 2400, 0};
+    run.ships_found = 1;
+    EXPECT_EQ(ShipRadius(SightingMapSvg("G\\", run), 1), "14");  // a span of 2400: 20 units
+  }
+}
+
 }  // namespace
 }  // namespace tamor::tamor_messages

@@ -12,8 +12,8 @@ seconds=${FUZZ_SECONDS:-30}
 build=build/fuzz
 jobs=$(nproc 2>/dev/null || echo 2)
 # The targets, and the longest input each is given.
-targets=(number_fuzz run_fuzz messages_fuzz)
-declare -A max_len=([number_fuzz]=256 [run_fuzz]=16384 [messages_fuzz]=32768)
+targets=(number_fuzz run_fuzz messages_fuzz removal_fuzz)
+declare -A max_len=([number_fuzz]=256 [run_fuzz]=16384 [messages_fuzz]=32768 [removal_fuzz]=32768)
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAMOR_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null

@@ -52,7 +52,10 @@ bool FakeDisk::InMissingDirectory(const std::string& name) const {
 
 FakeDisk::OpenFile& FakeDisk::Get(Handle h) {
   auto it = open_.find(h);
-  if (it == open_.end()) throw RunError(err::kPathFileAccess);
+  if (it == open_.end()) {
+    ++unopened_handle_calls;
+    throw RunError(err::kPathFileAccess);
+  }
   return it->second;
 }
 

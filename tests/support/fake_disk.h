@@ -76,6 +76,9 @@ class FakeDisk : public Disk {
   bool Exists(const std::string& name) const { return files.count(name) != 0; }
   const std::string& Bytes(const std::string& name) const { return files.at(name).bytes; }
   std::size_t OpenCount() const { return open_.size(); }
+  // Operations on a handle that is not open (closed already, or never
+  // opened): each fails with 75, and is counted here.
+  std::size_t unopened_handle_calls = 0;
 
  private:
   struct OpenFile {

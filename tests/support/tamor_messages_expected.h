@@ -79,6 +79,7 @@ inline void ExpectOnlyReads(const FakeDisk& disk, std::size_t from = 0) {
         << call.name;
   }
   EXPECT_EQ(disk.OpenCount(), 0U);
+  EXPECT_EQ(disk.unopened_handle_calls, 0U) << "a handle used after its close";
 }
 
 // Every entry under a directory, by relative path: the bytes and the

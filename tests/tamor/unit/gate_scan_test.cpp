@@ -87,6 +87,14 @@ TEST(GateScan, EntriesAndCount) {
        1,
        {{7, 45, 7, 8}}},
       {"id '07'", Gate("07", "345", 7, 8), 1, {{7, 45, 7, 8}}},
+      {"a digit at character 20 is not the owner's",
+       [] {
+         std::string info = Info("12", "345");
+         info[19] = '6';
+         return UfoRecord("Jump Gate", info, 7, 8);
+       }(),
+       1,
+       {{12, 45, 7, 8}}},
       {"id '1' and a NUL has two characters",
        Gate(std::string("1\0", 2), "345", 1, 2),
        1,

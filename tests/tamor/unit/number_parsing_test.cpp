@@ -101,6 +101,9 @@ TEST(ParseNumber, SignPointAndExponent) {
                 {"4.9406564584124654E-324", std::numeric_limits<double>::denorm_min()},
                 {"1E-999", 0},
                 {"-1E-999", 0},
+                // Below the smallest double, within the bound the scale is cut at.
+                {"1E-330", 0},
+                {"-2.5E-350", 0},
                 {"1E-99999999", 0},
                 // 1E-401 scaled back up: the exponent applies to the whole number.
                 {"0." + std::string(400, '0') + "1E400", 0.1},
@@ -117,11 +120,12 @@ TEST(ParseNumber, MagnitudesBeyondADoubleOverflow) {
 }
 
 TEST(ParseNumber, BaseForms) {
-  ExpectValues({{"&HFFFF", -1},  {"&hffff", -1}, {"&H7FFF", 32767}, {"&H8000", -32768},
-                {"&H1f", 31},    {"&HFG", 15},   {"&H G", 0},       {"&H 1", 0},
-                {"&H-1", -1},    {"&O17", 15},   {"&o17", 15},      {"&17", 15},
-                {"&177777", -1}, {"&O8", 0},     {"&-7", -7},       {"& 7", 0},
-                {"&", 0},        {"  &H10", 16}, {"\t\n&H10", 16},  {"&H10%", 16}});
+  ExpectValues(
+      {{"&HFFFF", -1}, {"&hffff", -1}, {"&H7FFF", 32767}, {"&H8000", -32768}, {"&H1f", 31},
+       {"&HFG", 15},   {"&H G", 0},    {"&H 1", 0},       {"&H-1", -1},       {"&O17", 15},
+       {"&o17", 15},   {"&17", 15},    {"&177777", -1},   {"&O8", 0},         {"&-7", -7},
+       {"& 7", 0},     {"&", 0},       {"  &H10", 16},    {"\t\n&H10", 16},   {"&H10%", 16},
+       {"&HA", 10},    {"&Ha", 10},    {"&HAB", 171},     {"&Hfa", 250},      {"&HF0", 240}});
   // A carriage return is not skipped before the "&": the text is a decimal
   // number, and the "&" its type mark without a digit.
   ExpectErrors({{"\r&H1", 13}});

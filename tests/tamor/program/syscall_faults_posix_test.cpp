@@ -1,0 +1,249 @@
+// The real tamor when one of its system calls fails or does less than it
+// was asked, as a faulty disk or file system makes it: the lock, the
+// emptying of the old log, a length or a read that fails, reads and writes
+// cut short, and a directory listing that fails. Each run is compared with
+// a clean run of the same game directory: the whole diagnostic line, the
+// screen and every file.
+#include "support/syscall_faults_posix.h"
+
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/real_runs_posix.h"
+#include "support/temp_files.h"
+
+namespace tamor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A game with the sample's host files and a turn already run: an old log,
+// another run's posts.
+struct Game {
+  TempDir scratch;
+  fs::path dir() const { return fs::path(scratch.path()) / "game"; }
+  Game() {
+    fs::copy(fs::path(TAMOR_SOURCE_DIR) / "examples" / "sample_game", dir());
+    const ProcessResult first = RunProgram(TAMOR_BINARY, {"game"}, scratch.path());
+    EXPECT_EQ(first.status, 0) << first.err;
+  }
+};
+
+struct Clean {
+  ProcessResult run;
+  Files after;
+};
+
+Clean CleanRun() {
+  Game game;
+  Clean clean;
+  clean.run = RunProgram(TAMOR_BINARY, {"game"}, game.scratch.path());
+  EXPECT_EQ(clean.run.status, 0) << clean.run.err;
+  clean.after = DirectoryEntries(game.dir());
+  return clean;
+}
+
+// The log with its date line (the eighth) masked: the runs differ there only.
+std::string LogWithoutClock(const std::string& log) {
+  std::size_t at = 0;
+  for (int line = 0; line < 7 && at != std::string::npos; ++line) {
+    at = log.find("\r\n", at);
+    if (at != std::string::npos) at += 2;
+  }
+  if (at == std::string::npos) return log;
+  const std::size_t end = log.find("\r\n", at);
+  return log.substr(0, at) + "<date line>" + (end == std::string::npos ? "" : log.substr(end));
+}
+
+Files WithoutClock(Files files) {
+  if (files.count("tamor.log")) files["tamor.log"] = LogWithoutClock(files["tamor.log"]);
+  return files;
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
+TEST(SyscallFaults, AFailedCallEndsTheRunWithItsWholeLine) {
+  struct Case {
+    const char* what;
+    SyscallFault fault;
+    std::string diagnostic;  // the whole line on standard error
+  };
+  const Case cases[] = {
+      {"the lock: no locks available",
+       {{SYS_flock}, "/game", 1, ENOLCK, {}},
+       "tamor: game: lock: " + Reason(ENOLCK) + " (error 70)\n"},
+      {"the lock: an I/O error",
+       {{SYS_flock}, "/game", 1, EIO, {}},
+       "tamor: game: lock: " + Reason(EIO) + " (error 70)\n"},
+      {"UFO.HST cannot be read",
+       {{SYS_pread64}, "/ufo.hst", 1, EIO, {}},
+       "tamor: game/ufo.hst: read: " + Reason(EIO) + " (error 57)\n"},
+      {"SHIPXY.HST cannot be read",
+       {{SYS_pread64}, "/shipxy.hst", 1, EIO, {}},
+       "tamor: game/shipxy.hst: read: " + Reason(EIO) + " (error 57)\n"},
+      {"UFO.HST's status cannot be had",
+       {{SYS_fstat, SYS_newfstatat}, "/ufo.hst", 1, EIO, {}},
+       "tamor: game/ufo.hst: open for writing: " + Reason(EIO) + " (error 57)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game game;
+    const Files before = DirectoryEntries(game.dir());
+    const FaultedRun run =
+        RunWithSyscallFault(TAMOR_BINARY, {"game"}, game.scratch.path(), c.fault);
+    if (!run.traced) GTEST_SKIP() << "no ptrace here";
+    ASSERT_FALSE(run.result.timed_out) << "the run did not end";
+    EXPECT_TRUE(run.injected);
+    EXPECT_EQ(run.result.status, 1) << run.result.out;
+    EXPECT_EQ(run.result.err, c.diagnostic);
+    const Files after = DirectoryEntries(game.dir());
+    for (const char* kept : {"mess.ext", "messpnt.ext", "ufo.hst", "shipxy.hst", "jgconfig.hst"}) {
+      EXPECT_TRUE(after.at(kept) == before.at(kept)) << kept << " changed";
+    }
+  }
+}
+
+TEST(SyscallFaults, ReadsAndWritesCutShortAndAFailedListingChangeNothing) {
+  // A read or a write that does a byte at a time goes on where it stopped;
+  // a listing of the directory that fails, whole or after its first part,
+  // leaves the files to be opened by their names.
+  const Clean clean = CleanRun();
+  struct Case {
+    const char* what;
+    SyscallFault fault;
+  };
+  const Case cases[] = {
+      {"UFO.HST read a byte at first", {{SYS_pread64}, "/ufo.hst", 1, 0, 1}},
+      {"SHIPXY.HST read a byte at first", {{SYS_pread64}, "/shipxy.hst", 1, 0, 1}},
+      {"MESSPNT.EXT's Count read a byte at first", {{SYS_pread64}, "/messpnt.ext", 1, 0, 1}},
+      {"JGCONFIG.HST read a byte at first", {{SYS_pread64}, "/jgconfig.hst", 1, 0, 1}},
+      {"the first text written a byte at first", {{SYS_pwrite64}, "/mess.ext", 1, 0, 1}},
+      {"the first entry written a byte at first", {{SYS_pwrite64}, "/messpnt.ext", 1, 0, 1}},
+      {"the fifth text written a byte at first", {{SYS_pwrite64}, "/mess.ext", 5, 0, 1}},
+      {"the log written a byte at first", {{SYS_pwrite64, SYS_write}, "/tamor.log", 1, 0, 1}},
+      {"UFO.HST's read interrupted", {{SYS_pread64}, "/ufo.hst", 1, EINTR, {}}},
+      {"the first text's write interrupted", {{SYS_pwrite64}, "/mess.ext", 1, EINTR, {}}},
+      {"the first entry's write interrupted", {{SYS_pwrite64}, "/messpnt.ext", 1, EINTR, {}}},
+      {"the lock interrupted", {{SYS_flock}, "/game", 1, EINTR, {}}},
+      {"the listing fails", {{SYS_getdents64}, "/game", 1, EIO, {}}},
+      {"the listing fails after its first part", {{SYS_getdents64}, "/game", 2, EIO, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game game;
+    const FaultedRun run =
+        RunWithSyscallFault(TAMOR_BINARY, {"game"}, game.scratch.path(), c.fault);
+    if (!run.traced) GTEST_SKIP() << "no ptrace here";
+    ASSERT_FALSE(run.result.timed_out) << "the run did not end";
+    EXPECT_TRUE(run.injected);
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(run.result.out, clean.run.out);
+    const Files after = WithoutClock(DirectoryEntries(game.dir()));
+    for (const auto& [name, bytes] : WithoutClock(clean.after)) {
+      EXPECT_TRUE(after.count(name) != 0 && after.at(name) == bytes) << name << " differs";
+    }
+    EXPECT_EQ(after.size(), clean.after.size());
+  }
+}
+
+// A run on a game that `stale` prepares, the listing failing at its first
+// call or its second, compared with a clean run on the same game.
+void StaleIndexRuns(const std::function<void(const Game&)>& stale) {
+  Files clean_after;
+  ProcessResult clean_run;
+  {
+    Game game;
+    stale(game);
+    clean_run = RunProgram(TAMOR_BINARY, {"game"}, game.scratch.path());
+    ASSERT_EQ(clean_run.status, 0) << clean_run.err;
+    clean_after = WithoutClock(DirectoryEntries(game.dir()));
+  }
+  for (const int nth : {1, 2}) {
+    SCOPED_TRACE("the listing's call " + std::to_string(nth) + " fails");
+    Game game;
+    stale(game);
+    const FaultedRun run = RunWithSyscallFault(TAMOR_BINARY, {"game"}, game.scratch.path(),
+                                               {{SYS_getdents64}, "/game", nth, EIO, {}});
+    if (!run.traced) GTEST_SKIP() << "no ptrace here";
+    ASSERT_FALSE(run.result.timed_out);
+    EXPECT_TRUE(run.injected);
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(run.result.out, clean_run.out);
+    const Files after = WithoutClock(DirectoryEntries(game.dir()));
+    for (const auto& [name, bytes] : clean_after) {
+      EXPECT_TRUE(after.count(name) != 0 && after.at(name) == bytes) << name << " differs";
+    }
+  }
+}
+
+TEST(SyscallFaults, AFailedListingDoesNotHideAStaleIndex) {
+  // MESS.EXT emptied by the host, the old MESSPNT.EXT left: the first post
+  // deletes that index. A listing of the directory that fails, whole or
+  // after its first part, must not make the index look missing, nor a
+  // missing index a failure.
+  for (const bool index_left : {true, false}) {
+    SCOPED_TRACE(index_left ? "the old index left" : "no index");
+    auto stale = [&](const Game& game) {
+      fs::resize_file(game.dir() / "mess.ext", 0);
+      if (!index_left) {
+        fs::remove(game.dir() / "messpnt.ext");
+        return;
+      }
+      // Longer than the index the run writes.
+      fs::resize_file(game.dir() / "messpnt.ext", fs::file_size(game.dir() / "messpnt.ext") + 80);
+    };
+    StaleIndexRuns(stale);
+  }
+}
+
+TEST(SyscallFaults, AnOldLogThatCannotBeEmptiedInPlaceEndsTheRun) {
+  // A directory its user may not write: the old log is emptied in place,
+  // not replaced, and that fails.
+  const bool root = ::geteuid() == 0;
+  if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "root, and no setpriv to drop it";
+  for (const int error : {EIO, ENOSPC, EPERM}) {
+    SCOPED_TRACE(Reason(error));
+    Game game;
+    for (const auto& e : fs::directory_iterator(game.dir())) {
+      fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write |
+                                    fs::perms::others_read | fs::perms::others_write);
+    }
+    fs::permissions(game.dir(), fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(game.scratch.path(), fs::perms::owner_all | fs::perms::others_exec);
+    const Files before = DirectoryEntries(game.dir());
+    std::vector<std::string> args{"game"};
+    std::string program = TAMOR_BINARY;
+    if (root) {
+      args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+      program = "/usr/bin/setpriv";
+    }
+    const FaultedRun run = RunWithSyscallFault(program, args, game.scratch.path(),
+                                               {{SYS_ftruncate}, "/tamor.log", 1, error, {}});
+    fs::permissions(game.dir(), fs::perms::owner_all);
+    if (!run.traced) GTEST_SKIP() << "no ptrace here";
+    ASSERT_FALSE(run.result.timed_out) << "the run did not end";
+    EXPECT_TRUE(run.injected);
+    EXPECT_EQ(run.result.status, 1) << run.result.out;
+    const int number = error == EIO ? 57 : error == ENOSPC ? 61 : 75;
+    EXPECT_EQ(run.result.err, "tamor: game/tamor.log: empty: " + Reason(error) + " (error " +
+                                  std::to_string(number) + ")\n");
+    const Files after = DirectoryEntries(game.dir());
+    for (const auto& [name, bytes] : before) {
+      EXPECT_TRUE(after.count(name) != 0 && after.at(name) == bytes) << name << " changed";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tamor::testing

@@ -1,0 +1,109 @@
+// The real tamor-messages when one of its system calls fails or does less
+// than it was asked: a listing of the game directory that fails or comes
+// in parts, and a map whose flush to the disk or whose close fails.
+#include "support/syscall_faults_posix.h"
+
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/tamor_messages_expected.h"
+
+namespace tamor::tamor_messages {
+namespace {
+
+namespace fs = std::filesystem;
+using tamor::testing::FaultedRun;
+using tamor::testing::RunWithSyscallFault;
+using tamor::testing::SyscallFault;
+using namespace tamor::testing::tamor_messages;
+
+std::string Reason(int error) { return std::strerror(error); }
+
+TEST(MessagesSyscallFaults, AListingThatFailsIsNoQueueAndOneInPartsIsWhole) {
+  Scratch scratch;
+  CopySampleGame(scratch.work() / "game");
+  ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"game"}).status, 0);
+  const Result clean = scratch.Run(TAMOR_MESSAGES_BINARY, {"game"});
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  const std::string failed =
+      "tamor-messages: game/: list the directory: " + Reason(EIO) + " (error 57)\n";
+  struct Case {
+    const char* what;
+    SyscallFault fault;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"the listing fails", {{SYS_getdents64}, "/game", 1, EIO, {}}, true},
+      {"the listing fails after its first part", {{SYS_getdents64}, "/game", 2, EIO, {}}, true},
+      {"the listing comes an entry or two at a time", {{SYS_getdents64}, "/game", 1, 0, 64}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FaultedRun run =
+        RunWithSyscallFault(TAMOR_MESSAGES_BINARY, {"game"}, scratch.work().string(), c.fault);
+    if (!run.traced) GTEST_SKIP() << "no ptrace here";
+    ASSERT_FALSE(run.result.timed_out);
+    EXPECT_TRUE(run.injected);
+    if (c.fails) {
+      EXPECT_EQ(run.result.status, 2);
+      EXPECT_EQ(run.result.err, failed);
+      EXPECT_EQ(run.result.out, "");
+    } else {
+      EXPECT_EQ(run.result.status, 0);
+      EXPECT_EQ(run.result.err, "");
+      EXPECT_EQ(run.result.out, clean.out);
+    }
+  }
+}
+
+TEST(MessagesSyscallFaults, AMapWhoseFlushOrCloseFailsIsReportedAndNotLeft) {
+  struct Case {
+    const char* what;
+    long call;
+    int error;
+  };
+  for (const bool existing : {false, true}) {
+    for (const Case& c : {Case{"the flush fails", SYS_fsync, EIO},
+                          Case{"the flush finds the disk full", SYS_fsync, ENOSPC},
+                          Case{"the close fails", SYS_close, EIO},
+                          Case{"the close finds the quota spent", SYS_close, EDQUOT}}) {
+      SCOPED_TRACE(std::string(c.what) + (existing ? ", replacing a map" : ""));
+      Scratch scratch;
+      CopySampleGame(scratch.work() / "game");
+      fs::create_directory(scratch.work() / "maps");
+      if (existing)
+        tamor::testing::WriteFile((scratch.work() / "maps" / "run.svg").string(), "mine");
+      std::vector<std::string> args{"--preview", "--map", "maps/run.svg"};
+      if (existing) args.push_back("--force");
+      args.push_back("game");
+      const FaultedRun run =
+          RunWithSyscallFault(TAMOR_MESSAGES_BINARY, args, scratch.work().string(),
+                              {{c.call}, "/maps/run.svg", 1, c.error, {}});
+      if (!run.traced) GTEST_SKIP() << "no ptrace here";
+      ASSERT_FALSE(run.result.timed_out);
+      EXPECT_TRUE(run.injected);
+      EXPECT_EQ(run.result.status, 2);
+      EXPECT_EQ(run.result.err,
+                "tamor-messages: cannot write the map maps/run.svg: " + Reason(c.error) + "\n");
+      EXPECT_TRUE(run.result.out.ends_with("Ending: complete\n")) << run.result.out;
+      std::vector<std::string> left;
+      for (const auto& e : fs::directory_iterator(scratch.work() / "maps")) {
+        left.push_back(e.path().filename().string());
+      }
+      EXPECT_EQ(left, existing ? std::vector<std::string>{"run.svg"} : std::vector<std::string>{});
+      if (existing) {
+        EXPECT_EQ(tamor::testing::ReadFile((scratch.work() / "maps" / "run.svg").string()), "mine");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tamor::tamor_messages

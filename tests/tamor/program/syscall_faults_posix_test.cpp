@@ -79,10 +79,10 @@ TEST(SyscallFaults, AFailedCallEndsTheRunWithItsWholeLine) {
   };
   const Case cases[] = {
       {"the lock: no locks available",
-       {{SYS_flock}, "/game", 1, ENOLCK, {}},
+       {{SYS_flock}, "/tamor-", 1, ENOLCK, {}},
        "tamor: game: lock: " + Reason(ENOLCK) + " (error 70)\n"},
       {"the lock: an I/O error",
-       {{SYS_flock}, "/game", 1, EIO, {}},
+       {{SYS_flock}, "/tamor-", 1, EIO, {}},
        "tamor: game: lock: " + Reason(EIO) + " (error 70)\n"},
       {"UFO.HST cannot be read",
        {{SYS_pread64}, "/ufo.hst", 1, EIO, {}},
@@ -133,7 +133,7 @@ TEST(SyscallFaults, ReadsAndWritesCutShortAndAFailedListingChangeNothing) {
       {"UFO.HST's read interrupted", {{SYS_pread64}, "/ufo.hst", 1, EINTR, {}}},
       {"the first text's write interrupted", {{SYS_pwrite64}, "/mess.ext", 1, EINTR, {}}},
       {"the first entry's write interrupted", {{SYS_pwrite64}, "/messpnt.ext", 1, EINTR, {}}},
-      {"the lock interrupted", {{SYS_flock}, "/game", 1, EINTR, {}}},
+      {"the lock interrupted", {{SYS_flock}, "/tamor-", 1, EINTR, {}}},
       {"the listing fails", {{SYS_getdents64}, "/game", 1, EIO, {}}},
       {"the listing fails after its first part", {{SYS_getdents64}, "/game", 2, EIO, {}}},
   };

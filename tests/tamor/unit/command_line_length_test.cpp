@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "run/text.h"
+#include "ground/text.h"
 #include "support/fake_disk.h"
 #include "support/run_harness.h"
 

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
+#include "ground/run_error.h"
 #include "platform/disk.h"
 #include "platform/posix_errors.h"
-#include "run/run_error.h"
 
 namespace tamor {
 namespace {

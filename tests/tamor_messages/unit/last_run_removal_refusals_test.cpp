@@ -309,21 +309,20 @@ namespace tamor::tamor_messages {
 namespace {
 
 TEST(LastRunRemovalRefusals, TheJsonOfARefusalWhole) {
-  // Byte for byte: one blank of indent a level, as the listing's document.
+  // Byte for byte: a member a line, as the other commands' documents.
   FakeDisk disk;
   PutSampleGame(disk);
   const Result r = Inspect(disk, {"--remove-last-run", "--apply", "--json", "g"});
   EXPECT_EQ(r.status, 1);
   const std::string files =
-      "[\n  {\n   \"name\": \"G\\\\MESSPNT.EXT\",\n   \"present\": false,\n   \"size\": 0\n  "
-      "},\n  {\n   \"name\": \"G\\\\MESS.EXT\",\n   \"present\": false,\n   \"size\": 0\n  }\n ]";
-  EXPECT_EQ(r.out, "{\n \"game_dir\": \"G\\\\\",\n \"files\": " + files +
-                       ",\n \"count\": null,\n \"removal\": {\n  \"applied\": false,\n  "
-                       "\"refused\": {\n   \"reason\": \"nothing is queued\",\n   \"details\": "
-                       "[]\n  }\n },\n \"files_after\": " +
+      "[{\"name\":\"G\\\\MESSPNT.EXT\",\"present\":false,\"size\":0},"
+      "{\"name\":\"G\\\\MESS.EXT\",\"present\":false,\"size\":0}]";
+  EXPECT_EQ(r.out, "{\n\"game_dir\": \"G\\\\\",\n\"files\": " + files +
+                       ",\n\"count\": null,\n\"removal\": {\"applied\":false,\"refused\":{"
+                       "\"reason\":\"nothing is queued\",\"details\":[]}},\n\"files_after\": " +
                        files +
-                       ",\n \"check\": {\n  \"consistent\": true,\n  \"findings\": []\n },\n "
-                       "\"exit_status\": 1\n}\n");
+                       ",\n\"check\": {\"consistent\":true,\"findings\":[]},\n\"exit_status\": "
+                       "1\n}\n");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "run_input.h"
 #include "support/fake_disk.h"
 #include "support/run_harness.h"
-#include "tamor_messages/json_report.h"
+#include "tamor_messages/json_rendering.h"
 #include "tamor_messages/preview.h"
 #include "tamor_messages/preview_disk.h"
 #include "tamor_messages/queue_check.h"
@@ -27,7 +27,7 @@
 #include "tamor_messages/queue_files.h"
 #include "tamor_messages/report_output.h"
 #include "tamor_messages/sighting_map.h"
-#include "tamor_messages/text_report.h"
+#include "tamor_messages/text_rendering.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tamor_messages/json_report.h"
+#include "tamor_messages/json_rendering.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

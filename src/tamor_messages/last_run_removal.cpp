@@ -16,13 +16,13 @@
 #include "report/diagnostic_line.h"
 #include "run/game_dir.h"
 #include "tamor_messages/byte_text.h"
-#include "tamor_messages/json_report.h"
+#include "tamor_messages/json_rendering.h"
 #include "tamor_messages/preview_disk.h"
 #include "tamor_messages/queue_check.h"
 #include "tamor_messages/queue_command.h"
 #include "tamor_messages/queue_files.h"
 #include "tamor_messages/removal_plan.h"
-#include "tamor_messages/text_report.h"
+#include "tamor_messages/text_rendering.h"
 
 namespace tamor::tamor_messages {
 

@@ -1,4 +1,4 @@
-#include "tamor_messages/text_report.h"
+#include "tamor_messages/text_rendering.h"
 
 #include <algorithm>
 #include <array>

@@ -98,6 +98,15 @@ inline std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   return entries;
 }
 
+// The two message files of a game directory, as they hold it.
+struct QueueBytes {
+  std::string mess, pointers;
+  bool operator==(const QueueBytes&) const = default;
+};
+inline QueueBytes QueueOf(const fs::path& game) {
+  return {ReadFile((game / "mess.ext").string()), ReadFile((game / "messpnt.ext").string())};
+}
+
 // A temporary directory that a program runs in.
 class Scratch {
  public:

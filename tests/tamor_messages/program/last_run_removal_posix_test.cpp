@@ -65,20 +65,11 @@ ProcessResult Remove(const Scratch& scratch, bool apply) {
   return RunIn(scratch, TAMOR_MESSAGES_BINARY, args);
 }
 
-struct QueueBytes {
-  std::string mess, pointers;
-  bool operator==(const QueueBytes&) const = default;
-};
-
-QueueBytes Files(const fs::path& game) {
-  return {ReadFile((game / "mess.ext").string()), ReadFile((game / "messpnt.ext").string())};
-}
-
 TEST(LastRunRemovalPosix, TwoRunsThenTheRemovalGiveTheFilesOfOneRunAndItsPreview) {
   Scratch scratch;
   const fs::path game = MakeGame(scratch);
   ASSERT_EQ(RunIn(scratch, TAMOR_BINARY, {"game"}).status, 0);
-  const QueueBytes one_run = Files(game);
+  const QueueBytes one_run = QueueOf(game);
   const ProcessResult preview_one = RunIn(scratch, TAMOR_MESSAGES_BINARY, {"--preview", "game"});
   ASSERT_EQ(preview_one.status, 0);
   ASSERT_NE(preview_one.out.find("Messages the run would post: 26, as entries 29 to 54\n"),
@@ -96,7 +87,7 @@ TEST(LastRunRemovalPosix, TwoRunsThenTheRemovalGiveTheFilesOfOneRunAndItsPreview
   EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
   EXPECT_EQ(removed.err, "");
   EXPECT_TRUE(removed.out.ends_with("\n\nCheck: consistent\n")) << removed.out;
-  EXPECT_EQ(Files(game), one_run);
+  EXPECT_EQ(QueueOf(game), one_run);
   const ProcessResult preview = RunIn(scratch, TAMOR_MESSAGES_BINARY, {"--preview", "game"});
   EXPECT_EQ(preview.status, 0);
   EXPECT_EQ(preview.out, preview_one.out);
@@ -106,7 +97,7 @@ TEST(LastRunRemovalPosix, RunFailedAtEachPostThenRemovalThenRerunGiveOneCleanRun
   Scratch clean;
   const fs::path clean_game = MakeGame(clean);
   ASSERT_EQ(RunIn(clean, TAMOR_BINARY, {"game"}).status, 0);
-  const QueueBytes one_run = Files(clean_game);
+  const QueueBytes one_run = QueueOf(clean_game);
   ASSERT_LT(fs::file_size(clean_game / "tamor.log"), 2000U) << "the limit must meet MESS.EXT only";
   const tamor::testing::PointerFile index = ParsePointerFile(one_run.pointers);
   ASSERT_EQ(index.entries.size(), 28U);
@@ -134,7 +125,7 @@ TEST(LastRunRemovalPosix, RunFailedAtEachPostThenRemovalThenRerunGiveOneCleanRun
       }
       EXPECT_EQ(removed.err, "");
       ASSERT_EQ(RunIn(scratch, TAMOR_BINARY, {"game"}).status, 0);
-      EXPECT_EQ(Files(game), one_run) << removed.out;
+      EXPECT_EQ(QueueOf(game), one_run) << removed.out;
     }
   }
 }
@@ -229,7 +220,7 @@ TEST(LastRunRemovalPosix, RunKilledBeforeEachWriteThenRemovalThenRerunGiveOneCle
   Scratch clean;
   const fs::path clean_game = MakeGame(clean);
   ASSERT_EQ(RunIn(clean, TAMOR_BINARY, {"game"}).status, 0);
-  const QueueBytes one_run = Files(clean_game);
+  const QueueBytes one_run = QueueOf(clean_game);
   // Three writes a post: the text, the entry, the Count.
   constexpr int kWrites = 3 * 26;
   for (int n = 1; n <= kWrites + 1; ++n) {
@@ -240,19 +231,19 @@ TEST(LastRunRemovalPosix, RunKilledBeforeEachWriteThenRemovalThenRerunGiveOneCle
     if (traced == Traced::kNoTracing) GTEST_SKIP() << "no ptrace here";
     ASSERT_NE(traced, Traced::kTimedOut);
     EXPECT_EQ(traced, n <= kWrites ? Traced::kKilled : Traced::kEnded);
-    const QueueBytes killed = Files(game);
+    const QueueBytes killed = QueueOf(game);
 
     const ProcessResult removed = Remove(scratch, true);
     EXPECT_EQ(removed.err, "");
     if (n == 1) {
       // Nothing of the run reached the files: nothing to take back.
       EXPECT_EQ(removed.status, 1) << removed.out;
-      EXPECT_EQ(Files(game), killed);
+      EXPECT_EQ(QueueOf(game), killed);
     } else {
       EXPECT_EQ(removed.status, 0) << removed.out;
     }
     ASSERT_EQ(RunIn(scratch, TAMOR_BINARY, {"game"}).status, 0);
-    EXPECT_EQ(Files(game), one_run) << removed.out;
+    EXPECT_EQ(QueueOf(game), one_run) << removed.out;
   }
 }
 

@@ -22,18 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using tamor::testing::HeldLock;
 using tamor::testing::ProcessResult;
-using tamor::testing::ReadFile;
 using tamor::testing::RunProgram;
 using namespace tamor::testing::tamor_messages;
-
-struct QueueBytes {
-  std::string mess, pointers;
-  bool operator==(const QueueBytes&) const = default;
-};
-
-QueueBytes QueueOf(const fs::path& game) {
-  return {ReadFile((game / "mess.ext").string()), ReadFile((game / "messpnt.ext").string())};
-}
 
 TEST(SwappedGameDirectory, TheRemovalTakesBackTheRunOfTheDirectoryItLocked) {
   Scratch scratch;

@@ -156,6 +156,41 @@ void ExpectAllInView(const std::string& svg) {
       EXPECT_LE(std::stod(n), v.y + v.h) << attr;
     }
   }
+  // Whole marks, not their anchors alone: every corner of a gate's shape,
+  // the far side of a box and the rim of a dot.
+  const auto inside = [&](double x, double y, const std::string& what) {
+    EXPECT_GE(x, v.x) << what;
+    EXPECT_LE(x, v.x + v.w) << what;
+    EXPECT_GE(y, v.y) << what;
+    EXPECT_LE(y, v.y + v.h) << what;
+  };
+  for (const std::string& points : All(svg, "<polygon points=\"([^\"]*)\"")) {
+    const std::regex pair("(-?[\\d.]+),(-?[\\d.]+)");
+    for (auto it = std::sregex_iterator(points.begin(), points.end(), pair);
+         it != std::sregex_iterator(); ++it) {
+      inside(std::stod((*it)[1]), std::stod((*it)[2]), "polygon " + points);
+    }
+  }
+  const std::regex rect("<rect [^>]*>");
+  const auto number = [](const std::string& element, const char* name) {
+    std::smatch m;
+    const std::regex re(std::string(" ") + name + "=\"(-?[\\d.]+)\"");
+    return std::regex_search(element, m, re) ? std::stod(m[1]) : 0.0;
+  };
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), rect); it != std::sregex_iterator();
+       ++it) {
+    const std::string element = it->str();
+    if (element.find(" width=\"100%\"") != std::string::npos) continue;  // the white ground
+    inside(number(element, "x") + number(element, "width"),
+           number(element, "y") + number(element, "height"), element);
+  }
+  const std::regex circle("<circle cx=\"(-?[\\d.]+)\" cy=\"(-?[\\d.]+)\" r=\"([\\d.]+)\"");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator();
+       ++it) {
+    const double x = std::stod((*it)[1]), y = std::stod((*it)[2]), r = std::stod((*it)[3]);
+    inside(x - r, y - r, "circle " + it->str());
+    inside(x + r, y + r, "circle " + it->str());
+  }
 }
 
 void ExpectSelfContained(const std::string& svg) {

@@ -18,9 +18,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "ground/run_error.h"
+#include "messages/message_queue.h"
 #include "run_input.h"
 #include "support/fake_disk.h"
 #include "support/pointer_file.h"
@@ -118,9 +119,11 @@ bool BeginsAsTamors(const std::string& stored) {
 
 // The queue's check on the disk as it is now.
 std::vector<inspector::Finding> CheckNow(FakeDisk& disk) {
-  auto read = inspector::ReadQueue(disk, "G\\");
-  if (!std::holds_alternative<inspector::Queue>(read)) Fail("the in-memory queue cannot be read");
-  return inspector::CheckQueue(std::get<inspector::Queue>(read));
+  try {
+    return inspector::CheckQueue(tamor::ReadQueueFiles(disk, "G\\"));
+  } catch (const tamor::RunError&) {
+    Fail("the in-memory queue cannot be read");
+  }
 }
 
 // The removal shown, then applied, on `disk`; the invariants checked after each.

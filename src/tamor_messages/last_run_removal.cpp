@@ -173,6 +173,9 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
         return refusal;
       }
     }
+    // The texts that go begin as the block's first post did; bytes of
+    // another program's there are not a removal's traces.
+    if (referenced_end < queue.text_file.length && !post_cut_short) return refusal;
     return TracesOnly(queue, referenced_end);
   }
 

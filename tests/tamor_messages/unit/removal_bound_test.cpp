@@ -9,6 +9,7 @@
 
 #include "support/fake_disk.h"
 #include "support/host_records.h"
+#include "support/pointer_file.h"
 #include "support/tamor_messages_expected.h"
 
 namespace tamor::tamor_messages {
@@ -24,12 +25,16 @@ using namespace tamor::testing::tamor_messages;
 constexpr int kMostBeyondCount = 11 + 99 * 11 + 1;
 
 // Count 0, then `beyond` entries of 10-byte texts that MESS.EXT holds one
-// after another: what a removal cut short after its new Count leaves.
-void QueueBeyondCount(FakeDisk& disk, int beyond) {
+// after another, the first beginning as the block's first post, an
+// announcement, does: what a removal cut short after its new Count leaves.
+// `foreign`: the texts another program's bytes instead.
+void QueueBeyondCount(FakeDisk& disk, int beyond, bool foreign = false) {
   std::string pointers = Int16Bytes(0);
   for (int k = 0; k < beyond; ++k) pointers += MessagePointer(1, 1 + 10 * k, 10);
   disk.files["G\\MESSPNT.EXT"].bytes = pointers;
-  disk.files["G\\MESS.EXT"].bytes = std::string(static_cast<std::size_t>(10 * beyond), 'm');
+  std::string mess = foreign ? std::string() : tamor::testing::Encoded("<<< Jump Gate Visibility >>>");
+  mess.resize(static_cast<std::size_t>(10 * beyond), 'm');
+  disk.files["G\\MESS.EXT"].bytes = mess;
 }
 
 // The reads of the pointer file.
@@ -49,6 +54,26 @@ TEST(RemovalBound, AsManyEntriesBeyondCountAsARemovalCutShortLeavesGoWithTheirTe
   EXPECT_EQ(disk.Bytes("G\\MESSPNT.EXT"), Int16Bytes(0));
   EXPECT_EQ(disk.Bytes("G\\MESS.EXT"), "");
   EXPECT_NE(r.out.find("\nCheck: consistent, nothing queued\n"), std::string::npos) << r.out;
+}
+
+TEST(RemovalBound, EntriesBeyondCountOverAnotherProgramsBytesAreRefused) {
+  // No run's block begins so: the bytes are not a removal's traces.
+  for (const bool apply : {false, true}) {
+    FakeDisk disk;
+    QueueBeyondCount(disk, 3, true);
+    const auto files = FileBytes(disk);
+    std::vector<std::string> args{"--remove-last-run"};
+    if (apply) args.push_back("--apply");
+    args.push_back("g");
+    const Result r = Inspect(disk, args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("\nNothing is removed: MESSPNT.EXT holds 24 bytes beyond the entries "
+                         "Count claims, more than a post leaves, and they are not what a "
+                         "removal cut short leaves\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(FileBytes(disk) == files);
+  }
 }
 
 TEST(RemovalBound, OneEntryMoreIsRefusedUnread) {

@@ -32,7 +32,8 @@ void QueueBeyondCount(FakeDisk& disk, int beyond, bool foreign = false) {
   std::string pointers = Int16Bytes(0);
   for (int k = 0; k < beyond; ++k) pointers += MessagePointer(1, 1 + 10 * k, 10);
   disk.files["G\\MESSPNT.EXT"].bytes = pointers;
-  std::string mess = foreign ? std::string() : tamor::testing::Encoded("<<< Jump Gate Visibility >>>");
+  std::string mess =
+      foreign ? std::string() : tamor::testing::Encoded("<<< Jump Gate Visibility >>>");
   mess.resize(static_cast<std::size_t>(10 * beyond), 'm');
   disk.files["G\\MESS.EXT"].bytes = mess;
 }

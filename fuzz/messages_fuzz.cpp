@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "inspect_input.h"
 #include "run_input.h"
 #include "support/fake_disk.h"
 #include "support/run_harness.h"
@@ -35,26 +36,13 @@ namespace inspector = tamor::tamor_messages;
 using tamor::testing::FakeDisk;
 
 [[noreturn]] void Fail(const std::string& why, const std::string& report = "") {
-  std::fprintf(stderr, "messages_fuzz: %s\n--- report:\n%s\n---\n", why.c_str(),
-               report.substr(0, 4000).c_str());
-  std::abort();
+  tamor::fuzzing::FailWith("messages_fuzz", why, report);
 }
 
-struct Report {
-  std::string out, err;
-  int status = -1;
-};
+using tamor::fuzzing::Report;
 
 Report Inspect(FakeDisk& disk, const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  inspector::StreamOutput output(out);
-  tamor::testing::FixedClock clock;
-  Report r;
-  r.status = inspector::RunTamorMessages(disk, clock, inspector::ParseOptions(args), output, err);
-  r.out = out.str();
-  r.err = err.str();
-  if (disk.OpenCount() != 0) Fail("files left open", r.out);
-  return r;
+  return tamor::fuzzing::Inspect("messages_fuzz", disk, args);
 }
 
 // The document, or a failure when it is no valid JSON.
@@ -97,9 +85,7 @@ void CheckMap(const std::string& svg) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const tamor::fuzzing::GameFiles input = tamor::fuzzing::DecodeInput(data, size);
   FakeDisk disk;
-  for (std::size_t k = 0; k < input.size(); ++k) {
-    if (input[k]) disk.files[tamor::fuzzing::kFileNames[k]].bytes = *input[k];
-  }
+  tamor::fuzzing::PutFiles(input, disk);
   const std::map<std::string, tamor::testing::FakeFile> before = disk.files;
 
   // The reader and the check.

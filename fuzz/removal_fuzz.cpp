@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ground/run_error.h"
+#include "inspect_input.h"
 #include "messages/message_queue.h"
 #include "run_input.h"
 #include "support/fake_disk.h"
@@ -41,28 +42,16 @@ const std::string kMess = "G\\MESS.EXT";
 const std::string kPointers = "G\\MESSPNT.EXT";
 
 [[noreturn]] void Fail(const std::string& why, const std::string& report = "") {
-  std::fprintf(stderr, "removal_fuzz: %s\n--- report:\n%s\n---\n", why.c_str(),
-               report.substr(0, 6000).c_str());
-  std::abort();
+  tamor::fuzzing::FailWith("removal_fuzz", why, report);
 }
 
-struct Report {
-  std::string out, err;
-  int status = -1;
-};
+using tamor::fuzzing::Report;
 
 Report Remove(FakeDisk& disk, bool apply) {
   std::vector<std::string> args{"--remove-last-run"};
   if (apply) args.push_back("--apply");
   args.push_back("g");
-  std::ostringstream out, err;
-  inspector::StreamOutput output(out);
-  tamor::testing::FixedClock clock;
-  Report r;
-  r.status = inspector::RunTamorMessages(disk, clock, inspector::ParseOptions(args), output, err);
-  r.out = out.str();
-  r.err = err.str();
-  if (disk.OpenCount() != 0) Fail("files left open", r.out);
+  const Report r = tamor::fuzzing::Inspect("removal_fuzz", disk, args);
   if (disk.unopened_handle_calls != 0) Fail("a handle used after its close", r.out);
   return r;
 }
@@ -230,9 +219,7 @@ void RemoveAndCheck(FakeDisk& disk) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const tamor::fuzzing::GameFiles input = tamor::fuzzing::DecodeInput(data, size);
   FakeDisk disk;
-  for (std::size_t k = 0; k < input.size(); ++k) {
-    if (input[k]) disk.files[tamor::fuzzing::kFileNames[k]].bytes = *input[k];
-  }
+  tamor::fuzzing::PutFiles(input, disk);
   RemoveAndCheck(disk);
   // A run of tamor on what is left, and the removal of that run.
   if (tamor::testing::RunOn(disk, "g").status == 0) RemoveAndCheck(disk);

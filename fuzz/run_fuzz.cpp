@@ -87,9 +87,7 @@ Ending CheckEnding(const tamor::testing::RunResult& result, const std::string& l
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const GameFiles input = tamor::fuzzing::DecodeInput(data, size);
   tamor::testing::FakeDisk disk;
-  for (std::size_t k = 0; k < input.size(); ++k) {
-    if (input[k]) disk.files[tamor::fuzzing::kFileNames[k]].bytes = *input[k];
-  }
+  tamor::fuzzing::PutFiles(input, disk);
   const tamor::testing::RunResult result = tamor::testing::RunOn(disk, "G");
   const std::string& s = result.screen;
   if (disk.OpenCount() != 0) Fail("files left open", s);

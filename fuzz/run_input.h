@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "support/fake_disk.h"
+
 namespace tamor::fuzzing {
 
 inline constexpr std::array<const char*, 5> kFileNames = {
@@ -42,6 +44,13 @@ inline std::string EncodeInput(const GameFiles& files) {
     if (file) out += *file;
   }
   return out;
+}
+
+// The game's files put on an in-memory disk, under their names.
+inline void PutFiles(const GameFiles& files, testing::FakeDisk& disk) {
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (files[k]) disk.files[kFileNames[k]].bytes = *files[k];
+  }
 }
 
 }  // namespace tamor::fuzzing

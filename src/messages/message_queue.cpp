@@ -54,20 +54,41 @@ std::string ReadBytes(Disk& disk, const std::string& name, std::uint64_t offset,
   return bytes;
 }
 
-// The pointer file's presence, length and index.
-void ReadIndex(Disk& disk, QueueFileInfo& info, QueueIndex& index) {
-  Disk::Handle handle = 0;
+// A file of the queue opened for reading, where it is there: its presence,
+// length and identity noted in `info`. None where it is missing.
+std::optional<Disk::Handle> OpenQueueFile(Disk& disk, QueueFileInfo& info) {
   try {
     const std::optional<Disk::Handle> opened = disk.OpenIfExists(info.name, OpenMode::kRead);
-    if (!opened) return;
-    handle = *opened;
+    if (!opened) return std::nullopt;
+    info.present = true;
+    try {
+      info.length = disk.Length(*opened);
+      info.identity = disk.IdentityOf(*opened);
+    } catch (const RunError&) {
+      disk.CloseAfterFailure(*opened);
+      throw;
+    }
+    return opened;
   } catch (const RunError& e) {
     RaiseNaming(e, info.name);
   }
-  info.present = true;
+}
+
+// Closes a file of the queue read, naming it in the run error of a failure.
+void CloseQueueFile(Disk& disk, Disk::Handle handle, const std::string& name) {
   try {
-    info.length = disk.Length(handle);
-    info.identity = disk.IdentityOf(handle);
+    disk.Close(handle);
+  } catch (const RunError& e) {
+    RaiseNaming(e, name);
+  }
+}
+
+// The pointer file's presence, length and index.
+void ReadIndex(Disk& disk, QueueFileInfo& info, QueueIndex& index) {
+  const std::optional<Disk::Handle> opened = OpenQueueFile(disk, info);
+  if (!opened) return;
+  const Disk::Handle handle = *opened;
+  try {
     std::string bytes(kCountSize, '\0');
     auto* data = reinterpret_cast<unsigned char*>(bytes.data());
     bytes.resize(disk.ReadAt(handle, 0, data, kCountSize));
@@ -91,11 +112,7 @@ void ReadIndex(Disk& disk, QueueFileInfo& info, QueueIndex& index) {
     disk.CloseAfterFailure(handle);
     RaiseNaming(e, info.name);
   }
-  try {
-    disk.Close(handle);
-  } catch (const RunError& e) {
-    RaiseNaming(e, info.name);
-  }
+  CloseQueueFile(disk, handle, info.name);
 }
 
 }  // namespace
@@ -216,11 +233,7 @@ void StoredTexts::Finish() {
   if (!handle_) return;
   const Disk::Handle handle = *handle_;
   handle_.reset();
-  try {
-    disk_.Close(handle);
-  } catch (const RunError& e) {
-    RaiseNaming(e, file_.name);
-  }
+  CloseQueueFile(disk_, handle, file_.name);
 }
 
 Queue ReadQueueFiles(Disk& disk, const Text& game_dir) {
@@ -247,22 +260,9 @@ Queue ReadQueueFiles(Disk& disk, const Text& game_dir) {
   ReadIndex(disk, queue.pointer_file, queue.index);
 
   QueueFileInfo& text = queue.text_file;
-  try {
-    const std::optional<Disk::Handle> opened = disk.OpenIfExists(text.name, OpenMode::kRead);
-    if (!opened) return queue;
-    const Disk::Handle handle = *opened;
-    text.present = true;
-    try {
-      text.length = disk.Length(handle);
-      text.identity = disk.IdentityOf(handle);
-    } catch (const RunError&) {
-      disk.CloseAfterFailure(handle);
-      throw;
-    }
-    disk.Close(handle);
-  } catch (const RunError& e) {
-    RaiseNaming(e, text.name);
-  }
+  const std::optional<Disk::Handle> opened = OpenQueueFile(disk, text);
+  if (!opened) return queue;
+  CloseQueueFile(disk, *opened, text.name);
 
   StoredTexts texts(disk, text);
   std::string stored;

@@ -16,6 +16,7 @@
 #include "ground/run_error.h"
 #include "platform/posix_errors.h"
 #include "platform/posix_names.h"
+#include "platform/posix_open.h"
 
 // Offsets and lengths of files beyond 2 GiB pass through off_t unchanged.
 static_assert(sizeof(off_t) >= 8, "build with large-file support (_FILE_OFFSET_BITS=64)");
@@ -25,6 +26,7 @@ namespace tamor {
 using posix::Components;
 using posix::HasName;
 using posix::Lower;
+using posix::OpenAt;
 using posix::Parent;
 using posix::RaiseErrno;
 using posix::Reason;
@@ -35,14 +37,10 @@ namespace {
 
 constexpr const char* kDeleteText = "delete";
 
-bool ExistsAt(int dir_fd, const std::string& entry) {
+// Whether `name`, relative to `at`, is an entry (a link not followed).
+bool ExistsAt(int at, const std::string& name) {
   struct stat st;
-  return ::fstatat(dir_fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  return ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // The first entry of a directory in byte order that matches `component`
@@ -65,6 +63,11 @@ std::optional<std::string> FirstCaseInsensitiveMatch(const std::string& dir, int
   return posix::MatchAmong(listed.names, {}, component);
 }
 
+// The run error of a file that is not there, in a directory that is.
+[[noreturn]] void RaiseFileNotFound(const std::string& path, const char* operation) {
+  throw RunError(err::kFileNotFound, ErrorContext{path, 0, operation, Reason(ENOENT)});
+}
+
 // A name the run may not give on this system: 76, or 68 for a drive letter.
 void CheckRunName(const std::string& name) {
   // A drive letter names nothing on this system.
@@ -78,14 +81,6 @@ void CheckRunName(const std::string& name) {
   if (name.find('\0') != std::string::npos) {
     throw RunError(err::kBadFileName, ErrorContext{name, 0, "", "a NUL in the name"});
   }
-}
-
-int OpenAt(int dir_fd, const char* name, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::openat(dir_fd, name, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
 }
 
 bool Writing(OpenMode mode) { return mode != OpenMode::kRead; }
@@ -191,6 +186,15 @@ void LookBeforeWriting(int dir_fd, const std::string& entry, const std::string& 
   }
 }
 
+// The identity of the file `st` describes: its device and inode.
+FileId IdOf(const struct stat& st) {
+  FileId id;
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  auto inode = static_cast<std::uint64_t>(st.st_ino);
+  for (std::size_t i = 0; i < 8; ++i, inode >>= 8) id.file[i] = static_cast<std::uint8_t>(inode);
+  return id;
+}
+
 struct Descriptor {
   int fd = -1;           // none: errno tells why
   bool created = false;  // made by this open, new and empty
@@ -234,8 +238,7 @@ Descriptor OpenLookedAt(int dir_fd, const std::string& entry, const std::string&
   if (opened.fd < 0 && errno == ENOENT) {
     // No /proc: the name opened once more, and the file it gives taken only
     // where it is the one looked at.
-    opened.fd =
-        OpenAt(dir_fd, entry.c_str(), OpenFlags(OpenMode::kRead) | (through_link ? 0 : O_NOFOLLOW));
+    opened.fd = OpenAt(dir_fd, entry.c_str(), flags | (through_link ? 0 : O_NOFOLLOW));
     if (opened.fd >= 0) {
       const struct stat again = LookAt(opened.fd, path, operation);
       if (again.st_dev != opened.st.st_dev || again.st_ino != opened.st.st_ino) {
@@ -316,7 +319,8 @@ std::optional<std::string> PosixDisk::Match(const std::string& dir,
   const auto known = dirs_.find(dir);
   const int dir_fd = known != dirs_.end() ? known->second.fd : -1;
   for (const std::string& spelling : preferred) {
-    if (dir_fd >= 0 ? ExistsAt(dir_fd, spelling) : Exists(dir + spelling)) return spelling;
+    if (dir_fd >= 0 ? ExistsAt(dir_fd, spelling) : ExistsAt(AT_FDCWD, dir + spelling))
+      return spelling;
   }
   return FirstCaseInsensitiveMatch(dir, dir_fd, component);
 }
@@ -377,7 +381,7 @@ PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
     // A directory named by itself ("\" or the current directory): looked up
     // from where it lies.
     resolved.dir = Parent(path);
-    resolved.entry = path.empty() ? "." : path.substr(resolved.dir.size());
+    resolved.entry = path.substr(resolved.dir.size());
     if (resolved.entry.empty()) resolved.entry = ".";
   }
   resolved.path = std::move(path);
@@ -505,7 +509,7 @@ void PosixDisk::RaiseUnlessMissingExpected(Resolved& resolved, int dir_fd, int s
   // to meet, or "file not found".
   if (system_error == ENOENT && !creating) {
     if (missing_is_result) return;
-    throw RunError(err::kFileNotFound, ErrorContext{path, 0, operation, Reason(system_error)});
+    RaiseFileNotFound(path, operation);
   }
   RaiseErrno(system_error, DiskOp::kOpen, path, operation);
 }
@@ -514,6 +518,7 @@ Disk::Handle PosixDisk::Opened(Resolved& resolved, int dir_fd, int fd, const str
                                bool created, OpenMode mode, const char* operation) {
   const std::string& path = resolved.path;
   std::uint64_t length = 0;
+  std::optional<FileId> id;
   if (created) {
     // O_CREAT with O_EXCL made a new, empty regular file of one name here:
     // nothing to check.
@@ -534,6 +539,7 @@ Disk::Handle PosixDisk::Opened(Resolved& resolved, int dir_fd, int fd, const str
       fd = OpenAt(dir_fd, resolved.entry.c_str(), OpenFlags(mode) | O_CREAT | O_EXCL, 0666);
       if (fd < 0) RaiseErrno(errno, DiskOp::kOpen, path, operation);
     } else {
+      id = IdOf(st);
       length = static_cast<std::uint64_t>(st.st_size);
       if (mode == OpenMode::kCreateTruncate && st.st_size != 0) {
         if (::ftruncate(fd, 0) != 0) {
@@ -549,7 +555,7 @@ Disk::Handle PosixDisk::Opened(Resolved& resolved, int dir_fd, int fd, const str
   const auto index = static_cast<std::size_t>(fd);
   if (open_.size() <= index) open_.resize(index + 1);
   // The length as the open found it serves until the run writes the file.
-  open_[index] = OpenFile{&path, true, length};
+  open_[index] = OpenFile{&path, true, length, id};
   return fd;
 }
 
@@ -601,18 +607,15 @@ std::uint64_t PosixDisk::Length(Handle h) {
 std::string PosixDisk::PathShown(Handle h) { return PathOf(h); }
 
 std::optional<FileId> PosixDisk::IdentityOf(Handle h) {
+  if (const OpenFile* file = Tracked(h); file != nullptr && file->id) return file->id;
   struct stat st;
   if (::fstat(h, &st) != 0) RaiseErrno(errno, DiskOp::kLength, PathOf(h), "look at");
-  FileId id;
-  id.device = static_cast<std::uint64_t>(st.st_dev);
-  auto inode = static_cast<std::uint64_t>(st.st_ino);
-  for (std::size_t i = 0; i < 8; ++i, inode >>= 8) id.file[i] = static_cast<std::uint8_t>(inode);
-  return id;
+  return IdOf(st);
 }
 
 void PosixDisk::Remove(const std::string& name) {
   if (!RemoveResolved(ResolveName(name), false)) {
-    throw RunError(err::kFileNotFound, ErrorContext{Resolve(name), 0, "delete", Reason(ENOENT)});
+    RaiseFileNotFound(Resolve(name), kDeleteText);
   }
 }
 
@@ -628,7 +631,7 @@ bool PosixDisk::MayRemove(Resolved& resolved, int dir_fd, bool missing_is_result
     if (system_error == ENOENT) {
       NoteEntry(resolved, false);
       if (missing_is_result) return false;
-      throw RunError(err::kFileNotFound, ErrorContext{path, 0, kDeleteText, Reason(ENOENT)});
+      RaiseFileNotFound(path, kDeleteText);
     }
     RaiseErrno(system_error, DiskOp::kRemove, path, kDeleteText);
   }
@@ -648,7 +651,7 @@ bool PosixDisk::RemoveResolved(Resolved& resolved, bool missing_is_result) {
     const int system_error = errno;
     if (system_error == ENOENT) {
       NoteEntry(resolved, false);
-      throw RunError(err::kFileNotFound, ErrorContext{path, 0, kDeleteText, Reason(ENOENT)});
+      RaiseFileNotFound(path, kDeleteText);
     }
     RaiseErrno(system_error, DiskOp::kRemove, path, kDeleteText);
   }

@@ -133,6 +133,7 @@ class PosixDisk : public Disk {
     const std::string* path = nullptr;  // a Resolved's path; none: not open
     bool length_known = false;          // the length below is the file's
     std::uint64_t length = 0;
+    std::optional<FileId> id;  // as the open found it, where it looked
   };
 
   Resolved& ResolveName(const std::string& name);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/posix_names.h"
+#include "platform/posix_open.h"
 
 namespace tamor::posix {
 
@@ -18,10 +19,7 @@ namespace {
 // the system (getdents64) into a buffer of its records.
 DirectoryNames ListAt(int at, const char* name) {
   DirectoryNames listed;
-  int fd;
-  do {
-    fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenAt(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     listed.open_error = errno;
     return listed;

@@ -9,6 +9,7 @@
 
 #include "ground/run_error.h"
 #include "platform/posix_errors.h"
+#include "platform/posix_open.h"
 
 namespace tamor::posix {
 
@@ -20,14 +21,6 @@ constexpr std::chrono::milliseconds kPoll{20};
 // the run gives up: each time, another process put a file there again.
 constexpr int kClearings = 8;
 
-int OpenNoInterrupt(int at, const char* name, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::openat(at, name, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 // A lock directory that no other user can fill with files of their own
 // choosing, or whose sticky bit keeps their files from anyone else's.
 bool WillDo(const struct stat& st) {
@@ -37,7 +30,8 @@ bool WillDo(const struct stat& st) {
 }
 
 // The first of `places` that will do; raises 70 where none does. The
-// place is one that only root could swap, so it is named by its path.
+// place is one that only its owner (root, or this user) could swap, so it
+// is named by its path.
 std::string PlaceOf(const std::vector<std::string>& places, const std::string& shown) {
   for (const std::string& place : places) {
     struct stat st;
@@ -85,7 +79,7 @@ void DirectoryLock::Take(const struct stat& dir, const std::string& shown,
   int clearings = 0;
   for (;;) {
     // Made where it is missing, never through a link (O_NOFOLLOW).
-    const int fd = OpenNoInterrupt(AT_FDCWD, path.c_str(), flags | O_CREAT, 0600);
+    const int fd = OpenAt(AT_FDCWD, path.c_str(), flags | O_CREAT, 0600);
     struct stat st;
     if (fd >= 0 && ::fstat(fd, &st) != 0) {
       const int error = errno;

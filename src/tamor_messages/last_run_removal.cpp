@@ -116,7 +116,7 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
   // One spelling of each file, or the host may read another one.
   for (const QueueFileInfo* file : {&queue.pointer_file, &queue.text_file}) {
     if (!file->spellings.empty()) {
-      return Refusal{NameText(file->name) + " is in the game directory in " +
+      return Refusal{ControlCodesShown(file->name) + " is in the game directory in " +
                          to_string(file->spellings.size()) +
                          " spellings: the host reads one of them",
                      {}};

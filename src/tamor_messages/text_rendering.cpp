@@ -78,12 +78,6 @@ void AppendDecodedLine(std::string& out, std::string_view stored_line) {
   out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
-}  // namespace
-
-std::string NameText(std::string_view name) { return ControlCodesShown(name); }
-
-namespace {
-
 // A line shown indented; an empty line stays empty.
 void IndentedLine(Output& out, std::string_view line) {
   if (!line.empty()) out.Write(kTextIndent);
@@ -92,7 +86,7 @@ void IndentedLine(Output& out, std::string_view line) {
 
 // "G\MESS.EXT: 5516 bytes", or "...: missing".
 std::string FileLine(const QueueFileInfo& file) {
-  return NameText(file.name) + ": " +
+  return ControlCodesShown(file.name) + ": " +
          (file.present ? BytesText(file.length) : std::string("missing"));
 }
 
@@ -190,7 +184,7 @@ void PrintCheck(Output& out, const Queue& queue, const std::vector<Finding>& fin
 }
 
 void PrintSummary(Output& out, const GameSummary& summary, std::optional<std::int16_t> race) {
-  std::string line = NameText(summary.game_dir) + ": ";
+  std::string line = ControlCodesShown(summary.game_dir) + ": ";
   if (!summary.queue) {
     Line(out, line + "cannot be read: " + summary.failure);
     return;
@@ -235,10 +229,11 @@ void PrintSummary(Output& out, const GameSummary& summary, std::optional<std::in
 
 void PrintPreview(Output& out, const PreviewResult& p, StoredTexts& texts,
                   std::optional<std::int16_t> race) {
-  Line(out, "Preview of a run of tamor in " + NameText(p.game_dir) + " (nothing is changed)");
+  Line(out,
+       "Preview of a run of tamor in " + ControlCodesShown(p.game_dir) + " (nothing is changed)");
   Line(out, "");
   Line(out, "Screen:");
-  for (const std::string& line : p.screen_lines) IndentedLine(out, NameText(line));
+  for (const std::string& line : p.screen_lines) IndentedLine(out, ControlCodesShown(line));
   Line(out, "");
   if (!p.run.tables) {
     Line(out, "Sighting table: none (the run does not reach it)");

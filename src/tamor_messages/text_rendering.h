@@ -20,10 +20,6 @@ struct GameSummary;
 struct PreviewResult;
 struct RemovalOutcome;
 
-// A name (the game directory's bytes among it) with its control codes
-// shown as codes, so that none reaches the terminal; other bytes as they are.
-std::string NameText(std::string_view name);
-
 // The two files, a line each: "G\MESSPNT.EXT: 2 bytes, Count 0" (or
 // "...: missing"), then "G\MESS.EXT: 5516 bytes".
 void PrintFiles(Output& out, const Queue& queue);

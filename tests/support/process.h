@@ -1,6 +1,7 @@
 // Runs a program as a child process and collects what it wrote.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,13 @@ struct ProcessOptions {
 // call from several threads at once.
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory, const ProcessOptions& options = {});
+
+#ifndef _WIN32
+// Waits for the child `pid` until `deadline`, and kills it then (`timed_out`
+// set). Gives its exit status; -1 where it did not exit normally or was
+// killed.
+int WaitForChild(int pid, std::chrono::steady_clock::time_point deadline, bool* timed_out);
+#endif
 
 #ifdef _WIN32
 // The same with the arguments and the directory in wide characters, as a

@@ -101,18 +101,22 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
     if (fd.fd >= 0) close(fd.fd);
   }
   // A child may close both pipes and still not end: it is held to the same limit.
-  int wait_status = 0;
-  while (waitpid(pid, &wait_status, WNOHANG) == 0) {
+  result.status = WaitForChild(pid, deadline, &result.timed_out);
+  return result;
+}
+
+int WaitForChild(int pid, std::chrono::steady_clock::time_point deadline, bool* timed_out) {
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() >= deadline) {
       kill(pid, SIGKILL);
-      result.timed_out = true;
-      waitpid(pid, &wait_status, 0);
-      break;
+      waitpid(pid, &status, 0);
+      if (timed_out != nullptr) *timed_out = true;
+      return -1;
     }
     usleep(1000);
   }
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  return result;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace tamor::testing

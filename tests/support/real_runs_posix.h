@@ -1,6 +1,7 @@
-// What the tests of the real tamor on a POSIX system read back: the entries
-// of a game directory after a run, and the screen line the posts follow; and
-// the lock of a run held by the test itself.
+// The game directories of the tests of the real tamor on a POSIX system:
+// the queued game they start from, the entries they read back after a run
+// (the log's clock masked), the screen line the posts follow, and the lock
+// of a run held by the test itself.
 #pragma once
 
 #include <filesystem>
@@ -18,6 +19,18 @@ using Files = std::map<std::string, std::string>;
 // Every entry of a directory: a regular file's bytes, "<link>", "<fifo>",
 // "<device>" or "<dir>".
 Files DirectoryEntries(const std::filesystem::path& dir);
+
+// Makes `dir` (and its parents) and writes `files` into it.
+void Populate(const std::filesystem::path& dir, const Files& files);
+
+// The sample game with another program's messages already queued and an old
+// log.
+Files QueuedGame();
+
+// The run log with its date line (its eighth) masked: two runs differ only
+// there; and the files with their run log so.
+std::string LogWithoutClock(const std::string& log);
+Files WithoutClock(Files files);
 
 // The game directory `dir` locked as a run locks it, by this process, until
 // Release or the end of the object.

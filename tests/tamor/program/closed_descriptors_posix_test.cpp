@@ -37,30 +37,9 @@ int RunClosed(const std::string& dir, const std::vector<int>& closed) {
     ::execl(TAMOR_BINARY, "tamor", "game", static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  int status = 0;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(kDefaultTimeoutSeconds);
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The log with its date line (the eighth) masked.
-std::string MaskedLog(const std::string& log) {
-  std::size_t at = 0;
-  for (int line = 0; line < 7 && at != std::string::npos; ++line) {
-    at = log.find("\r\n", at);
-    if (at != std::string::npos) at += 2;
-  }
-  if (at == std::string::npos) return log;
-  const std::size_t end = log.find("\r\n", at);
-  return log.substr(0, at) + "<date line>" + (end == std::string::npos ? "" : log.substr(end));
+  return WaitForChild(
+      pid, std::chrono::steady_clock::now() + std::chrono::seconds(kDefaultTimeoutSeconds),
+      nullptr);
 }
 
 TEST(ClosedDescriptors, TwoOrThreeClosedGiveTheFilesOfANormalRun) {
@@ -81,7 +60,7 @@ TEST(ClosedDescriptors, TwoOrThreeClosedGiveTheFilesOfANormalRun) {
     for (const auto& [name, bytes] : expected) {
       ASSERT_TRUE(after.count(name)) << name;
       if (name == "tamor.log") {
-        EXPECT_EQ(MaskedLog(after.at(name)), MaskedLog(bytes));
+        EXPECT_EQ(LogWithoutClock(after.at(name)), LogWithoutClock(bytes));
       } else {
         EXPECT_TRUE(after.at(name) == bytes) << name << " differs";
       }

@@ -22,11 +22,9 @@
 
 #include "ground/run_error.h"
 #include "platform/posix_lock.h"
-#include "support/host_records.h"
 #include "support/pointer_file.h"
 #include "support/process.h"
 #include "support/real_runs_posix.h"
-#include "support/sample_game.h"
 #include "support/temp_files.h"
 
 namespace tamor::testing {
@@ -40,32 +38,6 @@ ProcessResult Tamor(const fs::path& cwd, const std::string& game) {
   ProcessResult run = RunProgram(TAMOR_BINARY, {game}, cwd.string());
   EXPECT_FALSE(run.timed_out) << "the run did not end";
   return run;
-}
-
-void Populate(const fs::path& dir, const Files& files) {
-  fs::create_directories(dir);
-  for (const auto& [name, bytes] : files) WriteFile((dir / name).string(), bytes);
-}
-
-// The sample game with another program's messages queued.
-Files QueuedGame() {
-  Files game = SampleGameFiles();
-  const QueuedTexts queued = OtherProgramsTexts(100, 50);
-  game["mess.ext"] = queued.mess;
-  game["messpnt.ext"] = queued.pointers;
-  return game;
-}
-
-// The run log with its date line (the 8th) left out.
-std::string WithoutDateLine(std::string log) {
-  std::size_t at = 0;
-  for (int line = 0; line < 7 && at != std::string::npos; ++line) {
-    at = log.find("\r\n", at);
-    if (at != std::string::npos) at += 2;
-  }
-  if (at == std::string::npos) return log;
-  const std::size_t end = log.find("\r\n", at);
-  return log.erase(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
 TEST(SwappedGameDirectory, ARunKeepsToTheDirectoryItLockedWhateverBecomesOfItsName) {
@@ -103,12 +75,9 @@ TEST(SwappedGameDirectory, ARunKeepsToTheDirectoryItLockedWhateverBecomesOfItsNa
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, single.out);
   EXPECT_EQ(DirectoryEntries(other), game) << "the other game was written";
-  Files moved = DirectoryEntries(fs::path(work.path()) / "moved");
-  Files expected = single_after;
+  const Files moved = DirectoryEntries(fs::path(work.path()) / "moved");
   ASSERT_EQ(moved.count("tamor.log"), 1u);
-  moved["tamor.log"] = WithoutDateLine(moved["tamor.log"]);
-  expected["tamor.log"] = WithoutDateLine(expected["tamor.log"]);
-  EXPECT_EQ(moved, expected);
+  EXPECT_EQ(WithoutClock(moved), WithoutClock(single_after));
 }
 
 // A child that gives up root for nobody and holds, as a player can, a

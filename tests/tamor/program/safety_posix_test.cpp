@@ -52,21 +52,6 @@ std::set<std::string> Names(const std::string& dir) {
   return names;
 }
 
-void Populate(const std::string& dir, const Files& files) {
-  fs::create_directories(dir);
-  for (const auto& [name, bytes] : files) WriteFile(dir + "/" + name, bytes);
-}
-
-// The sample game with messages already queued and an old log.
-Files QueuedGame() {
-  Files game = SampleGameFiles();
-  const QueuedTexts queued = OtherProgramsTexts(100, 50);
-  game["mess.ext"] = queued.mess;
-  game["messpnt.ext"] = queued.pointers;
-  game["tamor.log"] = "old log\r\n";
-  return game;
-}
-
 // The log with its date line (the 8th) masked.
 std::vector<std::string> MaskedLogLines(const std::string& log) {
   std::vector<std::string> lines = SplitLines(log, "\r\n");

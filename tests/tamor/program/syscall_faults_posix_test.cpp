@@ -52,23 +52,6 @@ Clean CleanRun() {
   return clean;
 }
 
-// The log with its date line (the eighth) masked: the runs differ there only.
-std::string LogWithoutClock(const std::string& log) {
-  std::size_t at = 0;
-  for (int line = 0; line < 7 && at != std::string::npos; ++line) {
-    at = log.find("\r\n", at);
-    if (at != std::string::npos) at += 2;
-  }
-  if (at == std::string::npos) return log;
-  const std::size_t end = log.find("\r\n", at);
-  return log.substr(0, at) + "<date line>" + (end == std::string::npos ? "" : log.substr(end));
-}
-
-Files WithoutClock(Files files) {
-  if (files.count("tamor.log")) files["tamor.log"] = LogWithoutClock(files["tamor.log"]);
-  return files;
-}
-
 std::string Reason(int error) { return std::strerror(error); }
 
 TEST(SyscallFaults, AFailedCallEndsTheRunWithItsWholeLine) {

@@ -43,19 +43,9 @@ ProcessResult RunWithArgv(const std::string& program, std::vector<std::string> a
   }
   ::close(out);
   ::close(err);
-  int status = 0;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(kDefaultTimeoutSeconds);
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      result.timed_out = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  result.status = WIFEXITED(status) && !result.timed_out ? WEXITSTATUS(status) : -1;
+  result.status = WaitForChild(
+      pid, std::chrono::steady_clock::now() + std::chrono::seconds(kDefaultTimeoutSeconds),
+      &result.timed_out);
   result.out = ReadFile(out_name);
   result.err = ReadFile(err_name);
   ::unlink(out_name);

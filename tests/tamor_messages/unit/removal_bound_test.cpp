@@ -57,44 +57,40 @@ TEST(RemovalBound, AsManyEntriesBeyondCountAsARemovalCutShortLeavesGoWithTheirTe
   EXPECT_NE(r.out.find("\nCheck: consistent, nothing queued\n"), std::string::npos) << r.out;
 }
 
-TEST(RemovalBound, EntriesBeyondCountOverAnotherProgramsBytesAreRefused) {
-  // No run's block begins so: the bytes are not a removal's traces.
+// The removal of `beyond` entries beyond Count (`foreign`: over another
+// program's bytes), shown and applied: refused, naming `bytes` beyond Count,
+// nothing changed; `count_alone`: only Count of the pointer file read.
+void ExpectRefusedBeyondCount(int beyond, bool foreign, const std::string& bytes,
+                              bool count_alone) {
   for (const bool apply : {false, true}) {
+    SCOPED_TRACE(apply ? "applied" : "shown");
     FakeDisk disk;
-    QueueBeyondCount(disk, 3, true);
+    QueueBeyondCount(disk, beyond, foreign);
     const auto files = FileBytes(disk);
     std::vector<std::string> args{"--remove-last-run"};
     if (apply) args.push_back("--apply");
     args.push_back("g");
     const Result r = Inspect(disk, args);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.out.find("\nNothing is removed: MESSPNT.EXT holds 24 bytes beyond the entries "
-                         "Count claims, more than a post leaves, and they are not what a "
-                         "removal cut short leaves\n"),
+    EXPECT_NE(r.out.find("\nNothing is removed: MESSPNT.EXT holds " + bytes +
+                         " beyond the entries Count claims, more than a post leaves, and they "
+                         "are not what a removal cut short leaves\n"),
               std::string::npos)
         << r.out;
     EXPECT_TRUE(FileBytes(disk) == files);
+    if (count_alone) {
+      EXPECT_EQ(PointerFileReads(disk), 1U);
+    }
   }
 }
 
+TEST(RemovalBound, EntriesBeyondCountOverAnotherProgramsBytesAreRefused) {
+  // No run's block begins so: the bytes are not a removal's traces.
+  ExpectRefusedBeyondCount(3, true, "24 bytes", false);
+}
+
 TEST(RemovalBound, OneEntryMoreIsRefusedUnread) {
-  for (const bool apply : {false, true}) {
-    FakeDisk disk;
-    QueueBeyondCount(disk, kMostBeyondCount + 1);
-    const auto files = FileBytes(disk);
-    std::vector<std::string> args{"--remove-last-run"};
-    if (apply) args.push_back("--apply");
-    args.push_back("g");
-    const Result r = Inspect(disk, args);
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.out.find("\nNothing is removed: MESSPNT.EXT holds 8816 bytes beyond the entries "
-                         "Count claims, more than a post leaves, and they are not what a "
-                         "removal cut short leaves\n"),
-              std::string::npos)
-        << r.out;
-    EXPECT_TRUE(FileBytes(disk) == files);
-    EXPECT_EQ(PointerFileReads(disk), 1U);  // Count alone
-  }
+  ExpectRefusedBeyondCount(kMostBeyondCount + 1, false, "8816 bytes", true);
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ inline constexpr int kPathFileAccess = 75;
 inline constexpr int kPathNotFound = 76;
 }  // namespace err
 
+// The exit status of a program whose failure may pass when it is made again
+// later (EX_TEMPFAIL of sysexits.h): a lock that another run held too long.
+inline constexpr int kTemporaryFailureStatus = 75;
+
 // Where a run error came from, for the operator: each part is known where the
 // failure is met (the disk knows the path, the operation and the system's
 // reason; a phase knows its file and record) and is empty where it is not.
@@ -62,10 +66,18 @@ class RunError : public std::exception {
     context_.operation = context_.operation.empty() ? where : context_.operation + " " + where;
     return *this;
   }
+  // A failure that may pass when the run is made again later (the lock
+  // held by another run): the program's exit status says so.
+  RunError& MarkTemporary() {
+    temporary_ = true;
+    return *this;
+  }
+  bool temporary() const { return temporary_; }
 
  private:
   int number_;
   ErrorContext context_;
+  bool temporary_ = false;
 };
 
 }  // namespace tamor

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "platform/posix_errors.h"
 #include "platform/posix_names.h"
 #include "platform/posix_open.h"
+#include "platform/standard_streams.h"
 
 // Offsets and lengths of files beyond 2 GiB pass through off_t unchanged.
 static_assert(sizeof(off_t) >= 8, "build with large-file support (_FILE_OFFSET_BITS=64)");
@@ -109,11 +111,86 @@ int OpenFlags(OpenMode mode) {
   return flags;
 }
 
-// A file reached through a link, symbolic or hard, by a run whose user is
-// not the game directory's owner: one the owner could read himself, his
-// own or one that everyone may read.
-bool OwnerMayRead(const struct stat& st, uid_t owner) {
-  return st.st_uid == owner || (st.st_mode & S_IROTH) != 0;
+// Who may write a game directory, as its mode shows: its owner (who may
+// always give himself the right), its group where the group may, anyone
+// where others may.
+struct Writers {
+  uid_t owner;
+  std::optional<gid_t> group;
+  bool anyone;
+};
+
+Writers WritersOf(const struct stat& dir) {
+  return {dir.st_uid,
+          (dir.st_mode & S_IWGRP) != 0 ? std::optional<gid_t>(dir.st_gid) : std::nullopt,
+          (dir.st_mode & S_IWOTH) != 0};
+}
+
+// Whether every one of `writers` could open what `st` describes himself,
+// with the permission bits `user`, `group` and `other` (read, or search),
+// as the system judges: the owner's bits for its owner, the group's for its
+// group, the others' for the rest. A user's other groups are not known
+// here: none is counted on. The run's user and root are no one the file is
+// kept from.
+bool WritersMay(const struct stat& st, const Writers& writers, mode_t user, mode_t group,
+                mode_t other) {
+  const mode_t mode = st.st_mode;
+  const uid_t self = ::geteuid();
+  if (writers.owner != 0 && writers.owner != self &&
+      (mode & (st.st_uid == writers.owner ? user : other)) == 0) {
+    return false;
+  }
+  if (writers.group && (mode & (st.st_gid == *writers.group ? group : other)) == 0) return false;
+  // Anyone: a member of the file's group as well as any other user.
+  if (writers.anyone && ((mode & other) == 0 || (mode & group) == 0)) return false;
+  return true;
+}
+
+// The path of the file open (O_PATH) as `fd` and described by `st`, as the
+// system tells it; else `shown`'s real path where that is the same file;
+// none where neither can be had.
+std::optional<std::string> RealPathOf(int fd, const struct stat& st, const std::string& shown) {
+  std::string path(4096, '\0');
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(self.c_str(), path.data(), path.size());
+  if (n > 0 && static_cast<std::size_t>(n) < path.size() && path.front() == '/') {
+    path.resize(static_cast<std::size_t>(n));
+    return path;
+  }
+  char* real = ::realpath(shown.empty() ? "." : shown.c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  path = real;
+  std::free(real);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own allocation
+  struct stat again;
+  if (::stat(path.c_str(), &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino)
+    return std::nullopt;
+  return path;
+}
+
+// A file reached through a link, symbolic or hard: read only where every
+// user who may write the game directory described by `dir` could read that
+// same file himself, its own mode and search permission on every directory
+// of its path; else a writer could show himself, through the run's log or
+// posts, a file that the run's user alone may read. A directory that only
+// the run's user may write follows links freely.
+bool WritersMayRead(int fd, const struct stat& st, const struct stat& dir,
+                    const std::string& shown) {
+  const Writers writers = WritersOf(dir);
+  if (!writers.group && !writers.anyone && (writers.owner == ::geteuid() || writers.owner == 0))
+    return true;
+  if (!WritersMay(st, writers, S_IRUSR, S_IRGRP, S_IROTH)) return false;
+  const std::optional<std::string> path = RealPathOf(fd, st, shown);
+  if (!path) return false;
+  for (std::size_t slash = path->rfind('/'); slash != std::string::npos && slash > 0;
+       slash = path->rfind('/', slash - 1)) {
+    struct stat up;
+    if (::stat(path->substr(0, slash).c_str(), &up) != 0 ||
+        !WritersMay(up, writers, S_IXUSR, S_IXGRP, S_IXOTH)) {
+      return false;
+    }
+  }
+  struct stat root;
+  return ::stat("/", &root) == 0 && WritersMay(root, writers, S_IXUSR, S_IXGRP, S_IXOTH);
 }
 
 // The rules for what the run may open, as the file itself shows before it
@@ -206,10 +283,10 @@ struct Descriptor {
 // the name once: a descriptor that opens nothing (O_PATH) finds the file,
 // the file is looked at, and only a regular file or a directory is then
 // opened itself, through that descriptor, so that what is opened is what was
-// looked at. A symbolic link is followed, by the rule of OwnerMayRead where
-// the run's user is not `owner`, the game directory's.
-Descriptor OpenLookedAt(int dir_fd, const std::string& entry, const std::string& path, uid_t owner,
-                        const char* operation) {
+// looked at. A symbolic link is followed, by the rule of WritersMayRead
+// for the game directory `game_dir`.
+Descriptor OpenLookedAt(int dir_fd, const std::string& entry, const std::string& path,
+                        const struct stat& game_dir, const char* operation) {
   Descriptor opened;
   int found = OpenAt(dir_fd, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (found < 0) return opened;
@@ -227,9 +304,9 @@ Descriptor OpenLookedAt(int dir_fd, const std::string& entry, const std::string&
     Refuse(path, operation, why);
   };
   if (const char* why = RefusalBeforeOpen(opened.st)) refuse(why);
-  if ((through_link || opened.st.st_nlink > 1) && ::geteuid() != owner &&
-      !OwnerMayRead(opened.st, owner)) {
-    refuse("a link to a file that the game directory's owner may not read");
+  if ((through_link || opened.st.st_nlink > 1) &&
+      !WritersMayRead(found, opened.st, game_dir, path)) {
+    refuse("a link to a file that a user who may write the game directory may not read");
   }
   // The file found, opened itself.
   const std::string self = "/proc/self/fd/" + std::to_string(found);
@@ -257,10 +334,10 @@ Descriptor OpenLookedAt(int dir_fd, const std::string& entry, const std::string&
 }  // namespace
 
 PosixDisk::PosixDisk(std::string typed_game_dir, std::chrono::milliseconds lock_wait,
-                     FastPaths fast_paths, std::vector<std::string> lock_places)
+                     FastPaths fast_paths, std::optional<std::string> lock_place)
     : typed_game_dir_(std::move(typed_game_dir)),
       lock_wait_(lock_wait),
-      lock_places_(std::move(lock_places)),
+      lock_place_(std::move(lock_place)),
       listing_(fast_paths.listing) {}
 
 PosixDisk::~PosixDisk() {
@@ -425,7 +502,16 @@ void PosixDisk::OpenGameDirectory(const std::string& name, const char* operation
 void PosixDisk::LockDirectory(const std::string& name) {
   OpenGameDirectory(name, "open the game directory to lock it");
   const std::string& path = Resolve(name);
-  lock_.Take(dirs_.at(game_dir_prefix_).st, path.empty() ? "." : path, lock_places_, lock_wait_);
+  // An operator at a terminal is told why nothing happens yet; an unattended
+  // run's output stays as it is.
+  const auto waiting = [] {
+    if (::isatty(STDERR_FILENO) == 1) {
+      WriteStandardText(StandardStream::kError, std::string(program_invocation_short_name) +
+                                                    ": waiting for the game directory's lock\n");
+    }
+  };
+  lock_.Take(dirs_.at(game_dir_prefix_).st, path.empty() ? "." : path, lock_place_, lock_wait_,
+             waiting);
   // Locked, no other run changes it: its one listing may answer for it.
   game_dir_locked_ = true;
 }
@@ -458,7 +544,7 @@ std::optional<Disk::Handle> PosixDisk::OpenResolved(Resolved& resolved, OpenMode
       LookBeforeWriting(dir.fd, resolved.entry, resolved.path, mode, operation);
     opened.fd = OpenAt(dir.fd, entry, flags);
   } else {
-    opened = OpenLookedAt(dir.fd, resolved.entry, resolved.path, dir.st.st_uid, operation);
+    opened = OpenLookedAt(dir.fd, resolved.entry, resolved.path, dir.st, operation);
   }
   for (int attempt = 0; opened.fd < 0 && attempt < 3; ++attempt) {
     const int system_error = errno;

@@ -85,11 +85,11 @@ class PosixDisk : public Disk {
 
   // `typed_game_dir`: the game directory as the operator typed it, in the
   // run's notation but not in capitals ("" when there is none to prefer).
-  // `lock_places`: where lock files may go, in order.
+  // `lock_place`: where its lock file goes (none: there is no place).
   explicit PosixDisk(std::string typed_game_dir = "",
                      std::chrono::milliseconds lock_wait = kLockWait,
                      FastPaths fast_paths = FastPaths(),
-                     std::vector<std::string> lock_places = posix::SystemLockPlaces());
+                     std::optional<std::string> lock_place = posix::SystemLockPlace());
   ~PosixDisk() override;
   PosixDisk(const PosixDisk&) = delete;
   PosixDisk& operator=(const PosixDisk&) = delete;
@@ -179,7 +179,7 @@ class PosixDisk : public Disk {
 
   std::string typed_game_dir_;
   std::chrono::milliseconds lock_wait_;
-  std::vector<std::string> lock_places_;
+  std::optional<std::string> lock_place_;
   posix::DirectoryLock lock_;
   std::map<std::string, Resolved> resolved_;  // run name -> path, for the run
   std::map<std::string, std::string> alike_;  // run name -> the own name of its partner

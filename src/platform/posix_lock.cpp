@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "ground/run_error.h"
 #include "platform/posix_errors.h"
@@ -16,36 +18,151 @@ namespace tamor::posix {
 namespace {
 
 constexpr const char* kLockText = "lock";
+constexpr const char* kLockEnv = "TAMOR_LOCK_DIR";
 constexpr std::chrono::milliseconds kPoll{20};
-// How often a name found taken by a file that will not do is cleared before
-// the run gives up: each time, another process put a file there again.
-constexpr int kClearings = 8;
+constexpr std::chrono::seconds kSayWaiting{1};
+// Links followed on the way to a place, as the system itself allows.
+constexpr int kMaxLinks = 40;
 
-// A lock directory that no other user can fill with files of their own
-// choosing, or whose sticky bit keeps their files from anyone else's.
-bool WillDo(const struct stat& st) {
-  if (!S_ISDIR(st.st_mode)) return false;
-  if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
-  return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
-}
-
-// The first of `places` that will do; raises 70 where none does. The
-// place is one that only its owner (root, or this user) could swap, so it
-// is named by its path.
-std::string PlaceOf(const std::vector<std::string>& places, const std::string& shown) {
-  for (const std::string& place : places) {
-    struct stat st;
-    if (::stat(place.c_str(), &st) == 0 && WillDo(st)) return place;
+// A failure of the lock's place or file: 70 with what is wrong, but for a
+// want of descriptors, which is the run's 67 as at any other open.
+[[noreturn]] void Fail(const std::string& shown, const std::string& what, int system_error = 0) {
+  if (system_error == EMFILE || system_error == ENFILE) {
+    throw RunError(RunErrorForErrno(system_error, DiskOp::kOpen),
+                   ErrorContext{shown, 0, kLockText, what + ": " + Reason(system_error)});
   }
   throw RunError(err::kPermissionDenied,
-                 ErrorContext{shown, 0, kLockText, "no directory for the lock file"});
+                 ErrorContext{shown, 0, kLockText,
+                              system_error != 0 ? what + ": " + Reason(system_error) : what});
 }
 
-// Whether the lock file open as `st` is one a run may take: the file alone,
-// private to its owner, owned by root, the game directory's owner or this user.
-bool MayTake(const struct stat& st, const struct stat& dir) {
-  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || (st.st_mode & 077) != 0) return false;
-  return st.st_uid == 0 || st.st_uid == dir.st_uid || st.st_uid == ::geteuid();
+// A descriptor closed when it goes.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+std::vector<std::string> Split(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (c == '/') {
+      if (!part.empty()) parts.push_back(std::move(part));
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(std::move(part));
+  return parts;
+}
+
+// What makes a directory on the way to a place one that another user could
+// change (make, rename or delete an entry of it), or none: it must be
+// root's or this user's, and sticky where others may write it.
+const char* AncestorFault(const struct stat& st, uid_t uid) {
+  if (!S_ISDIR(st.st_mode)) return "not a directory";
+  if (st.st_uid != 0 && st.st_uid != uid) return "owned by another user";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+    return "writable by other users";
+  return nullptr;
+}
+
+// What makes the place itself one that will not do, or none: this user's
+// own directory, writable by no one else.
+const char* PlaceFault(const struct stat& st, uid_t uid) {
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (!S_ISDIR(st.st_mode)) return "not a directory";
+  if (st.st_uid != uid) return "owned by another user";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "writable by other users";
+  return nullptr;
+}
+
+// Opens the place `place` (an absolute path) for the lock, making its last
+// directory where it is missing; raises where it will not do. Each
+// directory on the way is opened from the one before it, links followed by
+// hand, so that what was looked at is what is used.
+Fd OpenPlace(const std::string& place, const std::string& shown) {
+  if (place.empty() || place.front() != '/') Fail(shown, place + ": not an absolute path");
+  const uid_t uid = ::geteuid();
+  std::vector<std::string> rest = Split(place);
+  std::string walked;  // the directories opened so far, as a path
+  Fd at(OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (at.get() < 0) Fail(shown, "/", errno);
+  const auto check_at = [&](const std::string& where) {
+    struct stat st;
+    if (::fstat(at.get(), &st) != 0) Fail(shown, where, errno);
+    if (const char* fault = AncestorFault(st, uid))
+      Fail(shown, place + ": " + where + " is " + fault);
+  };
+  check_at("/");
+  int links = 0;
+  std::size_t next = 0;
+  while (next < rest.size()) {
+    const std::string part = rest[next];
+    const bool last = next + 1 == rest.size();
+    const std::string here = walked + "/" + part;
+    Fd found(OpenAt(at.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (found.get() < 0 && errno == ENOENT && last) {
+      // The place's own directory, made private; another process of this
+      // user's may make it at the same time.
+      if (::mkdirat(at.get(), part.c_str(), 0700) != 0 && errno != EEXIST)
+        Fail(shown, place + ": cannot be made", errno);
+      found.Reset(OpenAt(at.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    }
+    if (found.get() < 0) Fail(shown, last ? place : place + ": " + here, errno);
+    struct stat st;
+    if (::fstat(found.get(), &st) != 0) Fail(shown, here, errno);
+    if (S_ISLNK(st.st_mode)) {
+      // Followed only where it lies in a directory no other user may
+      // change (checked as `at` was opened), and only so often.
+      if (++links > kMaxLinks) Fail(shown, place, ELOOP);
+      std::string target(4096, '\0');
+      const ssize_t n = ::readlinkat(found.get(), "", target.data(), target.size());
+      if (n < 0 || static_cast<std::size_t>(n) >= target.size())
+        Fail(shown, place + ": " + here, n < 0 ? errno : ENAMETOOLONG);
+      target.resize(static_cast<std::size_t>(n));
+      std::vector<std::string> spliced = Split(target);
+      spliced.insert(spliced.end(), rest.begin() + static_cast<std::ptrdiff_t>(next) + 1,
+                     rest.end());
+      rest = std::move(spliced);
+      next = 0;
+      if (!target.empty() && target.front() == '/') {
+        at.Reset(OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (at.get() < 0) Fail(shown, "/", errno);
+        walked.clear();
+        check_at("/");
+      }
+      continue;
+    }
+    if (part == "..") {
+      // Up from a directory: the one above is looked at as any other.
+      const std::size_t slash = walked.rfind('/');
+      walked = slash == std::string::npos ? "" : walked.substr(0, slash);
+    } else if (part != ".") {
+      walked = here;
+    }
+    const char* fault = last ? PlaceFault(st, uid) : AncestorFault(st, uid);
+    if (fault != nullptr) {
+      Fail(shown, last ? place + ": " + fault
+                       : place + ": " + (walked.empty() ? "/" : walked) + " is " + fault);
+    }
+    at.Reset(found.release());
+    ++next;
+  }
+  return Fd(at.release());
 }
 
 std::string LockName(const struct stat& dir) {
@@ -53,71 +170,87 @@ std::string LockName(const struct stat& dir) {
          std::to_string(static_cast<unsigned long long>(dir.st_ino)) + ".lock";
 }
 
+std::optional<std::string> Environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
 }  // namespace
 
-std::vector<std::string> SystemLockPlaces() { return {"/run/lock", "/var/lock", "/tmp"}; }
+std::optional<std::string> LockPlaceFor(unsigned uid, const std::optional<std::string>& lock_dir,
+                                        const std::optional<std::string>& home) {
+  if (lock_dir) return *lock_dir;
+  if (uid == 0) return std::string("/run/tamor");
+  if (home) return *home + (home->back() == '/' ? "" : "/") + ".tamor";
+  return std::nullopt;
+}
+
+std::optional<std::string> SystemLockPlace() {
+  return LockPlaceFor(::geteuid(), Environment(kLockEnv), Environment("HOME"));
+}
 
 void DirectoryLock::Take(const struct stat& dir, const std::string& shown,
-                         const std::vector<std::string>& places, std::chrono::milliseconds wait) {
+                         const std::optional<std::string>& place_path,
+                         std::chrono::milliseconds wait, const std::function<void()>& waiting) {
   Release();
-  const std::string path = PlaceOf(places, shown) + "/" + LockName(dir);
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  const auto give_up = [&](int error, const char* why) {
-    throw RunError(err::kPermissionDenied,
-                   ErrorContext{shown, 0, kLockText, why != nullptr ? why : Reason(error)});
-  };
-  // Waits a moment where time is left; else the lock cannot be had, and
-  // `fd`, where one is open, is closed.
-  const auto wait_or_give_up = [&](int fd) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      if (fd >= 0) ::close(fd);
-      give_up(0, "another process holds the game directory's lock");
-    }
-    std::this_thread::sleep_for(kPoll);
-  };
-  const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int clearings = 0;
+  // One place a user: one that will not do ends the run rather than send it
+  // to another place, where a second run of the same user might not look.
+  if (!place_path) {
+    Fail(shown, "no directory for the lock file: HOME is not set, and TAMOR_LOCK_DIR names none");
+  }
+  Fd place = OpenPlace(*place_path, shown);
+  const std::string name = LockName(dir);
+  const std::string path = *place_path + (place_path->back() == '/' ? "" : "/") + name;
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + wait;
+  bool said = false;
   for (;;) {
-    // Made where it is missing, never through a link (O_NOFOLLOW).
-    const int fd = OpenAt(AT_FDCWD, path.c_str(), flags | O_CREAT, 0600);
-    struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) != 0) {
+    Fd fd(OpenAt(place.get(), name.c_str(),
+                 O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
       const int error = errno;
-      ::close(fd);
-      give_up(error, nullptr);
+      if (error == ELOOP) Fail(shown, path + ": a symbolic link");
+      Fail(shown, path, error);
     }
-    if (fd < 0 || !MayTake(st, dir)) {
-      const int error = fd < 0 ? errno : 0;
-      if (fd >= 0) ::close(fd);
-      if (error != 0 && error != EACCES && error != EPERM && error != ELOOP)
-        give_up(error, nullptr);
-      // Another user's file, or a link, in the lock's place: cleared where
-      // this run may (root), else waited for.
-      if (clearings < kClearings && ::unlink(path.c_str()) == 0) {
-        ++clearings;
-        continue;
-      }
-      wait_or_give_up(-1);
-      continue;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) Fail(shown, path, errno);
+    // Only this user and root could have put anything here: a file that is
+    // not this user's private lock file was put there by hand.
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid() ||
+        (st.st_mode & 077) != 0) {
+      Fail(shown, path + ": not a private lock file of this user's");
     }
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
       if (error == EINTR) continue;
       if (error != EWOULDBLOCK) {
-        ::close(fd);
-        give_up(error, nullptr);
+        throw RunError(err::kPermissionDenied, ErrorContext{shown, 0, kLockText, Reason(error)});
       }
-      wait_or_give_up(fd);
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) {
+        RunError e(
+            err::kPermissionDenied,
+            ErrorContext{shown, 0, kLockText, "another process holds the game directory's lock"});
+        throw e.MarkTemporary();
+      }
+      if (!said && now - start >= kSayWaiting) {
+        said = true;
+        if (waiting) waiting();
+      }
+      std::this_thread::sleep_for(kPoll);
     }
-    // Still the file of that name: the run that held it may have deleted it
-    // before letting go.
+    // Still the file of that name: the run that held it deletes it before
+    // letting go, and this one then takes the new file made under it.
     struct stat now;
-    if (::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
-      fd_ = fd;
+    if (::fstatat(place.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+      // The place is one that only this user and root may change: its path
+      // serves the delete at the end, and no descriptor is kept for it.
+      fd_ = fd.release();
       path_ = path;
       return;
     }
-    ::close(fd);
   }
 }
 
@@ -126,6 +259,7 @@ void DirectoryLock::Release() noexcept {
   ::unlink(path_.c_str());  // while still held: a run waiting for it then takes a new one
   ::close(fd_);
   fd_ = -1;
+  path_.clear();
 }
 
 }  // namespace tamor::posix

@@ -97,7 +97,10 @@ int RunTamor(Disk& disk, Screen& screen, Clock& clock, std::string_view command_
     FatalHandler(report, failure->number());
     ending = Ending::kFatal;
   }
-  const int status = EndRun(report, ending, failure);
+  int status = EndRun(report, ending, failure);
+  // A failure that may pass, such as a lock that another run held too long,
+  // has a status of its own, so that a scheduler can make the run again.
+  if (status != 0 && failure && failure->temporary()) status = kTemporaryFailureStatus;
   if (failure) diagnostics.Write(DiagnosticLine(*failure));
   if (outcome != nullptr) {
     outcome->ending = status != 0 ? Ending::kFatal : ending;

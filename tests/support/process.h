@@ -51,6 +51,16 @@ struct ProcessOptions {
   std::wstring command_tail{};
 };
 
+#ifndef _WIN32
+// The environment entry that gives a child run as the unprivileged user
+// `uid` a lock place of that user's own: a folder under /tmp (sticky),
+// which the run makes where it is missing. A user's home, where runs lock
+// by default, may not be there for a test's user.
+inline std::string LockPlaceEntry(unsigned uid) {
+  return "TAMOR_LOCK_DIR=/tmp/tamor-test-locks-" + std::to_string(uid);
+}
+#endif
+
 // Runs `program` with `args` in `directory`, with no standard input. On
 // Windows a relative `program` is found from the directory of the running
 // test binary, and each argument reaches the child as one argument. Safe to

@@ -80,80 +80,6 @@ TEST(SwappedGameDirectory, ARunKeepsToTheDirectoryItLockedWhateverBecomesOfItsNa
   EXPECT_EQ(WithoutClock(moved), WithoutClock(single_after));
 }
 
-// A child that gives up root for nobody and holds, as a player can, a
-// shared lock on the game directory itself and an exclusive one on a file
-// of its own under each lock file name a run could use; it holds them until
-// it is killed. Skips where the test is not root.
-class PlayerHoldingLocks {
- public:
-  explicit PlayerHoldingLocks(const fs::path& dir) {
-    struct stat st;
-    if (::stat(dir.c_str(), &st) != 0) return;
-    const std::string name = "tamor-" + std::to_string(static_cast<unsigned long long>(st.st_dev)) +
-                             "-" + std::to_string(static_cast<unsigned long long>(st.st_ino)) +
-                             ".lock";
-    std::set<fs::path> files;
-    for (const std::string& place : posix::SystemLockPlaces()) {
-      std::error_code ec;
-      const fs::path real = fs::canonical(place, ec);
-      if (!ec) files.insert(real / name);
-    }
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-        ::_exit(1);
-      const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-      if (d < 0 || ::flock(d, LOCK_SH) != 0) ::_exit(2);
-      int held = 0;
-      for (const fs::path& file : files) {
-        const int f = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-        if (f >= 0 && ::fchmod(f, 0666) == 0 && ::flock(f, LOCK_EX) == 0) ++held;
-      }
-      const char done = held > 0 ? 'y' : 'n';
-      if (::write(ready[1], &done, 1) != 1) ::_exit(3);
-      for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char got = 0;
-    if (pid_ > 0 && ::read(ready[0], &got, 1) == 1) holding_ = got == 'y';
-    ::close(ready[0]);
-  }
-  ~PlayerHoldingLocks() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool holding() const { return holding_; }
-
- private:
-  pid_t pid_ = -1;
-  bool holding_ = false;
-};
-
-TEST(LockOfTheGame, NoOtherUserHoldsARootRunOff) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user beside it";
-  const Files game = QueuedGame();
-  TempDir work;
-  const fs::path dir = fs::path(work.path()) / "game";
-  Populate(dir, game);
-  // A player may read the game directory and write into the lock places.
-  fs::permissions(work.path(), fs::perms::owner_all | fs::perms::others_exec);
-  fs::permissions(dir, fs::perms::all);
-  PlayerHoldingLocks player(dir);
-  ASSERT_TRUE(player.holding()) << "the player could hold no lock";
-
-  // Within the child's time limit, far below the lock's wait.
-  const ProcessResult run = Tamor(work.path(), "game");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  ASSERT_GT(ParsePointerFile(DirectoryEntries(dir).at("messpnt.ext")).count,
-            ParsePointerFile(game.at("messpnt.ext")).count);
-}
-
 TEST(LockOfTheGame, ALockThatCannotBeHadSaysAnotherProcessHoldsIt) {
   TempDir work;
   PosixDisk first;
@@ -212,39 +138,64 @@ TEST(LinksInTheGame, AFileBehindALinkIsLookedAtBeforeItIsOpened) {
   RecordProperty("refused", refused);
 }
 
-// A host file reached through a link, by root over a directory of a
-// player's: only a file that the player could read himself is read.
-TEST(LinksInTheGame, RootReadsThroughALinkOnlyWhatTheOwnerMayRead) {
+// A host file reached through a link, by root over a game directory that
+// others may write: only a file that every one of them could read himself,
+// by its own mode and the folders above it, is read.
+TEST(LinksInTheGame, RootReadsThroughALinkOnlyWhatEveryWriterMayRead) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, over a directory of another user's";
+  using P = fs::perms;
+  const P private_file = P::owner_read | P::owner_write;
+  const P public_file = private_file | P::group_read | P::others_read;
+  const P open_folder =
+      P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec;
   struct Case {
     const char* what;
-    bool hard;       // a hard link, else a symbolic one
-    fs::perms mode;  // the target's, a file of root's
-    bool read;       // followed and read, else refused
+    uid_t dir_owner;  // the game directory's
+    P dir_mode;       // the game directory's
+    bool hard;        // a hard link, else a symbolic one
+    P folder_mode;    // the folder of the target, root's
+    P target_mode;    // the target, root's
+    bool read;        // followed and read, else refused
   };
-  const fs::perms private_mode = fs::perms::owner_read | fs::perms::owner_write;
   const Case cases[] = {
-      {"a symbolic link to a file of root's alone", false, private_mode, false},
-      {"a hard link to a file of root's alone", true, private_mode, false},
-      {"a symbolic link to a file that anyone may read", false,
-       private_mode | fs::perms::group_read | fs::perms::others_read, true},
+      {"a player's directory, a link to a file of root's alone", kNobody, P::owner_all, false,
+       open_folder, private_file, false},
+      {"a player's directory, a hard link to a file of root's alone", kNobody, P::owner_all, true,
+       open_folder, private_file, false},
+      {"a player's directory, a link to a file anyone may read", kNobody, P::owner_all, false,
+       open_folder, public_file, true},
+      {"a player's directory, a readable file in a folder of root's alone", kNobody, P::owner_all,
+       false, P::owner_all, public_file, false},
+      {"root's directory that anyone may write, a file of root's alone", 0, P::all, false,
+       open_folder, private_file, false},
+      {"root's directory that its group may write, a file of root's alone", 0,
+       open_folder | P::group_write, false, open_folder, private_file, false},
+      {"root's directory that anyone may write, a file anyone may read", 0, P::all, false,
+       open_folder, public_file, true},
+      {"root's directory that only root may write, a file of root's alone", 0, open_folder, false,
+       open_folder, private_file, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Files game = QueuedGame();
     TempDir work;
+    fs::permissions(work.path(), open_folder);
     const fs::path dir = fs::path(work.path()) / "game";
     Populate(dir, game);
-    const fs::path secret = fs::path(work.path()) / "secret";
+    const fs::path folder = fs::path(work.path()) / "private";
+    fs::create_directory(folder);
+    const fs::path secret = folder / "secret";
     WriteFile(secret.string(), game.at("shipxy.hst"));
-    fs::permissions(secret, c.mode);
+    fs::permissions(secret, c.target_mode);
+    fs::permissions(folder, c.folder_mode);
     fs::remove(dir / "shipxy.hst");
     if (c.hard) {
       fs::create_hard_link(secret, dir / "shipxy.hst");
     } else {
       fs::create_symlink(secret, dir / "shipxy.hst");
     }
-    ASSERT_EQ(::chown(dir.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(dir.c_str(), c.dir_owner, c.dir_owner), 0);
+    fs::permissions(dir, c.dir_mode);
     const ProcessResult r = Tamor(work.path(), "game");
     if (c.read) {
       EXPECT_EQ(r.status, 0);
@@ -252,8 +203,8 @@ TEST(LinksInTheGame, RootReadsThroughALinkOnlyWhatTheOwnerMayRead) {
     } else {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err,
-                "tamor: game/shipxy.hst: open for reading: a link to a file that the game "
-                "directory's owner may not read (error 75)\n");
+                "tamor: game/shipxy.hst: open for reading: a link to a file that a user who "
+                "may write the game directory may not read (error 75)\n");
     }
   }
 }

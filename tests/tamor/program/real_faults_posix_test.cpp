@@ -429,7 +429,8 @@ Child RunTamorChild(const fs::path& cwd, const std::string& command_line,
     }
     binary = BinaryForAnyUser().path().c_str();
   }
-  int supervision[2] = {-1, -1};  // the supervisor's end, the child's end
+  std::string lock_place = LockPlaceEntry(kNobody);  // made before the fork
+  int supervision[2] = {-1, -1};                     // the supervisor's end, the child's end
   if (limits.close_fault &&
       ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, supervision) != 0) {
     ADD_FAILURE() << "socketpair: " << std::strerror(errno);
@@ -446,6 +447,7 @@ Child RunTamorChild(const fs::path& cwd, const std::string& command_line,
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
         ::_exit(kCannotDropRoot);
       }
+      ::putenv(lock_place.data());
     }
     if (limits.fsize) {
       // As a shell's `ulimit -f` leaves it: the signal at its default

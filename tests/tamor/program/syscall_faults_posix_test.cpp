@@ -208,7 +208,8 @@ TEST(SyscallFaults, AnOldLogThatCannotBeEmptiedInPlaceEndsTheRun) {
     std::vector<std::string> args{"game"};
     std::string program = TAMOR_BINARY;
     if (root) {
-      args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+      args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env",
+                                 LockPlaceEntry(65534), program});
       program = "/usr/bin/setpriv";
     }
     const FaultedRun run = RunWithSyscallFault(program, args, game.scratch.path(),

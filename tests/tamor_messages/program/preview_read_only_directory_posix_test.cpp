@@ -43,7 +43,9 @@ TEST(PreviewReadOnlyDirectory, EndsAsTheRealRunThereDoes) {
     std::vector<std::string> command = args;
     std::string program = binary;
     if (root) {
-      command.insert(command.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", binary});
+      command.insert(command.begin(),
+                     {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env",
+                      tamor::testing::LockPlaceEntry(65534), binary});
       program = "/usr/bin/setpriv";
     }
     return tamor::testing::RunProgram(program, command, scratch.work().string());

@@ -105,7 +105,8 @@ TEST(TamorMessagesPosix, ADirectoryThatCannotBeListedIsNoEmptyQueue) {
     std::string program = TAMOR_MESSAGES_BINARY;
     if (root) {
       command.insert(command.begin(),
-                     {"--reuid=65534", "--regid=65534", "--clear-groups", TAMOR_MESSAGES_BINARY});
+                     {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env",
+                      tamor::testing::LockPlaceEntry(65534), TAMOR_MESSAGES_BINARY});
       program = "/usr/bin/setpriv";
     }
     const auto r = tamor::testing::RunProgram(program, command, scratch.work().string());

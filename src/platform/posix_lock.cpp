@@ -215,6 +215,9 @@ void DirectoryLock::Take(const struct stat& dir, const std::string& shown,
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) Fail(shown, path, errno);
+    // Deleted since it was opened, by the run that held it as it let go:
+    // the name is made again.
+    if (S_ISREG(st.st_mode) && st.st_nlink == 0) continue;
     // Only this user and root could have put anything here: a file that is
     // not this user's private lock file was put there by hand.
     if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid() ||

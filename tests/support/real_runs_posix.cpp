@@ -1,5 +1,11 @@
 #include "support/real_runs_posix.h"
 
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
 #include "ground/run_error.h"
 #include "support/host_records.h"
 #include "support/sample_game.h"
@@ -64,6 +70,34 @@ HeldLock::HeldLock(const std::filesystem::path& dir) : disk_(std::make_unique<Po
   } catch (const RunError& e) {
     error_ = e.number();
   }
+}
+
+ReachableBinary::ReachableBinary(const std::string& binary) {
+  char folder[] = "/tmp/tamor-bin-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) {
+    why_ = std::string("mkdtemp under /tmp: ") + std::strerror(errno);
+    return;
+  }
+  folder_ = folder;
+  std::error_code error;
+  std::filesystem::permissions(
+      folder_,
+      std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+          std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+          std::filesystem::perms::others_exec,
+      error);
+  if (!error)
+    std::filesystem::copy_file(binary, folder_ / std::filesystem::path(binary).filename(), error);
+  if (error) {
+    why_ = "a copy of " + binary + " in " + folder_.string() + ": " + error.message();
+    return;
+  }
+  path_ = (folder_ / std::filesystem::path(binary).filename()).string();
+}
+
+ReachableBinary::~ReachableBinary() {
+  std::error_code ignored;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
 
 }  // namespace tamor::testing

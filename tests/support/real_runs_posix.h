@@ -32,6 +32,33 @@ Files QueuedGame();
 std::string LogWithoutClock(const std::string& log);
 Files WithoutClock(Files files);
 
+// The binary as an unprivileged user can reach it: the build tree may lie
+// in a folder that only its owner may enter (root's home, a mktemp -d), so
+// a copy is made once in a fresh folder of mode 0755 under /tmp. Empty, and
+// `why` set, when none can be made.
+class ReachableBinary {
+ public:
+  explicit ReachableBinary(const std::string& binary);
+  ~ReachableBinary();
+  ReachableBinary(const ReachableBinary&) = delete;
+  ReachableBinary& operator=(const ReachableBinary&) = delete;
+  const std::string& path() const { return path_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string path_;
+  std::string why_;
+};
+
+#ifdef TAMOR_BINARY
+// tamor as any user can reach it, made once.
+inline const ReachableBinary& BinaryForAnyUser() {
+  static const ReachableBinary binary(TAMOR_BINARY);
+  return binary;
+}
+#endif
+
 // The game directory `dir` locked as a run locks it, by this process, until
 // Release or the end of the object.
 class HeldLock {

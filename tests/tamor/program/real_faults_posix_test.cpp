@@ -334,50 +334,6 @@ class CloseSupervisor {
   std::thread thread_;
 };
 
-// The binary as an unprivileged user can reach it: the build tree may lie
-// in a folder that only its owner may enter (root's home, a mktemp -d), so
-// a copy is made once in a fresh folder of mode 0755 under /tmp. Empty, and
-// `why` set, when none can be made.
-class ReachableBinary {
- public:
-  ReachableBinary() {
-    char folder[] = "/tmp/tamor-bin-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-      why_ = std::string("mkdtemp under /tmp: ") + std::strerror(errno);
-      return;
-    }
-    folder_ = folder;
-    std::error_code error;
-    fs::permissions(folder_,
-                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                        fs::perms::others_read | fs::perms::others_exec,
-                    error);
-    if (!error) fs::copy_file(TAMOR_BINARY, folder_ / "tamor", error);
-    if (error) {
-      why_ = "a copy of " + std::string(TAMOR_BINARY) + " in " + folder_.string() + ": " +
-             error.message();
-      return;
-    }
-    path_ = (folder_ / "tamor").string();
-  }
-  ~ReachableBinary() {
-    std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  const std::string& why() const { return why_; }
-
- private:
-  fs::path folder_;
-  std::string path_;
-  std::string why_;
-};
-
-const ReachableBinary& BinaryForAnyUser() {
-  static const ReachableBinary binary;
-  return binary;
-}
-
 // The child's wait status once it ends; a child still running after
 // kDefaultTimeoutSeconds is killed, and its run fails.
 int WaitForRun(pid_t pid) {

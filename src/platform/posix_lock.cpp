@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <thread>
@@ -90,48 +91,52 @@ const char* PlaceFault(const struct stat& st, uid_t uid) {
   return nullptr;
 }
 
-// Opens the place `place` (an absolute path) for the lock, making its last
-// directory where it is missing; raises where it will not do. Each
-// directory on the way is opened from the one before it, links followed by
-// hand, so that what was looked at is what is used.
-Fd OpenPlace(const std::string& place, const std::string& shown) {
+// The place `place` (an absolute path) as a path with no link in it, its
+// last directory made where it is missing; raises where it will not do.
+// Each directory on the way is looked at, links followed by hand: as none
+// of them may be changed by another user, the path leads to what was
+// looked at for as long as the run goes on.
+std::string CheckPlace(const std::string& place, const std::string& shown) {
   if (place.empty() || place.front() != '/') Fail(shown, place + ": not an absolute path");
   const uid_t uid = ::geteuid();
-  std::vector<std::string> rest = Split(place);
-  std::string walked;  // the directories opened so far, as a path
-  Fd at(OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (at.get() < 0) Fail(shown, "/", errno);
-  const auto check_at = [&](const std::string& where) {
-    struct stat st;
-    if (::fstat(at.get(), &st) != 0) Fail(shown, where, errno);
-    if (const char* fault = AncestorFault(st, uid))
-      Fail(shown, place + ": " + where + " is " + fault);
+  const auto look = [&](const std::string& path, struct stat& st) {
+    return ::lstat(path.empty() ? "/" : path.c_str(), &st) == 0;
   };
-  check_at("/");
+  struct stat st;
+  if (!look("", st)) Fail(shown, "/", errno);
+  if (const char* fault = AncestorFault(st, uid)) Fail(shown, place + ": / is " + fault);
+  std::vector<std::string> rest = Split(place);
+  std::string walked;  // the directories looked at so far, as a path ("": the root)
   int links = 0;
-  std::size_t next = 0;
-  while (next < rest.size()) {
+  for (std::size_t next = 0; next < rest.size();) {
     const std::string part = rest[next];
     const bool last = next + 1 == rest.size();
+    if (part == "." || part == "..") {
+      // The directory itself, or the one above it, both looked at already.
+      if (part == "..") walked.erase(std::min(walked.size(), walked.rfind('/')));
+      if (last) {
+        if (!look(walked, st)) Fail(shown, place, errno);
+        if (const char* fault = PlaceFault(st, uid)) Fail(shown, place + ": " + fault);
+      }
+      ++next;
+      continue;
+    }
     const std::string here = walked + "/" + part;
-    Fd found(OpenAt(at.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (found.get() < 0 && errno == ENOENT && last) {
+    bool found = look(here, st);
+    if (!found && errno == ENOENT && last) {
       // The place's own directory, made private; another process of this
       // user's may make it at the same time.
-      if (::mkdirat(at.get(), part.c_str(), 0700) != 0 && errno != EEXIST)
+      if (::mkdir(here.c_str(), 0700) != 0 && errno != EEXIST)
         Fail(shown, place + ": cannot be made", errno);
-      found.Reset(OpenAt(at.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      found = look(here, st);
     }
-    if (found.get() < 0) Fail(shown, last ? place : place + ": " + here, errno);
-    struct stat st;
-    if (::fstat(found.get(), &st) != 0) Fail(shown, here, errno);
+    if (!found) Fail(shown, last ? place : place + ": " + here, errno);
     if (S_ISLNK(st.st_mode)) {
-      // Followed only where it lies in a directory no other user may
-      // change (checked as `at` was opened), and only so often.
+      // Followed: it lies in a directory that no other user may change.
       if (++links > kMaxLinks) Fail(shown, place, ELOOP);
       std::string target(4096, '\0');
-      const ssize_t n = ::readlinkat(found.get(), "", target.data(), target.size());
-      if (n < 0 || static_cast<std::size_t>(n) >= target.size())
+      const ssize_t n = ::readlink(here.c_str(), target.data(), target.size());
+      if (n <= 0 || static_cast<std::size_t>(n) >= target.size())
         Fail(shown, place + ": " + here, n < 0 ? errno : ENAMETOOLONG);
       target.resize(static_cast<std::size_t>(n));
       std::vector<std::string> spliced = Split(target);
@@ -139,30 +144,17 @@ Fd OpenPlace(const std::string& place, const std::string& shown) {
                      rest.end());
       rest = std::move(spliced);
       next = 0;
-      if (!target.empty() && target.front() == '/') {
-        at.Reset(OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (at.get() < 0) Fail(shown, "/", errno);
-        walked.clear();
-        check_at("/");
-      }
+      if (target.front() == '/') walked.clear();
+      if (rest.empty()) rest.push_back(".");
       continue;
     }
-    if (part == "..") {
-      // Up from a directory: the one above is looked at as any other.
-      const std::size_t slash = walked.rfind('/');
-      walked = slash == std::string::npos ? "" : walked.substr(0, slash);
-    } else if (part != ".") {
-      walked = here;
+    if (const char* fault = last ? PlaceFault(st, uid) : AncestorFault(st, uid)) {
+      Fail(shown, last ? place + ": " + fault : place + ": " + here + " is " + fault);
     }
-    const char* fault = last ? PlaceFault(st, uid) : AncestorFault(st, uid);
-    if (fault != nullptr) {
-      Fail(shown, last ? place + ": " + fault
-                       : place + ": " + (walked.empty() ? "/" : walked) + " is " + fault);
-    }
-    at.Reset(found.release());
+    walked = here;
     ++next;
   }
-  return Fd(at.release());
+  return walked.empty() ? "/" : walked;
 }
 
 std::string LockName(const struct stat& dir) {
@@ -199,14 +191,13 @@ void DirectoryLock::Take(const struct stat& dir, const std::string& shown,
   if (!place_path) {
     Fail(shown, "no directory for the lock file: HOME is not set, and TAMOR_LOCK_DIR names none");
   }
-  Fd place = OpenPlace(*place_path, shown);
-  const std::string name = LockName(dir);
-  const std::string path = *place_path + (place_path->back() == '/' ? "" : "/") + name;
+  const std::string place = CheckPlace(*place_path, shown);
+  const std::string path = (place == "/" ? place : place + "/") + LockName(dir);
   const auto start = std::chrono::steady_clock::now();
   const auto deadline = start + wait;
   bool said = false;
   for (;;) {
-    Fd fd(OpenAt(place.get(), name.c_str(),
+    Fd fd(OpenAt(AT_FDCWD, path.c_str(),
                  O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
       const int error = errno;
@@ -215,8 +206,7 @@ void DirectoryLock::Take(const struct stat& dir, const std::string& shown,
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) Fail(shown, path, errno);
-    // Deleted since it was opened, by the run that held it as it let go:
-    // the name is made again.
+    // Deleted since it was opened (by hand): the name is made again.
     if (S_ISREG(st.st_mode) && st.st_nlink == 0) continue;
     // Only this user and root could have put anything here: a file that is
     // not this user's private lock file was put there by hand.
@@ -232,9 +222,9 @@ void DirectoryLock::Take(const struct stat& dir, const std::string& shown,
       }
       const auto now = std::chrono::steady_clock::now();
       if (now >= deadline) {
-        RunError e(
-            err::kPermissionDenied,
-            ErrorContext{shown, 0, kLockText, "another process holds the game directory's lock"});
+        RunError e(err::kPermissionDenied, ErrorContext{shown, 0, kLockText,
+                                                        "another process holds the game "
+                                                        "directory's lock"});
         throw e.MarkTemporary();
       }
       if (!said && now - start >= kSayWaiting) {
@@ -243,23 +233,16 @@ void DirectoryLock::Take(const struct stat& dir, const std::string& shown,
       }
       std::this_thread::sleep_for(kPoll);
     }
-    // Still the file of that name: the run that held it deletes it before
-    // letting go, and this one then takes the new file made under it.
-    struct stat now;
-    if (::fstatat(place.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
-      // The place is one that only this user and root may change: its path
-      // serves the delete at the end, and no descriptor is kept for it.
-      fd_ = fd.release();
-      path_ = path;
-      return;
-    }
+    // The file stays when the lock goes: its name, in a place that only
+    // this user may change, is the lock's for good.
+    fd_ = fd.release();
+    path_ = path;
+    return;
   }
 }
 
 void DirectoryLock::Release() noexcept {
   if (fd_ < 0) return;
-  ::unlink(path_.c_str());  // while still held: a run waiting for it then takes a new one
   ::close(fd_);
   fd_ = -1;
   path_.clear();

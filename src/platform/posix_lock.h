@@ -8,7 +8,8 @@
 // root, /run/tamor; for any other user, .tamor in his home directory. The
 // last directory of the place is made (0700) where it is missing. Every
 // directory on the way to it is looked at, links followed by hand: each must
-// be root's or the user's, and one that others may write must be sticky; the
+// be root's or the user's (the root included), and one that others may
+// write must be sticky; the
 // place itself must be the user's own and writable by no one else. A place
 // that will not do, or a lock file there that is not the user's private
 // file, ends the run at once with 70 and a line that names it and what is
@@ -17,8 +18,8 @@
 // Runs of one user on one game wait for each other; runs of different users
 // (root's and a host account's) lock in different places and do not.
 //
-// The lock file is made with no access for anyone but its owner, and
-// deleted by the run that holds it before it lets go. A lock held by another
+// The lock file is made with no access for anyone but its owner, and stays
+// when the lock goes (one small file a game). A lock held by another
 // run is waited for up to the given time; a lock not had by then raises 70,
 // another process holds the game directory's lock, marked as a failure that
 // may pass (RunError::temporary).
@@ -56,7 +57,7 @@ class DirectoryLock {
   void Take(const struct stat& dir, const std::string& shown,
             const std::optional<std::string>& place, std::chrono::milliseconds wait,
             const std::function<void()>& waiting = {});
-  // Deletes the lock file and lets the lock go; nothing where none is held.
+  // Lets the lock go; nothing where none is held.
   void Release() noexcept;
   // The lock file's path while the lock is held.
   const std::string& path() const { return path_; }

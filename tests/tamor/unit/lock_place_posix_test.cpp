@@ -166,14 +166,19 @@ TEST(LockPlace, OnlyAPlaceNoOtherUserMayChangeIsUsed) {
     }
     if (c.fault == nullptr) {
       EXPECT_EQ(line, "");
-      EXPECT_EQ(lock.path(), place + "/" + scene.LockName());
+      // Named by its path with the links followed.
+      const std::string real = fs::canonical(place).string();
+      EXPECT_EQ(lock.path(), real + "/" + scene.LockName());
       struct stat st;
       ASSERT_EQ(::stat(place.c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 022, 0u);
       ASSERT_EQ(::stat(lock.path().c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 07777, 0600u);
+      const std::string lock_path = lock.path();
       lock.Release();
-      EXPECT_FALSE(fs::exists(place + "/" + scene.LockName())) << "the lock file stays";
+      DirectoryLock again;
+      again.Take(scene.game_st, "game", place, std::chrono::milliseconds(0));
+      EXPECT_EQ(again.path(), lock_path) << "taken again";
       continue;
     }
     std::string fault = c.fault;

@@ -77,25 +77,11 @@ std::int16_t ScanGates(HostFile& file, GateTable& gates) {
   long number = 0;  // of the record in hand, counted from 1
   unsigned char spare[kUfoRecordSize];
   for (;;) {
-    // The complete records already read ahead are taken where they lie, as
-    // ReadRecord would give them one by one; the others one at a time.
-    const unsigned char* first = nullptr;
-    const std::size_t count = BufferedRecords(file, kUfoRecordSize, &first);
-    if (count == 0) {
-      const unsigned char* record = ReadRecordInPlace(file, spare, kUfoRecordSize);
-      if (AtEnd(file)) break;
-      ++number;
-      if (NameHoldsGate(record + kUfoNameOffset)) TakeGate(gates, record, number, gates_found);
-      continue;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      const unsigned char* record = first + i * kUfoRecordSize;
-      if (NameHoldsGate(record + kUfoNameOffset)) {
-        TakeGate(gates, record, number + 1 + static_cast<long>(i), gates_found);
-      }
-    }
-    number += static_cast<long>(count);
-    SkipBufferedRecords(file, kUfoRecordSize, count);
+    // A record within the read-ahead bytes is looked at where it lies.
+    const unsigned char* record = ReadRecordInPlace(file, spare, kUfoRecordSize);
+    if (AtEnd(file)) break;
+    ++number;
+    if (NameHoldsGate(record + kUfoNameOffset)) TakeGate(gates, record, number, gates_found);
   }
   return gates_found;
 }

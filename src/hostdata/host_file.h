@@ -38,9 +38,6 @@ class HostFile {
  private:
   friend const unsigned char* ReadRecordInPlace(HostFile& file, unsigned char* spare,
                                                 std::size_t n);
-  friend std::size_t BufferedRecords(const HostFile& file, std::size_t n,
-                                     const unsigned char** first);
-  friend void SkipBufferedRecords(HostFile& file, std::size_t n, std::size_t count);
   friend bool AtEnd(const HostFile& file);
   friend std::uint64_t ReadPosition(const HostFile& file);
   friend std::uint64_t FileLength(HostFile& file);
@@ -96,26 +93,6 @@ inline const unsigned char* ReadRecordInPlace(HostFile& file, unsigned char* spa
   }
   file.ReadBeyondBuffer(spare, n);
   return spare;
-}
-// The complete records of n bytes (n > 0) from the current position that lie
-// within the read-ahead bytes: their number, and in `first` where the first
-// of them lies. Nothing is read and nothing moves; 0 when none lies there.
-inline std::size_t BufferedRecords(const HostFile& file, std::size_t n,
-                                   const unsigned char** first) {
-  if (file.position_ < file.buffer_offset_ ||
-      file.position_ - file.buffer_offset_ >= file.buffer_length_) {
-    return 0;
-  }
-  const std::size_t at = static_cast<std::size_t>(file.position_ - file.buffer_offset_);
-  *first = file.buffer_.get() + at;
-  return (file.buffer_length_ - at) / n;
-}
-// Moves past `count` records that BufferedRecords gave, as that many reads
-// of complete records do.
-inline void SkipBufferedRecords(HostFile& file, std::size_t n, std::size_t count) {
-  if (count == 0) return;
-  file.position_ += count * n;
-  file.end_flag_ = false;
 }
 // n bytes at the current position; what the file lacks reads as zeros and
 // sets the end flag.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -173,6 +174,36 @@ TEST(HostileQueue, ThePreviewOfAReadOnlyMountEndsAsTheRunWould) {
   }
   ::umount2(mount_point.c_str(), MNT_DETACH);
   ASSERT_TRUE(read_only) << "the file system could not be made read-only";
+}
+
+// A queue file reached through a link, listed by root in a game directory
+// that anyone may write: only what every such user could read himself is
+// shown, as a run of tamor would read it.
+TEST(HostileQueue, ALinkToAFileThePlayersMayNotReadIsNotListed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, over a directory that others may write";
+  Scratch scratch;
+  const fs::path game = QueuedGame(scratch);
+  fs::permissions(scratch.work(), fs::perms(0755));
+  fs::permissions(game, fs::perms::all);
+  const fs::path secret = scratch.work() / "secret";
+  WriteFile(secret.string(), "root's own words");
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  fs::remove(game / "mess.ext");
+  fs::create_symlink(secret, game / "mess.ext");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"game"}, std::vector<std::string>{"--json", "game"}}) {
+    const ProcessResult r = RunIn(scratch, TAMOR_MESSAGES_BINARY, args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.out.find("root's own words"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("game/mess.ext: open for reading: a link to a file that a user who may "
+                         "write the game directory may not read (error 75)"),
+              std::string::npos)
+        << r.err;
+  }
+  // One that they all may read is listed.
+  fs::permissions(secret, fs::perms(0644));
+  const ProcessResult shown = RunIn(scratch, TAMOR_MESSAGES_BINARY, {"game"});
+  EXPECT_EQ(shown.err.find("may not read"), std::string::npos) << shown.err;
 }
 
 }  // namespace

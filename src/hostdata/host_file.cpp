@@ -134,7 +134,8 @@ HostFile OpenHostFile(Disk& disk, const Text& name, std::size_t read_ahead) {
       throw;
     }
   }
-  // Missing: created empty.
+  // A host file the run needs and the game lacks is an empty one: the game
+  // has no gates or ships of that kind yet.
   if (!handle) handle = disk.Open(name.bytes(), OpenMode::kCreateMissing);
   return HostFile(disk, *handle, read_ahead, write_refusal);
 }

@@ -112,7 +112,7 @@ class PosixDisk : public Disk {
   void CheckOpen(const std::string& name, OpenMode mode, bool missing) override;
   void CheckRemove(const std::string& name) override;
 
-  // The path on this system for a run's file name (exposed for tests).
+  // The path on this system for a run's file name.
   const std::string& Resolve(const std::string& name);
 
  private:

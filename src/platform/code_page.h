@@ -12,6 +12,10 @@
 
 namespace tamor {
 
+// Whether `c` is the first byte of a double-byte character in the
+// system's code page (never on a POSIX system).
+bool IsLeadByte(char c);
+
 // The bytes of the character that starts at `bytes[at]` (`at` inside
 // `bytes`): 2 for the lead byte of a double-byte character with its second
 // byte, else 1.

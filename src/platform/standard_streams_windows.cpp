@@ -1,23 +1,14 @@
-// Standard output and standard error as raw bytes, on a POSIX system and on
-// Windows.
-#include "platform/standard_streams.h"
+// Standard output and standard error on Windows: raw bytes to a file or a
+// pipe, the ANSI code page's characters to a console.
+#include <windows.h>
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#endif
+#include "platform/standard_streams.h"
 
 namespace tamor {
-
-#ifdef _WIN32
 
 std::wstring ConsoleText(std::string_view bytes) {
   std::wstring wide;
@@ -80,26 +71,5 @@ std::string WriteStandardStream(StandardStream stream, std::string_view bytes) {
   }
   return {};
 }
-
-#else
-
-std::string WriteStandardStream(StandardStream stream, std::string_view bytes) {
-  const int fd = stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && errno == EPIPE) return std::string(kReaderGone);
-    if (put < 0) return std::strerror(errno);
-    if (put == 0) return "nothing more is taken";
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return {};
-}
-
-std::string WriteStandardText(StandardStream stream, std::string_view bytes) {
-  return WriteStandardStream(stream, bytes);
-}
-
-#endif
 
 }  // namespace tamor

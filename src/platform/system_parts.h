@@ -1,0 +1,24 @@
+// What each system gives the System of platform/system.h: its own files
+// (system_posix.cpp, system_windows.cpp), of which the build takes one.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/disk.h"
+
+namespace tamor {
+
+// The end of a screen line, and of each line of a report on standard output.
+extern const std::string_view kScreenLineEnd;
+
+// Prepares the process for a run; gives whether standard output was closed
+// when the process started.
+bool PrepareProcess();
+
+std::unique_ptr<Disk> NewSystemDisk(const std::string& typed_game_dir);
+std::unique_ptr<Clock> NewSystemClock();
+
+}  // namespace tamor

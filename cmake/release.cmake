@@ -89,9 +89,11 @@ endforeach()
 # and cron recipes run) and PREFIX/share/bash-completion/completions. The
 # .deb also gets its lintian overrides. Windows: everything in one folder.
 #
-# Every folder the install makes is 0755 and every file 0644 or 0755
-# whatever the umask, so the packages carry the same modes wherever they
-# are made.
+# Every file the install makes is 0644 or 0755 and every folder it makes
+# 0755 whatever the umask (mkdir(2) narrows the mode by the umask, so the
+# folders are set once the files are in; cpack sets those of its staging
+# tree: package_folders.cmake), so the packages carry the same modes
+# wherever they are made.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME tamor)
@@ -104,6 +106,31 @@ else()
   set(tamor_bin_dir ${CMAKE_INSTALL_BINDIR})
   set(tamor_man_dir ${CMAKE_INSTALL_MANDIR}/man1)
   set(tamor_doc_dir ${CMAKE_INSTALL_DOCDIR})
+endif()
+if(NOT WIN32)
+  # The folders this install makes: noted before the first file goes in,
+  # set to 0755 after the last (the end of this file), whatever the umask.
+  # Folders that were there already keep their modes.
+  set(tamor_install_folders ${tamor_bin_dir} ${tamor_man_dir} ${tamor_doc_dir}/examples
+      ${CMAKE_INSTALL_DATADIR}/tamor ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+      ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
+  set(tamor_folder_chain)
+  foreach(folder IN LISTS tamor_install_folders)
+    while(NOT folder STREQUAL "" AND NOT folder STREQUAL ".")
+      list(APPEND tamor_folder_chain ${folder})
+      get_filename_component(folder ${folder} DIRECTORY)
+    endwhile()
+  endforeach()
+  list(REMOVE_DUPLICATES tamor_folder_chain)
+  install(CODE "set(tamor_folder_chain [[${tamor_folder_chain}]])" ALL_COMPONENTS)
+  install(CODE [[
+    set(tamor_made_folders)
+    foreach(folder IN LISTS tamor_folder_chain)
+      set(path "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${folder}")
+      if(NOT EXISTS "${path}" AND NOT IS_SYMLINK "${path}")
+        list(APPEND tamor_made_folders "${path}")
+      endif()
+    endforeach()]] ALL_COMPONENTS)
 endif()
 install(TARGETS ${tamor_programs} RUNTIME DESTINATION ${tamor_bin_dir})
 if(NOT WIN32 AND CMAKE_OBJCOPY)
@@ -150,6 +177,16 @@ else()
           RENAME tamor COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
+if(NOT WIN32)
+  install(CODE [[
+    foreach(path IN LISTS tamor_made_folders)
+      if(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
+        file(CHMOD "${path}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+             GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+      endif()
+    endforeach()]] ALL_COMPONENTS)
+endif()
+
 # --- Packages ----------------------------------------------------------------
 # `cpack` in the build directory (the package and windows-package workflows)
 # packs the install tree into BUILD/packages: a .tar.gz and a .deb on Linux,
@@ -187,4 +224,6 @@ else()
 endif()
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_generators.cmake)
+# Every folder of a package 0755 whatever the umask (package_folders.cmake).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_folders.cmake)
 include(CPack)

@@ -18,11 +18,22 @@ endif()
 
 # Every program started here has a limit of its own, so that one that does
 # not end fails this test in a minute, by name.
+# The install runs under the strictest umask: the folders it makes are 0755
+# all the same, and a folder that was there keeps its mode.
 file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+file(MAKE_DIRECTORY ${PREFIX}/share/man)
+execute_process(COMMAND chmod 0750 ${PREFIX}/share/man)
+execute_process(COMMAND sh -c "umask 077 && exec \"$0\" --install \"$1\" --prefix \"$2\""
+                        ${CMAKE_COMMAND} ${BUILD_DIR} ${PREFIX}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out TIMEOUT 60)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${rc}):\n${out}")
+endif()
+execute_process(COMMAND find ${PREFIX} -mindepth 1 -type d ( -path ${PREFIX}/share/man -perm 0750
+                                                              -o -perm 0755 ) -o -type d -print
+                RESULT_VARIABLE rc OUTPUT_VARIABLE wrong ERROR_VARIABLE wrong TIMEOUT 60)
+if(NOT rc EQUAL 0 OR NOT wrong STREQUAL "")
+  message(FATAL_ERROR "folders of the install under umask 077 not 0755 (share/man: 0750 as it was):\n${wrong}")
 endif()
 
 # Exactly these files, under the conventional folders.

@@ -8,7 +8,8 @@
 # slash, a link) are handed over as names and their history is named after
 # the directory's own name; started through a link under cron's PATH, the
 # recipe finds the programs installed beside its real place; its usage and
-# --help.
+# --help; logrotate's configuration keeps the histories as tamor-turn made
+# them.
 #   turn_recipe.sh SOURCE_DIR BIN_DIR WORK_DIR
 set -u
 src=$1 bin=$2 work=$3
@@ -125,6 +126,48 @@ turn --help
   head -n 1 "$work/stdout" | grep -qx 'usage: tamor-turn GAMEDIR \[LOGDIR\]' &&
   grep -q 'man tamor-turn' "$work/stdout" ||
   fail "--help: status $status: $(cat "$work/stdout" "$work/stderr")"
+
+# The cron recipe's line, as cron runs it (sh -c, cron's PATH), on copies:
+# what it prints is what cron mails, nothing when the turn went well, the
+# failure when the check finds the turn run twice.
+line=$(grep -E '^[0-9*]' "$src/examples/recipes/tamor.cron" | tr -s ' ' | cut -d ' ' -f 6-)
+line=${line//\/usr\/share\/tamor\/tamor-turn/$inst\/share\/tamor\/tamor-turn}
+line=${line//\/srv\/vgap\/game7/$work\/cron\/game7}
+line=${line//\/var\/log\/tamor/$work\/cron\/log}
+mkdir -p "$work/cron" && cp -r "$src/examples/sample_game" "$work/cron/game7" || exit 1
+for want in quiet loud; do
+  mail=$(cd / && env -i PATH=/usr/bin:/bin timeout 60 sh -c "$line" 2>&1)
+  case $want in
+    quiet) [ -z "$mail" ] || fail "the cron line printed on success (cron mails it): $mail" ;;
+    loud) grep -q 'failed with status 1' <<<"$mail" && grep -q 'entries 27-52 repeat' <<<"$mail" ||
+            fail "the cron line printed no failure for a second run: [$mail]" ;;
+  esac
+done
+grep -qx 'Check: consistent' "$work/cron/log/game7.out" || fail "the cron line kept no history"
+
+# logrotate with the recipe's configuration (its folder here): the new
+# history is made as tamor-turn made the old one, and the next run appends
+# to it. A history of another mode and owner keeps them too.
+if command -v logrotate >/dev/null; then
+  rm -rf "$work/rotate" && mkdir -p "$work/rotate/log" &&
+    cp -p "$work/log/game7.out" "$work/rotate/log/" && : >"$work/rotate/log/other.out" &&
+    chmod 0640 "$work/rotate/log/other.out" || exit 1
+  [ "$(id -u)" = 0 ] && chown nobody "$work/rotate/log/other.out"
+  sed "s|/var/log/tamor|$work/rotate/log|" "$src/examples/recipes/tamor.logrotate" >"$work/rotate/conf"
+  before=$(cd "$work/rotate/log" && stat -c '%n %a %U %G' game7.out other.out)
+  echo x >>"$work/rotate/log/other.out"  # notifempty
+  timeout 60 logrotate -f -s "$work/rotate/state" "$work/rotate/conf" ||
+    fail "logrotate on the recipe's configuration failed"
+  after=$(cd "$work/rotate/log" && stat -c '%n %a %U %G' game7.out other.out)
+  [ "$after" = "$before" ] || fail "logrotate made [$after], not as before [$before]"
+  [ -s "$work/rotate/log/game7.out.1" ] && [ ! -s "$work/rotate/log/game7.out" ] ||
+    fail "logrotate did not rotate game7.out"
+  cp -r "$src/examples/sample_game" "$work/rotate/game7" || exit 1
+  turn "$work/rotate/game7" "$work/rotate/log"
+  grep -q 'Count 26' "$work/rotate/log/game7.out" || fail "no run appended after the rotation"
+else
+  echo "turn recipe: no logrotate here (Debian: logrotate), its configuration not tried"
+fi
 
 ((failures == 0)) || { cat "$out" "$work/log/locked.out"; exit 1; }
 echo "turn recipe: the history, a second run and a failed run said, hostile names, a link" \

@@ -40,7 +40,10 @@ if(NOT TAMOR_SANITIZE AND NOT TAMOR_FUZZ)
 endif()
 
 # --- Manual pages ------------------------------------------------------------
-# docs/*.1 carry @TAMOR_RELEASE@ where the release goes. On POSIX systems the
+# docs/*.1 are readable as they are checked in: each names a release in its
+# header ("TAMOR 2.1b") and in its --version line ("(TAMOR) 2.1b"); the
+# pages made here carry TAMOR_RELEASE in both places whatever the checked-in
+# text says (and in place of any @TAMOR_RELEASE@). On POSIX systems the
 # pages are installed compressed as Debian has them (gzip -9n: no name, no
 # time stamp); in a Windows build, where no man reader is at hand, as plain
 # text with CR LF line ends. They are made when CMake configures, so that an
@@ -49,6 +52,20 @@ set(tamor_man_pages tamor.1)
 if(TARGET tamor-messages)
   list(APPEND tamor_man_pages tamor-messages.1)
 endif()
+if(NOT WIN32)
+  # The turn recipe's page goes with the recipe (the Windows package has a
+  # batch file of its own instead).
+  list(APPEND tamor_man_pages tamor-turn.1)
+endif()
+# tamor_release_page(SOURCE DEST): the page SOURCE with the release set.
+function(tamor_release_page source dest)
+  file(READ ${source} text)
+  string(REGEX REPLACE "^(\\.TH [^\n]*\")TAMOR [^\"\n]*\"" "\\1TAMOR ${TAMOR_RELEASE}\""
+         text "${text}")
+  string(REGEX REPLACE "\\(TAMOR\\) [0-9][^\" \n]*" "(TAMOR) ${TAMOR_RELEASE}" text "${text}")
+  file(CONFIGURE OUTPUT ${dest} CONTENT "${text}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endfunction()
 set(TAMOR_MAN_DIR ${CMAKE_BINARY_DIR}/man)
 set(tamor_installed_pages)
 if(WIN32)
@@ -60,7 +77,7 @@ else()
   find_program(TAMOR_GZIP gzip)
 endif()
 foreach(page IN LISTS tamor_man_pages)
-  configure_file(docs/${page} ${TAMOR_MAN_DIR}/${page} @ONLY)
+  tamor_release_page(${CMAKE_SOURCE_DIR}/docs/${page} ${TAMOR_MAN_DIR}/${page})
   if(WIN32 AND TAMOR_GROFF)
     string(REGEX REPLACE "\\.1$" ".txt" text ${page})
     execute_process(COMMAND ${TAMOR_GROFF} -man -Tascii -P-cbou ${TAMOR_MAN_DIR}/${page}

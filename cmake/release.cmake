@@ -238,6 +238,43 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The programs are static: the package depends on nothing.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+  # Built-Using: the Debian source packages of the static runtime linked
+  # into the programs (the C library, the C++ library, libgcc), each with
+  # the version that dpkg has installed when the build is configured, as
+  # Debian policy asks of a package linked statically. CPack has no
+  # variable for the field, so it follows the Source field's value on a
+  # line of its own. Outside Debian (no dpkg) the field is left out.
+  find_program(TAMOR_DPKG_QUERY dpkg-query)
+  set(tamor_built_using)
+  if(TAMOR_DPKG_QUERY AND NOT TAMOR_SANITIZE AND NOT TAMOR_FUZZ)
+    foreach(library libc.a libstdc++.a libgcc.a libgcc_eh.a)
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library}
+                      OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+      if(NOT rc EQUAL 0 OR NOT IS_ABSOLUTE "${path}")
+        continue()
+      endif()
+      file(REAL_PATH "${path}" path)
+      execute_process(COMMAND ${TAMOR_DPKG_QUERY} -S ${path} OUTPUT_VARIABLE owner
+                      RESULT_VARIABLE rc ERROR_QUIET)
+      string(REGEX REPLACE ":[ ].*" "" owner "${owner}")
+      if(rc EQUAL 0 AND owner MATCHES "^[a-z0-9][a-z0-9+.:-]*$")
+        execute_process(COMMAND ${TAMOR_DPKG_QUERY} -W "-f=\${source:Package} (= \${source:Version})"
+                                ${owner}
+                        OUTPUT_VARIABLE source RESULT_VARIABLE rc ERROR_QUIET)
+        if(rc EQUAL 0 AND source MATCHES "^[a-z0-9][a-z0-9+.-]* \\(= [^)]+\\)$")
+          list(APPEND tamor_built_using "${source}")
+        endif()
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES tamor_built_using)
+  endif()
+  if(tamor_built_using)
+    list(JOIN tamor_built_using ", " tamor_built_using)
+    set(CPACK_DEBIAN_PACKAGE_SOURCE "tamor\nBuilt-Using: ${tamor_built_using}")
+    message(STATUS "The .deb is built using ${tamor_built_using}")
+  else()
+    message(STATUS "No dpkg to name the static runtime's source packages: the .deb has no Built-Using")
+  endif()
 endif()
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_generators.cmake)

@@ -40,7 +40,10 @@ if(NOT TAMOR_SANITIZE AND NOT TAMOR_FUZZ)
 endif()
 
 # --- Manual pages ------------------------------------------------------------
-# docs/*.1 carry @TAMOR_RELEASE@ where the release goes. On POSIX systems the
+# docs/*.1 are readable as they are checked in: each names a release in its
+# header ("TAMOR 2.1b") and in its --version line ("(TAMOR) 2.1b"); the
+# pages made here carry TAMOR_RELEASE in both places whatever the checked-in
+# text says (and in place of any @TAMOR_RELEASE@). On POSIX systems the
 # pages are installed compressed as Debian has them (gzip -9n: no name, no
 # time stamp); in a Windows build, where no man reader is at hand, as plain
 # text with CR LF line ends. They are made when CMake configures, so that an
@@ -49,6 +52,20 @@ set(tamor_man_pages tamor.1)
 if(TARGET tamor-messages)
   list(APPEND tamor_man_pages tamor-messages.1)
 endif()
+if(NOT WIN32)
+  # The turn recipe's page goes with the recipe (the Windows package has a
+  # batch file of its own instead).
+  list(APPEND tamor_man_pages tamor-turn.1)
+endif()
+# tamor_release_page(SOURCE DEST): the page SOURCE with the release set.
+function(tamor_release_page source dest)
+  file(READ ${source} text)
+  string(REGEX REPLACE "^(\\.TH [^\n]*\")TAMOR [^\"\n]*\"" "\\1TAMOR ${TAMOR_RELEASE}\""
+         text "${text}")
+  string(REGEX REPLACE "\\(TAMOR\\) [0-9][^\" \n]*" "(TAMOR) ${TAMOR_RELEASE}" text "${text}")
+  file(CONFIGURE OUTPUT ${dest} CONTENT "${text}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endfunction()
 set(TAMOR_MAN_DIR ${CMAKE_BINARY_DIR}/man)
 set(tamor_installed_pages)
 if(WIN32)
@@ -60,7 +77,7 @@ else()
   find_program(TAMOR_GZIP gzip)
 endif()
 foreach(page IN LISTS tamor_man_pages)
-  configure_file(docs/${page} ${TAMOR_MAN_DIR}/${page} @ONLY)
+  tamor_release_page(${CMAKE_SOURCE_DIR}/docs/${page} ${TAMOR_MAN_DIR}/${page})
   if(WIN32 AND TAMOR_GROFF)
     string(REGEX REPLACE "\\.1$" ".txt" text ${page})
     execute_process(COMMAND ${TAMOR_GROFF} -man -Tascii -P-cbou ${TAMOR_MAN_DIR}/${page}
@@ -89,9 +106,11 @@ endforeach()
 # and cron recipes run) and PREFIX/share/bash-completion/completions. The
 # .deb also gets its lintian overrides. Windows: everything in one folder.
 #
-# Every folder the install makes is 0755 and every file 0644 or 0755
-# whatever the umask, so the packages carry the same modes wherever they
-# are made.
+# Every file the install makes is 0644 or 0755 and every folder it makes
+# 0755 whatever the umask (mkdir(2) narrows the mode by the umask, so the
+# folders are set once the files are in; cpack sets those of its staging
+# tree: package_folders.cmake), so the packages carry the same modes
+# wherever they are made.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME tamor)
@@ -104,6 +123,31 @@ else()
   set(tamor_bin_dir ${CMAKE_INSTALL_BINDIR})
   set(tamor_man_dir ${CMAKE_INSTALL_MANDIR}/man1)
   set(tamor_doc_dir ${CMAKE_INSTALL_DOCDIR})
+endif()
+if(NOT WIN32)
+  # The folders this install makes: noted before the first file goes in,
+  # set to 0755 after the last (the end of this file), whatever the umask.
+  # Folders that were there already keep their modes.
+  set(tamor_install_folders ${tamor_bin_dir} ${tamor_man_dir} ${tamor_doc_dir}/examples
+      ${CMAKE_INSTALL_DATADIR}/tamor ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+      ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
+  set(tamor_folder_chain)
+  foreach(folder IN LISTS tamor_install_folders)
+    while(NOT folder STREQUAL "" AND NOT folder STREQUAL ".")
+      list(APPEND tamor_folder_chain ${folder})
+      get_filename_component(folder ${folder} DIRECTORY)
+    endwhile()
+  endforeach()
+  list(REMOVE_DUPLICATES tamor_folder_chain)
+  install(CODE "set(tamor_folder_chain [[${tamor_folder_chain}]])" ALL_COMPONENTS)
+  install(CODE [[
+    set(tamor_made_folders)
+    foreach(folder IN LISTS tamor_folder_chain)
+      set(path "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${folder}")
+      if(NOT EXISTS "${path}" AND NOT IS_SYMLINK "${path}")
+        list(APPEND tamor_made_folders "${path}")
+      endif()
+    endforeach()]] ALL_COMPONENTS)
 endif()
 install(TARGETS ${tamor_programs} RUNTIME DESTINATION ${tamor_bin_dir})
 if(NOT WIN32 AND CMAKE_OBJCOPY)
@@ -150,6 +194,16 @@ else()
           RENAME tamor COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
+if(NOT WIN32)
+  install(CODE [[
+    foreach(path IN LISTS tamor_made_folders)
+      if(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
+        file(CHMOD "${path}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+             GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+      endif()
+    endforeach()]] ALL_COMPONENTS)
+endif()
+
 # --- Packages ----------------------------------------------------------------
 # `cpack` in the build directory (the package and windows-package workflows)
 # packs the install tree into BUILD/packages: a .tar.gz and a .deb on Linux,
@@ -184,7 +238,46 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The programs are static: the package depends on nothing.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+  # Built-Using: the Debian source packages of the static runtime linked
+  # into the programs (the C library, the C++ library, libgcc), each with
+  # the version that dpkg has installed when the build is configured, as
+  # Debian policy asks of a package linked statically. CPack has no
+  # variable for the field, so it follows the Source field's value on a
+  # line of its own. Outside Debian (no dpkg) the field is left out.
+  find_program(TAMOR_DPKG_QUERY dpkg-query)
+  set(tamor_built_using)
+  if(TAMOR_DPKG_QUERY AND NOT TAMOR_SANITIZE AND NOT TAMOR_FUZZ)
+    foreach(library libc.a libstdc++.a libgcc.a libgcc_eh.a)
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library}
+                      OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+      if(NOT rc EQUAL 0 OR NOT IS_ABSOLUTE "${path}")
+        continue()
+      endif()
+      file(REAL_PATH "${path}" path)
+      execute_process(COMMAND ${TAMOR_DPKG_QUERY} -S ${path} OUTPUT_VARIABLE owner
+                      RESULT_VARIABLE rc ERROR_QUIET)
+      string(REGEX REPLACE ":[ ].*" "" owner "${owner}")
+      if(rc EQUAL 0 AND owner MATCHES "^[a-z0-9][a-z0-9+.:-]*$")
+        execute_process(COMMAND ${TAMOR_DPKG_QUERY} -W "-f=\${source:Package} (= \${source:Version})"
+                                ${owner}
+                        OUTPUT_VARIABLE source RESULT_VARIABLE rc ERROR_QUIET)
+        if(rc EQUAL 0 AND source MATCHES "^[a-z0-9][a-z0-9+.-]* \\(= [^)]+\\)$")
+          list(APPEND tamor_built_using "${source}")
+        endif()
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES tamor_built_using)
+  endif()
+  if(tamor_built_using)
+    list(JOIN tamor_built_using ", " tamor_built_using)
+    set(CPACK_DEBIAN_PACKAGE_SOURCE "tamor\nBuilt-Using: ${tamor_built_using}")
+    message(STATUS "The .deb is built using ${tamor_built_using}")
+  else()
+    message(STATUS "No dpkg to name the static runtime's source packages: the .deb has no Built-Using")
+  endif()
 endif()
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_generators.cmake)
+# Every folder of a package 0755 whatever the umask (package_folders.cmake).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_folders.cmake)
 include(CPack)

@@ -94,8 +94,19 @@ grep -q 'nlohmann_json: fetching https://' "$work/stalling.out" ||
 configure no-gtest stall "$gtest_dirs" -DTAMOR_BUILD_MESSAGES=OFF
 [ "$(cat "$work/no-gtest.status")" = 0 ] || fail "no-gtest: configure failed without GoogleTest"
 grep -q 'the tests' "$work/no-gtest.out" || fail "no-gtest: no word that the tests are left out"
-grep -q 'add_test\|gtest_discover' "$work/no-gtest/tests/CTestTestfile.cmake" 2>/dev/null &&
-  fail "no-gtest: tests were configured without GoogleTest"
+grep -v 'TheSuite.NeedsGoogleTest' "$work/no-gtest/tests/CTestTestfile.cmake" 2>/dev/null |
+  grep -q 'add_test\|gtest_discover' && fail "no-gtest: tests were configured without GoogleTest"
+# The reason is the configure's last word, and a test run says it and ends
+# with the one test there is, failed, not with "No tests were found".
+awk '/CMake Warning/ { last = "" } { last = last $0 "\n" } END { printf "%s", last }' \
+    "$work/no-gtest.out" | grep -q 'GoogleTest not found' ||
+  fail "no-gtest: the configure's last warning is not why the tests are left out"
+timeout 60 ctest --test-dir "$work/no-gtest" --output-on-failure >"$work/no-gtest.ctest" 2>&1 &&
+  fail "no-gtest: the test run succeeded without GoogleTest"
+grep -q 'GoogleTest not found' "$work/no-gtest.ctest" &&
+  tail -n 3 "$work/no-gtest.ctest" | grep -q 'TheSuite.NeedsGoogleTest' &&
+  ! grep -q 'No tests were found' "$work/no-gtest.ctest" ||
+  fail "no-gtest: the test run does not end with why: $(tail -n 12 "$work/no-gtest.ctest")"
 [ -f "$work/no-gtest/Makefile" ] || [ -f "$work/no-gtest/build.ninja" ] ||
   fail "no-gtest: no build files for the programs"
 once_each no-gtest

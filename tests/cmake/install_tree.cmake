@@ -1,7 +1,7 @@
 # cmake --install into a scratch prefix: the tree holds the programs (tamor,
-# and tamor-messages when MESSAGES is true), their manual pages, the short
-# README, the copyright file, the changelog, the recipes and the bash
-# completion, and nothing else; the pages carry the release and
+# and tamor-messages when MESSAGES is true), their manual pages and the turn
+# recipe's, the short README, the copyright file, the changelog, the recipes
+# and the bash completion, and nothing else; the pages carry the release and
 # are compressed as Debian has them; the installed programs run.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -DRELEASE=... -DMESSAGES=ON|OFF
 #         [-DGZIP=...] -P install_tree.cmake
@@ -18,11 +18,22 @@ endif()
 
 # Every program started here has a limit of its own, so that one that does
 # not end fails this test in a minute, by name.
+# The install runs under the strictest umask: the folders it makes are 0755
+# all the same, and a folder that was there keeps its mode.
 file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+file(MAKE_DIRECTORY ${PREFIX}/share/man)
+execute_process(COMMAND chmod 0750 ${PREFIX}/share/man)
+execute_process(COMMAND sh -c "umask 077 && exec \"$0\" --install \"$1\" --prefix \"$2\""
+                        ${CMAKE_COMMAND} ${BUILD_DIR} ${PREFIX}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out TIMEOUT 60)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${rc}):\n${out}")
+endif()
+execute_process(COMMAND find ${PREFIX} -mindepth 1 -type d ( -path ${PREFIX}/share/man -perm 0750
+                                                              -o -perm 0755 ) -o -type d -print
+                RESULT_VARIABLE rc OUTPUT_VARIABLE wrong ERROR_VARIABLE wrong TIMEOUT 60)
+if(NOT rc EQUAL 0 OR NOT wrong STREQUAL "")
+  message(FATAL_ERROR "folders of the install under umask 077 not 0755 (share/man: 0750 as it was):\n${wrong}")
 endif()
 
 # Exactly these files, under the conventional folders.
@@ -40,6 +51,7 @@ set(expected share/doc/tamor/README.md share/doc/tamor/copyright
 foreach(program IN LISTS programs)
   list(APPEND expected bin/${program} share/man/man1/${program}.1${suffix})
 endforeach()
+list(APPEND expected share/man/man1/tamor-turn.1${suffix})
 list(SORT expected)
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed tree:\n  ${installed}\nexpected:\n  ${expected}")
@@ -63,7 +75,7 @@ endforeach()
 set(pages ${PREFIX}/../install-test-pages)
 file(REMOVE_RECURSE ${pages})
 file(MAKE_DIRECTORY ${pages})
-foreach(program IN LISTS programs)
+foreach(program IN LISTS programs ITEMS tamor-turn)
   set(page ${program}.1)
   set(installed_page ${PREFIX}/share/man/man1/${page}${suffix})
   if(GZIP)
@@ -88,9 +100,15 @@ foreach(program IN LISTS programs)
     file(COPY ${installed_page} DESTINATION ${pages})
   endif()
 
-  # The source page, with the release in its header and nothing else changed.
+  # The source page, readable as checked in (a release, no placeholder),
+  # with the release in its header and --version line and nothing else
+  # changed.
   file(READ ${SOURCE_DIR}/docs/${page} source)
-  string(REPLACE "@TAMOR_RELEASE@" "${RELEASE}" source "${source}")
+  if(source MATCHES "@TAMOR_RELEASE@" OR NOT source MATCHES "^\\.TH [A-Z-]+ 1 [0-9-]+ \"TAMOR [^\"]+\" ")
+    message(FATAL_ERROR "docs/${page} as checked in: no release in its header, or @TAMOR_RELEASE@ left")
+  endif()
+  string(REGEX REPLACE "^(\\.TH [^\n]*\")TAMOR [^\"\n]*\"" "\\1TAMOR ${RELEASE}\"" source "${source}")
+  string(REGEX REPLACE "\\(TAMOR\\) [0-9][^\" \n]*" "(TAMOR) ${RELEASE}" source "${source}")
   file(READ ${pages}/${page} text)
   if(NOT text STREQUAL source)
     message(FATAL_ERROR "installed ${page} is not docs/${page} with the release ${RELEASE}")

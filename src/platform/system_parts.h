@@ -1,5 +1,5 @@
 // What each system gives the System of platform/system.h: its own files
-// (system_posix.cpp, system_windows.cpp), of which the build takes one.
+// (posix_system.cpp, windows_system.cpp), of which the build takes one.
 #pragma once
 
 #include <memory>

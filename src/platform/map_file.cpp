@@ -192,6 +192,12 @@ std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_
   const std::wstring wide = WideInCodePage(path).value_or(std::wstring());
   if (wide.empty()) return Failure(ERROR_INVALID_NAME);
   if (IsDeviceName(wide)) return MapFileFailure{"a device, not a disk file"};
+  // As for a game directory: a path the system takes unparsed could end in
+  // a dot or a blank, which no other program can then open.
+  if (const std::optional<std::string_view> prefix = SystemPrefix(path)) {
+    return MapFileFailure{"the \"" + std::string(*prefix) +
+                          "\" prefix is not taken: name the path without it"};
+  }
   const std::wstring full = FullPath(wide);
   if (full.empty()) return Failure(ERROR_INVALID_NAME);
   if (NamesAStream(full)) return MapFileFailure{"a stream of a file (a \":\" in the name)"};

@@ -265,13 +265,15 @@ OVERLAPPED At(std::uint64_t offset) {
 
 // A name in wide characters, checked as every name of the run is.
 void CheckName(const std::string& name, const std::wstring& wide) {
-  // The prefix that passes a path to the system unparsed ("\\?\C:\...")
-  // would lift the limit on a path's length that the run relies on.
-  if (name.rfind("\\\\?\\", 0) == 0 || name.rfind("//?/", 0) == 0) {
+  // A prefix that passes a path to the system unparsed ("\\?\C:\...")
+  // would lift the limit on a path's length that the run relies on; one of
+  // the device namespace ("\\.\PhysicalDrive0") names no file at all.
+  // Refused before the system is asked anything of the name.
+  if (const std::optional<std::string_view> prefix = SystemPrefix(name)) {
     throw RunError(err::kBadFileName,
                    ErrorContext{name, 0, "",
-                                "the \"\\\\?\\\" prefix is not taken: name the path "
-                                "without it"});
+                                "the \"" + std::string(*prefix) +
+                                    "\" prefix is not taken: name the path without it"});
   }
   if (name.find_first_of("*?") != std::string::npos) {
     throw RunError(err::kBadFileName,

@@ -15,6 +15,7 @@
 #include "platform/code_page.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_file_id.h"
+#include "platform/windows_file_rules.h"
 #include "platform/windows_text.h"
 
 namespace tamor {
@@ -106,25 +107,15 @@ std::string SystemReason(DWORD system_error) {
 }
 
 // What the run's rules ask of a file, from an open handle.
-struct FileFacts {
-  DWORD attributes = 0;
-  DWORD links = 0;
-  bool reparse = false;    // a reparse point of any kind
-  bool surrogate = false;  // one that stands for another name: a link
-};
-
 bool FactsOf(HANDLE file, FileFacts* facts) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file, &info)) return false;
   facts->attributes = info.dwFileAttributes;
   facts->links = info.nNumberOfLinks;
-  facts->reparse = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  if (facts->reparse) {
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     FILE_ATTRIBUTE_TAG_INFO tag{};
-    // A tag that cannot be read is taken for a link.
-    facts->surrogate =
-        !GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) ||
-        IsReparseTagNameSurrogate(tag.ReparseTag);
+    facts->tag_known = GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag);
+    facts->reparse_tag = tag.ReparseTag;
   }
   return true;
 }
@@ -133,49 +124,20 @@ constexpr const char* kNotRegular = kNotARegularFile;
 
 // The rules of a file to be written, from the handle of the entry itself (a
 // link not followed), so that an open and a check without one judge alike.
-struct WriteCheck {
-  bool known = true;              // false: the handle told nothing (GetLastError says why)
-  const char* refusal = nullptr;  // refused, whatever the mode
-  const char* link = nullptr;     // a link: refused unless a file made anew replaces it
-  bool directory = false;         // refused as not regular, being a directory
-  bool reparse = false;           // a reparse point that is no link
-};
-
 WriteCheck CheckForWriting(HANDLE file, bool created) {
-  WriteCheck check;
   // Only a disk file: a device (NUL, CON), a pipe or anything else.
   if (GetFileType(file) != FILE_TYPE_DISK) {
+    WriteCheck check;
     check.refusal = kNotRegular;
     return check;
   }
   FileFacts facts;
   if (!FactsOf(file, &facts)) {
+    WriteCheck check;
     check.known = false;
     return check;
   }
-  if ((facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    check.refusal = kNotRegular;
-    check.directory = true;
-  } else if (facts.surrogate) {
-    check.link = "a symbolic link";
-  } else if (facts.links > 1) {
-    check.link = "a file with more than one link";
-  } else if (!created && (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    // The read-only attribute holds for every user, as on DOS.
-    check.refusal = "a read-only file";
-  } else {
-    check.reparse = facts.reparse;
-  }
-  return check;
-}
-
-// Why a file may not be deleted, from the handle of the entry itself; none
-// where it may.
-const char* RemovalRefusal(const FileFacts& facts) {
-  return facts.surrogate                                      ? "a symbolic link"
-         : (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kNotRegular
-         : (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0  ? "a read-only file"
-                                                              : nullptr;
+  return JudgeForWriting(facts, created);
 }
 
 bool IsReadOnlyFile(DWORD attributes) {

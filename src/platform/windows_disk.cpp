@@ -298,6 +298,28 @@ std::wstring LockNameOf(HANDLE dir) {
   return text;
 }
 
+// Whether the directory `dir` tells names apart by case, whatever its flag
+// says (TellsCaseApart).
+bool FindsNamesByCase(const std::wstring& dir) {
+  std::wstring prefix = dir;
+  if (!prefix.empty() && prefix.back() != L'\\' && prefix.back() != L'/') prefix += L'\\';
+  std::vector<std::wstring> entries;
+  WIN32_FIND_DATAW entry{};
+  HANDLE listing = FindFirstFileExW((prefix + L"*").c_str(), FindExInfoBasic, &entry,
+                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_CASE_SENSITIVE);
+  if (listing == INVALID_HANDLE_VALUE) return false;
+  do {
+    entries.emplace_back(entry.cFileName);
+  } while (FindNextFileW(listing, &entry));
+  FindClose(listing);
+  return TellsCaseApart(entries, [&](const std::wstring& name) {
+    // Only a name that is not there tells; any other failure does not.
+    if (GetFileAttributesW((prefix + name).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+  });
+}
+
 // The lock's name for the directory `wide`, shown as `path`.
 std::wstring LockNameFor(const std::wstring& wide, const std::string& path) {
   const std::wstring dir_name = wide.empty() ? std::wstring(L".") : wide;
@@ -324,9 +346,12 @@ std::wstring LockNameFor(const std::wstring& wide, const std::string& path) {
   // of a Linux file system) has its files under names the run's capitals
   // do not find: the run would make empty UFO.HST and SHIPXY.HST beside the
   // host's own. A system that cannot tell is a case-insensitive one.
+  // A share served case-sensitively sets no flag: there an entry is not
+  // found under its name in the other case.
   ULONG case_flags = 0;
-  if (GetFileInformationByHandleEx(dir, kFileCaseSensitiveInfo, &case_flags, sizeof case_flags) &&
-      (case_flags & kCaseSensitiveDirectory) != 0) {
+  if ((GetFileInformationByHandleEx(dir, kFileCaseSensitiveInfo, &case_flags, sizeof case_flags) &&
+       (case_flags & kCaseSensitiveDirectory) != 0) ||
+      FindsNamesByCase(dir_name)) {
     CloseHandle(dir);
     throw RunError(err::kBadFileName,
                    ErrorContext{path, 0, "lock",

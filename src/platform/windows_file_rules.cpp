@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/disk.h"
 
 namespace tamor {
@@ -34,6 +36,44 @@ const char* RemovalRefusal(const FileFacts& facts) {
          : (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kNotARegularFile
          : (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0  ? "a read-only file"
                                                               : nullptr;
+}
+
+namespace {
+
+bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+
+wchar_t TurnCase(wchar_t c) {
+  if (c >= L'a' && c <= L'z') return static_cast<wchar_t>(c - L'a' + L'A');
+  if (c >= L'A' && c <= L'Z') return static_cast<wchar_t>(c - L'A' + L'a');
+  return c;
+}
+
+std::wstring Folded(std::wstring name) {
+  for (wchar_t& c : name) {
+    if (c >= L'a' && c <= L'z') c = TurnCase(c);
+  }
+  return name;
+}
+
+}  // namespace
+
+bool TellsCaseApart(const std::vector<std::wstring>& entries,
+                    const std::function<bool(const std::wstring&)>& found) {
+  std::vector<std::wstring> folded;
+  folded.reserve(entries.size());
+  for (const std::wstring& entry : entries) folded.push_back(Folded(entry));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::wstring& entry = entries[i];
+    if (entry == L"." || entry == L".." ||
+        std::none_of(entry.begin(), entry.end(), IsAsciiLetter) ||
+        std::count(folded.begin(), folded.end(), folded[i]) != 1) {
+      continue;
+    }
+    std::wstring turned = entry;
+    std::transform(turned.begin(), turned.end(), turned.begin(), TurnCase);
+    return !found(turned);
+  }
+  return false;
 }
 
 }  // namespace tamor

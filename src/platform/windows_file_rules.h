@@ -5,6 +5,10 @@
 // judged in a test, also those that Wine cannot make.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace tamor {
 
 struct FileFacts {
@@ -32,5 +36,14 @@ WriteCheck JudgeForWriting(const FileFacts& facts, bool created);
 
 // Why a file may not be deleted; none where it may.
 const char* RemovalRefusal(const FileFacts& facts);
+
+// Whether a directory tells names apart by case, from its entries' names
+// (`entries`, "." and ".." among them or not) and the system's lookup of a
+// name in it (`found`): an entry whose name no other entry spells in
+// another case, asked for with the case of its every ASCII letter turned,
+// is not found. A share served case-sensitively (a Linux server) says so in
+// no flag. A directory with no such entry gives no sign: false.
+bool TellsCaseApart(const std::vector<std::wstring>& entries,
+                    const std::function<bool(const std::wstring&)>& found);
 
 }  // namespace tamor

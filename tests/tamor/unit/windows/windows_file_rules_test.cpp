@@ -1,13 +1,16 @@
 // The rules of a file to be written or deleted on Windows, judged from the
 // attributes, hard links and reparse tags that a real Windows reports of
 // the entry itself: links of every kind, and the reparse points that are
-// files (which Wine cannot make).
+// files (which Wine cannot make); and the sign of a directory that tells
+// names apart by case, which Wine cannot make either.
 #include "platform/windows_file_rules.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/disk.h"
 
@@ -132,6 +135,55 @@ TEST(WindowsFileRules, LinksAreTheNameSurrogatesAndTheUnknown) {
   plain.reparse_tag = IO_REPARSE_TAG_SYMLINK;
   plain.tag_known = true;
   EXPECT_FALSE(IsLink(plain));
+}
+
+}  // namespace
+}  // namespace tamor
+
+namespace tamor {
+namespace {
+
+// A directory's lookup that finds exactly the given names (`exact`), or
+// any spelling of them (a case-insensitive directory).
+std::function<bool(const std::wstring&)> Lookup(const std::vector<std::wstring>& names,
+                                                bool exact) {
+  return [names, exact](const std::wstring& name) {
+    for (const std::wstring& entry : names) {
+      if (entry == name) return true;
+      if (!exact && CompareStringOrdinal(entry.c_str(), -1, name.c_str(), -1, TRUE) == CSTR_EQUAL)
+        return true;
+    }
+    return false;
+  };
+}
+
+TEST(CaseSensitiveDirectory, AnEntryNotFoundInTheOtherCaseTellsIt) {
+  const std::vector<std::wstring> host = {L".", L"..", L"ufo.hst", L"shipxy.hst", L"jgconfig.hst"};
+  const std::vector<std::wstring> two = {L"mess.ext", L"MESS.EXT"};
+  const std::vector<std::wstring> two_and_one = {L"mess.ext", L"MESS.EXT", L"UFO.HST"};
+  const std::vector<std::wstring> no_letters = {L".", L"..", L"1234", L"~$#"};
+  const std::vector<std::wstring> mixed = {L"Ufo.Hst", L"12"};
+  struct Case {
+    const char* what;
+    std::vector<std::wstring> entries;
+    bool exact;  // the lookup tells case apart
+    bool tells;
+  };
+  const Case cases[] = {
+      {"host files in small letters, found in any case", host, false, false},
+      {"host files in small letters, found as spelled only", host, true, true},
+      {"mixed case, found as spelled only", mixed, true, true},
+      {"mixed case, found in any case", mixed, false, false},
+      // The two spellings find each other; the rule of two spellings is the run's.
+      {"two spellings and nothing else", two, true, false},
+      {"two spellings and one file more", two_and_one, true, true},
+      {"no name with a letter", no_letters, true, false},
+      {"an empty directory", {L".", L".."}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TellsCaseApart(c.entries, Lookup(c.entries, c.exact)), c.tells);
+  }
 }
 
 }  // namespace

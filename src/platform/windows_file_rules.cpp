@@ -64,7 +64,9 @@ bool TellsCaseApart(const std::vector<std::wstring>& entries,
   for (const std::wstring& entry : entries) folded.push_back(Folded(entry));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::wstring& entry = entries[i];
-    if (entry == L"." || entry == L".." ||
+    // A name that ends in a dot or a blank (made from another system) is
+    // not found as it is listed: the system drops those in a lookup.
+    if (entry.empty() || entry.back() == L'.' || entry.back() == L' ' ||
         std::none_of(entry.begin(), entry.end(), IsAsciiLetter) ||
         std::count(folded.begin(), folded.end(), folded[i]) != 1) {
       continue;

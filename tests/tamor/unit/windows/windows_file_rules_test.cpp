@@ -179,6 +179,8 @@ TEST(CaseSensitiveDirectory, AnEntryNotFoundInTheOtherCaseTellsIt) {
       {"two spellings and one file more", two_and_one, true, true},
       {"no name with a letter", no_letters, true, false},
       {"an empty directory", {L".", L".."}, true, false},
+      // Names a lookup never finds as listed: they tell nothing.
+      {"names ending in a dot or a blank, no sign", {L"abc.", L"ufo.hst "}, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

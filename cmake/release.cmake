@@ -207,7 +207,8 @@ endif()
 # --- Packages ----------------------------------------------------------------
 # `cpack` in the build directory (the package and windows-package workflows)
 # packs the install tree into BUILD/packages: a .tar.gz and a .deb on Linux,
-# a .zip for Windows. The programs are stripped in the packages.
+# a .zip for Windows, with its checksum. The programs are stripped in the
+# packages.
 set(CPACK_PACKAGE_NAME tamor)
 set(CPACK_PACKAGE_VERSION ${TAMOR_RELEASE})
 set(CPACK_PACKAGE_VENDOR "TAMOR")
@@ -224,11 +225,17 @@ sightings, and posts in-game messages to the races through the host's
 external message files. tamor-messages lists and checks that message queue.]])
 set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/docs/installed-readme.md)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
-set(CPACK_STRIP_FILES ON)
+# Windows: the programs are stripped as they are linked (windows_package.cmake).
+if(NOT WIN32)
+  set(CPACK_STRIP_FILES ON)
+endif()
 set(CPACK_VERBATIM_VARIABLES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-${CMAKE_SYSTEM_PROCESSOR})
+  # Beside the .zip its SHA-256 (.zip.sha256, as sha256sum writes it), for a
+  # download to be checked against (Get-FileHash, certutil -hashfile).
+  set(CPACK_PACKAGE_CHECKSUM SHA256)
 else()
   set(CPACK_GENERATOR TGZ DEB)
   string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)

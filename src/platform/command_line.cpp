@@ -45,6 +45,9 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < count; ++i) args.push_back(InCodePage(wide[i]));
   LocalFree(wide);
+  // "/?" alone asks a Windows program for its help, which is --help here;
+  // it can name no file ("?" is a wildcard).
+  if (args.size() == 1 && args[0] == "/?") args[0] = "--help";
   return args;
 }
 

@@ -16,7 +16,7 @@ namespace tamor {
 // is given in the ANSI code page, each character exactly as the code page
 // shows it; one that it cannot show exactly is "?", which no file name may
 // hold, so that a name with one is refused (64) and never taken for
-// another name.
+// another name. There "/?" as the one argument is given as "--help".
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // The command line after the program's name exactly as typed, blanks and

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/windows_file_id.h"
+#include "platform/windows_file_rules.h"
 #include "platform/windows_text.h"
 #else
 #include <fcntl.h>
@@ -105,19 +106,26 @@ bool NamesAStream(const std::wstring& full) {
   return full.find(L':', from) != std::wstring::npos;
 }
 
-// Whether the entry itself is a reparse point that stands for another name
-// (a symbolic link, a junction, a mount point); one whose tag cannot be
-// read is taken for one.
-bool IsNameSurrogate(const std::wstring& wide) {
+// Why the map may not replace the reparse point `wide` (its attributes
+// `attributes`): a link, judged on the entry itself, which is not followed;
+// or the entry cannot be opened to tell, and then why. None where it is a
+// file (deduplicated, cloud-synced).
+std::optional<MapFileFailure> ReparsePointRefusal(const std::wstring& wide, DWORD attributes) {
   HANDLE entry = CreateFileW(
       wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (entry == INVALID_HANDLE_VALUE) return true;
+  if (entry == INVALID_HANDLE_VALUE) return Failure(GetLastError());
+  FileFacts facts;
+  facts.attributes = attributes;
   FILE_ATTRIBUTE_TAG_INFO tag{};
-  const bool read = GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &tag, sizeof tag);
+  facts.tag_known = GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &tag, sizeof tag);
+  if (facts.tag_known) {
+    facts.attributes = tag.FileAttributes;
+    facts.reparse_tag = tag.ReparseTag;
+  }
   CloseHandle(entry);
-  return !read || ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-                   IsReparseTagNameSurrogate(tag.ReparseTag));
+  if (IsLink(facts)) return MapFileFailure{"a link: not followed"};
+  return std::nullopt;
 }
 
 // Why the map may not be the file of `full`, a game directory's file or
@@ -192,6 +200,12 @@ std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_
   const std::wstring wide = WideInCodePage(path).value_or(std::wstring());
   if (wide.empty()) return Failure(ERROR_INVALID_NAME);
   if (IsDeviceName(wide)) return MapFileFailure{"a device, not a disk file"};
+  // As for a game directory: a path the system takes unparsed could end in
+  // a dot or a blank, which no other program can then open.
+  if (const std::optional<std::string_view> prefix = SystemPrefix(path)) {
+    return MapFileFailure{"the \"" + std::string(*prefix) +
+                          "\" prefix is not taken: name the path without it"};
+  }
   const std::wstring full = FullPath(wide);
   if (full.empty()) return Failure(ERROR_INVALID_NAME);
   if (NamesAStream(full)) return MapFileFailure{"a stream of a file (a \":\" in the name)"};
@@ -199,8 +213,8 @@ std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_
   if (!replace) return WriteCreated(wide, bytes);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return WriteCreated(wide, bytes);
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsNameSurrogate(wide)) {
-    return MapFileFailure{"a link: not followed"};
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    if (auto refusal = ReparsePointRefusal(wide, attributes)) return refusal;
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return MapFileFailure{"a directory"};
   // The map replaces the file by a new one written beside it and renamed

@@ -15,6 +15,7 @@
 #include "platform/code_page.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_file_id.h"
+#include "platform/windows_file_rules.h"
 #include "platform/windows_text.h"
 
 namespace tamor {
@@ -106,25 +107,15 @@ std::string SystemReason(DWORD system_error) {
 }
 
 // What the run's rules ask of a file, from an open handle.
-struct FileFacts {
-  DWORD attributes = 0;
-  DWORD links = 0;
-  bool reparse = false;    // a reparse point of any kind
-  bool surrogate = false;  // one that stands for another name: a link
-};
-
 bool FactsOf(HANDLE file, FileFacts* facts) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file, &info)) return false;
   facts->attributes = info.dwFileAttributes;
   facts->links = info.nNumberOfLinks;
-  facts->reparse = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  if (facts->reparse) {
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     FILE_ATTRIBUTE_TAG_INFO tag{};
-    // A tag that cannot be read is taken for a link.
-    facts->surrogate =
-        !GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) ||
-        IsReparseTagNameSurrogate(tag.ReparseTag);
+    facts->tag_known = GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag);
+    facts->reparse_tag = tag.ReparseTag;
   }
   return true;
 }
@@ -133,49 +124,20 @@ constexpr const char* kNotRegular = kNotARegularFile;
 
 // The rules of a file to be written, from the handle of the entry itself (a
 // link not followed), so that an open and a check without one judge alike.
-struct WriteCheck {
-  bool known = true;              // false: the handle told nothing (GetLastError says why)
-  const char* refusal = nullptr;  // refused, whatever the mode
-  const char* link = nullptr;     // a link: refused unless a file made anew replaces it
-  bool directory = false;         // refused as not regular, being a directory
-  bool reparse = false;           // a reparse point that is no link
-};
-
 WriteCheck CheckForWriting(HANDLE file, bool created) {
-  WriteCheck check;
   // Only a disk file: a device (NUL, CON), a pipe or anything else.
   if (GetFileType(file) != FILE_TYPE_DISK) {
+    WriteCheck check;
     check.refusal = kNotRegular;
     return check;
   }
   FileFacts facts;
   if (!FactsOf(file, &facts)) {
+    WriteCheck check;
     check.known = false;
     return check;
   }
-  if ((facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    check.refusal = kNotRegular;
-    check.directory = true;
-  } else if (facts.surrogate) {
-    check.link = "a symbolic link";
-  } else if (facts.links > 1) {
-    check.link = "a file with more than one link";
-  } else if (!created && (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    // The read-only attribute holds for every user, as on DOS.
-    check.refusal = "a read-only file";
-  } else {
-    check.reparse = facts.reparse;
-  }
-  return check;
-}
-
-// Why a file may not be deleted, from the handle of the entry itself; none
-// where it may.
-const char* RemovalRefusal(const FileFacts& facts) {
-  return facts.surrogate                                      ? "a symbolic link"
-         : (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kNotRegular
-         : (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0  ? "a read-only file"
-                                                              : nullptr;
+  return JudgeForWriting(facts, created);
 }
 
 bool IsReadOnlyFile(DWORD attributes) {
@@ -265,13 +227,15 @@ OVERLAPPED At(std::uint64_t offset) {
 
 // A name in wide characters, checked as every name of the run is.
 void CheckName(const std::string& name, const std::wstring& wide) {
-  // The prefix that passes a path to the system unparsed ("\\?\C:\...")
-  // would lift the limit on a path's length that the run relies on.
-  if (name.rfind("\\\\?\\", 0) == 0 || name.rfind("//?/", 0) == 0) {
+  // A prefix that passes a path to the system unparsed ("\\?\C:\...")
+  // would lift the limit on a path's length that the run relies on; one of
+  // the device namespace ("\\.\PhysicalDrive0") names no file at all.
+  // Refused before the system is asked anything of the name.
+  if (const std::optional<std::string_view> prefix = SystemPrefix(name)) {
     throw RunError(err::kBadFileName,
                    ErrorContext{name, 0, "",
-                                "the \"\\\\?\\\" prefix is not taken: name the path "
-                                "without it"});
+                                "the \"" + std::string(*prefix) +
+                                    "\" prefix is not taken: name the path without it"});
   }
   if (name.find_first_of("*?") != std::string::npos) {
     throw RunError(err::kBadFileName,
@@ -334,6 +298,28 @@ std::wstring LockNameOf(HANDLE dir) {
   return text;
 }
 
+// Whether the directory `dir` tells names apart by case, whatever its flag
+// says (TellsCaseApart).
+bool FindsNamesByCase(const std::wstring& dir) {
+  std::wstring prefix = dir;
+  if (!prefix.empty() && prefix.back() != L'\\' && prefix.back() != L'/') prefix += L'\\';
+  std::vector<std::wstring> entries;
+  WIN32_FIND_DATAW entry{};
+  HANDLE listing = FindFirstFileExW((prefix + L"*").c_str(), FindExInfoBasic, &entry,
+                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_CASE_SENSITIVE);
+  if (listing == INVALID_HANDLE_VALUE) return false;
+  do {
+    entries.emplace_back(entry.cFileName);
+  } while (FindNextFileW(listing, &entry));
+  FindClose(listing);
+  return TellsCaseApart(entries, [&](const std::wstring& name) {
+    // Only a name that is not there tells; any other failure does not.
+    if (GetFileAttributesW((prefix + name).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+  });
+}
+
 // The lock's name for the directory `wide`, shown as `path`.
 std::wstring LockNameFor(const std::wstring& wide, const std::string& path) {
   const std::wstring dir_name = wide.empty() ? std::wstring(L".") : wide;
@@ -360,9 +346,12 @@ std::wstring LockNameFor(const std::wstring& wide, const std::string& path) {
   // of a Linux file system) has its files under names the run's capitals
   // do not find: the run would make empty UFO.HST and SHIPXY.HST beside the
   // host's own. A system that cannot tell is a case-insensitive one.
+  // A share served case-sensitively sets no flag: there an entry is not
+  // found under its name in the other case.
   ULONG case_flags = 0;
-  if (GetFileInformationByHandleEx(dir, kFileCaseSensitiveInfo, &case_flags, sizeof case_flags) &&
-      (case_flags & kCaseSensitiveDirectory) != 0) {
+  if ((GetFileInformationByHandleEx(dir, kFileCaseSensitiveInfo, &case_flags, sizeof case_flags) &&
+       (case_flags & kCaseSensitiveDirectory) != 0) ||
+      FindsNamesByCase(dir_name)) {
     CloseHandle(dir);
     throw RunError(err::kBadFileName,
                    ErrorContext{path, 0, "lock",

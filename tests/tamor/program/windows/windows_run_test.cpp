@@ -137,16 +137,34 @@ TEST(WindowsRun, QuotedCommandLineIsSplitAsTheCRuntimeSplitsIt) {
   EXPECT_NE(ReadFile(game + "\\TAMOR.LOG").find("Total sent messages"), std::string::npos);
 }
 
-TEST(WindowsRun, LongPathPrefixIsRefusedAsSuch) {
+TEST(WindowsRun, PrefixesThatAreNoPathAreRefusedBeforeAnyOpen) {
   TempDir work;
   const std::string game = MakeGame(work);
-  const ProcessResult run = RunProgram(TAMOR_BINARY, {"\\\\?\\" + game}, work.path());
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, CrLf(FatalScreen(64)));
-  EXPECT_NE(run.err.find(
-                ": the \"\\\\?\\\" prefix is not taken: name the path without it (error 64)\r\n"),
-            std::string::npos)
-      << run.err;
+  struct Case {
+    std::string typed;
+    const char* prefix;  // as the line names it
+  };
+  const Case cases[] = {
+      {"\\\\?\\" + game, "\\\\?\\"},
+      {"//?/" + game, "\\\\?\\"},
+      {"\\\\.\\" + game, "\\\\.\\"},
+      {"\\/./" + game, "\\\\.\\"},
+      {"\\??\\" + game, "\\??\\"},
+      // A disk's device: refused by its name, never opened.
+      {"\\\\.\\PhysicalDrive0", "\\\\.\\"},
+      {"\\\\.\\NUL", "\\\\.\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const ProcessResult run = RunProgram(TAMOR_BINARY, {c.typed}, work.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, CrLf(FatalScreen(64)));
+    EXPECT_EQ(run.err.rfind("tamor: ", 0), 0u) << run.err;
+    EXPECT_TRUE(
+        run.err.ends_with(": the \"" + std::string(c.prefix) +
+                          "\" prefix is not taken: name the path without it (error 64)\r\n"))
+        << run.err;
+  }
   EXPECT_FALSE(std::filesystem::exists(game + "\\TAMOR.LOG"));
 }
 

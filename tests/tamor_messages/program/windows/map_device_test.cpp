@@ -15,7 +15,7 @@ namespace {
 TEST(WindowsMap, DeviceNamesAreRefusedUnopened) {
   TempDir work;
   MakeGame(work);
-  for (const char* target : {"NUL.svg", "CON.svg", "nul", "COM1.svg", "\\\\.\\NUL"}) {
+  for (const char* target : {"NUL.svg", "CON.svg", "nul", "COM1.svg", "\\\\.\\NUL", "\\/./NUL"}) {
     SCOPED_TRACE(target);
     const ProcessResult run = RunProgram(
         TAMOR_MESSAGES_BINARY, {"--preview", "--map", target, "--force", "game1"}, work.path());
@@ -24,6 +24,32 @@ TEST(WindowsMap, DeviceNamesAreRefusedUnopened) {
     EXPECT_EQ(run.err, "tamor-messages: cannot write the map " + std::string(target) +
                            ": a device, not a disk file\r\n");
   }
+}
+
+TEST(WindowsMap, PrefixesThatAreNoPathAreRefusedAsForAGame) {
+  TempDir work;
+  MakeGame(work);
+  const std::string here = Native(work.path());
+  struct Case {
+    std::string target;
+    const char* prefix;
+  };
+  // "y.svg." through "\\?\" would be a file that keeps its trailing dot.
+  const Case cases[] = {
+      {"\\\\?\\" + here + "\\y.svg.", "\\\\?\\"},
+      {"//?/" + here + "/y.svg", "\\\\?\\"},
+      {"\\??\\" + here + "\\y.svg", "\\??\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const ProcessResult run = RunProgram(
+        TAMOR_MESSAGES_BINARY, {"--preview", "--map", c.target, "--force", "game1"}, work.path());
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_EQ(run.err, "tamor-messages: cannot write the map " + c.target + ": the \"" + c.prefix +
+                           "\" prefix is not taken: name the path without it\r\n");
+  }
+  EXPECT_FALSE(ExistsWide(Widen(here + "\\y.svg")));
+  EXPECT_FALSE(ExistsWide(L"\\\\?\\" + Widen(here + "\\y.svg.")));
 }
 
 TEST(WindowsMap, NeitherAStreamNorAGameFileBySpellingsOfItsOwn) {

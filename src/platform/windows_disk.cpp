@@ -13,6 +13,7 @@
 
 #include "ground/run_error.h"
 #include "platform/code_page.h"
+#include "platform/standard_streams.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_file_id.h"
 #include "platform/windows_file_rules.h"
@@ -21,6 +22,9 @@
 namespace tamor {
 
 namespace {
+
+// How long a run waits for the lock before it tells a console that it waits.
+constexpr DWORD kSayWaitingAfter = 1000;
 
 constexpr DWORD kNoSharingRestriction = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr std::size_t kMaxChunk = std::size_t{1} << 30;  // one ReadFile or WriteFile
@@ -63,6 +67,23 @@ std::string Narrow(const std::wstring& wide) {
   std::string bytes(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_size, bytes.data(), size, nullptr, nullptr);
   return bytes;
+}
+
+// "tamor: waiting for the game directory's lock" on standard error, with the
+// program's own name, where standard error is a console.
+void SayWaiting() {
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (err == nullptr || err == INVALID_HANDLE_VALUE || !GetConsoleMode(err, &mode)) return;
+  wchar_t module[MAX_PATH];
+  const DWORD size = GetModuleFileNameW(nullptr, module, MAX_PATH);
+  std::wstring name(module, size < MAX_PATH ? size : 0);
+  name.erase(0, name.find_last_of(L"\\/") + 1);
+  if (name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".exe") == 0)
+    name.resize(name.size() - 4);
+  if (name.empty()) name = L"tamor";
+  WriteStandardText(StandardStream::kError,
+                    Narrow(name) + ": waiting for the game directory's lock\r\n");
 }
 
 // The system's own words for an error code, without the closing period.
@@ -728,13 +749,21 @@ void WindowsDisk::LockDirectory(const std::string& name) {
         err::kPermissionDenied,
         ErrorContext{path, 0, "lock", "no lock can be made: " + SystemReason(system_error)});
   }
-  const DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(lock_wait_.count()));
+  // A wait of more than a second is told to an operator at a console, once;
+  // an unattended run's output stays as it is.
+  const auto wait = static_cast<DWORD>(lock_wait_.count());
+  const DWORD first = std::min<DWORD>(wait, kSayWaitingAfter);
+  DWORD waited = WaitForSingleObject(mutex, first);
+  if (waited == WAIT_TIMEOUT && wait > first) {
+    SayWaiting();
+    waited = WaitForSingleObject(mutex, wait - first);
+  }
   // An abandoned mutex was held by a run that ended without releasing it: ours now.
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
     CloseHandle(mutex);
-    throw RunError(
-        err::kPermissionDenied,
-        ErrorContext{path, 0, "lock", "another process holds the game directory's lock"});
+    RunError e(err::kPermissionDenied,
+               ErrorContext{path, 0, "lock", "another process holds the game directory's lock"});
+    throw e.MarkTemporary();
   }
   // The directory held open for the rest of the run, sharing no delete: it
   // cannot be renamed or deleted while the run works in it, so the path of

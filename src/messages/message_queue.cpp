@@ -151,6 +151,10 @@ void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::stri
     throw RunError(err::kOverflow, ErrorContext{PathShown(text_file, files.text_file), 0, "post",
                                                 "the file has reached 2 GiB"});
   }
+  // A pointer file that the post would refuse ends it before its text, so
+  // that neither file changes: no old index is left naming the new text.
+  // Beside an empty text file the index is stale, deleted and made anew.
+  disk.LookAheadOfWriting(files.pointer_file.bytes(), length == 0);
   WriteAt(text_file, length, Bytes(encoded), encoded.size());
   CloseHostFile(text_file);
 

@@ -126,6 +126,18 @@ class Disk {
   // does. These defaults check nothing.
   virtual void CheckOpen(const std::string& name, OpenMode mode, bool missing);
   virtual void CheckRemove(const std::string& name);
+
+  // The look that the first open for writing of `name` takes at the file,
+  // taken before the caller changes another file that must stay as it is
+  // where this one is refused: raises, as that open would, where the file
+  // is of a kind that is never written (a symbolic link, a file with more
+  // than one link, no regular file, a read-only file), and changes nothing.
+  // `made_anew`: the caller deletes the file first (RemoveIfExists, a
+  // refusal ignored) and then makes it anew, so only a file that the delete
+  // would leave in place (a link, a read-only file, a directory) is
+  // refused. The open or the delete that follows takes this look as its
+  // own. This default looks at nothing.
+  virtual void LookAheadOfWriting(const std::string& name, bool made_anew);
 };
 
 }  // namespace tamor

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -334,6 +335,49 @@ TEST(WindowsRun, FileHeldOpenWithoutSharingGives70) {
     const std::string log = ReadFile(game + "\\TAMOR.LOG");
     EXPECT_EQ(log.substr(log.size() - digesting.size() - 1),
               digesting.substr(0, digesting.size() - 1) + "\r\n");
+  }
+}
+
+// A message file that another program holds without sharing for a moment
+// (the host, a scanner) is waited for: the run completes as it would have;
+// one held on past the wait ends the run with 70 after the text, the index
+// as it was.
+TEST(WindowsRun, AMessageFileHeldForAMomentIsWaitedFor) {
+  TempDir work;
+  const std::string game = MakeGame(work);
+  if (!SharingEnforced(game + "\\probe")) {
+    GTEST_SKIP() << "this system does not refuse a file held open without sharing";
+  }
+  const std::string pointers = game + "\\MESSPNT.EXT";
+  const ProcessResult clean = RunProgram(TAMOR_BINARY, {game}, work.path());
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  const std::string clean_pointers = ReadFile(pointers);
+  std::filesystem::remove(game + "\\MESS.EXT");
+  std::filesystem::remove(pointers);
+  {
+    SCOPED_TRACE("held for a second");
+    auto hold = std::make_unique<ExclusiveHold>(pointers);
+    ASSERT_TRUE(hold->held());
+    std::thread release([&] {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      hold.reset();
+    });
+    const ProcessResult run = RunProgram(TAMOR_BINARY, {game}, work.path());
+    release.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, clean.out);
+    EXPECT_EQ(ReadFile(pointers), clean_pointers);
+  }
+  {
+    SCOPED_TRACE("held on");
+    const std::string before = ReadFile(pointers);
+    ExclusiveHold hold(pointers);
+    const ProcessResult run = RunProgram(TAMOR_BINARY, {game}, work.path());
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(": another program has MESSPNT.EXT open ("), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("(error 70)"), std::string::npos) << run.err;
   }
 }
 

@@ -68,4 +68,14 @@ class RunError : public std::exception {
   ErrorContext context_;
 };
 
+// Runs one operation with the ignoring handler in force: its run error is dropped,
+// as if the operation had done nothing. FatalHandler is back in force after.
+template <typename Operation>
+void WithIgnoreHandler(Operation&& operation) {
+  try {
+    operation();
+  } catch (const RunError&) {
+  }
+}
+
 }  // namespace tamor

@@ -10,7 +10,6 @@
 #include "hostdata/host_file.h"
 #include "hostdata/le_bytes.h"
 #include "messages/message_format.h"
-#include "report/handlers.h"
 
 namespace tamor {
 

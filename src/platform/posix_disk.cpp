@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "ground/ascii_case.h"
 #include "ground/run_error.h"
 #include "platform/posix_errors.h"
 #include "platform/posix_names.h"
@@ -25,7 +26,6 @@ namespace tamor {
 
 using posix::Components;
 using posix::HasName;
-using posix::Lower;
 using posix::OpenAt;
 using posix::Parent;
 using posix::RaiseErrno;
@@ -335,7 +335,7 @@ std::string PosixDisk::SpellingOf(const std::string& dir, const std::string& com
   // A directory of the game's path that is not there is named as typed.
   if (typed != nullptr) return *typed;
   if (last) {
-    std::string chosen = Lower(component);
+    std::string chosen = AsciiLowerCase(component);
     if (partner != nullptr) {
       if (auto spelled = Match(dir, {*partner}, *partner)) chosen = SpellLike(component, *spelled);
     }

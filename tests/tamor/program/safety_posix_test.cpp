@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/ascii_case.h"
+#include "ground/ascii_case.h"
 #include "support/host_records.h"
 #include "support/pointer_file.h"
 #include "support/process.h"
@@ -667,7 +667,7 @@ TEST(SpecialFile, IsRefusedWithoutBeingOpened) {
 
 TEST(MessagePair, AGameKeptInCapitalsKeepsBothNamesInCapitals) {
   Files game;
-  for (const auto& [name, bytes] : SampleGameFiles()) game[Upper(name)] = bytes;
+  for (const auto& [name, bytes] : SampleGameFiles()) game[AsciiUpperCase(name)] = bytes;
   game["MESS.EXT"] = "";
   game["MESSPNT.EXT"] = Int16Bytes(2) + MessagePointer(1, 1, 4) + MessagePointer(2, 5, 4);
   game["TAMOR.LOG"] = "old\r\n";

@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "ground/ascii_case.h"
 #include "platform/windows_disk.h"
-#include "support/ascii_case.h"
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/sample_game.h"
@@ -79,8 +79,8 @@ char UnusedDriveLetter() {
 TEST(WindowsRun, LowerCaseDriveAndDirectoryFoundThroughCapitals) {
   TempDir work;
   const std::string game = MakeGame(work);
-  const std::string shown = Upper(game) + "\\";
-  const ProcessResult run = RunProgram(TAMOR_BINARY, {Lower(game)}, work.path());
+  const std::string shown = AsciiUpperCase(game) + "\\";
+  const ProcessResult run = RunProgram(TAMOR_BINARY, {AsciiLowerCase(game)}, work.path());
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.err, "");
   EXPECT_NE(
@@ -117,7 +117,8 @@ TEST(WindowsRun, UnquotedCommandLineIsTheDirectoryAsTyped) {
     options.command_tail = Widen(c.tail);
     const ProcessResult run = RunProgram(TAMOR_BINARY, {}, work.path(), options);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find(CrLf("\n Digesting " + Upper(game) + "\\UFO.HST\n")), std::string::npos)
+    EXPECT_NE(run.out.find(CrLf("\n Digesting " + AsciiUpperCase(game) + "\\UFO.HST\n")),
+              std::string::npos)
         << run.out;
     EXPECT_FALSE(std::filesystem::exists(other + "\\TAMOR.LOG"))
         << "the run went into the other game";
@@ -327,7 +328,7 @@ TEST(WindowsRun, FileHeldOpenWithoutSharingGives70) {
     const ProcessResult run = RunProgram(TAMOR_BINARY, {game}, work.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(": another program has UFO.HST open ("), std::string::npos) << run.err;
-    const std::string digesting = " Digesting " + Upper(game) + "\\UFO.HST\n";
+    const std::string digesting = " Digesting " + AsciiUpperCase(game) + "\\UFO.HST\n";
     const std::string tail = CrLf(digesting + FatalScreen(70));
     ASSERT_GE(run.out.size(), tail.size()) << run.out;
     EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);

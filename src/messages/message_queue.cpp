@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -296,10 +297,84 @@ std::optional<std::vector<QueueEntry>> ReadEntriesBeyondCount(Disk& disk, const 
   return entries;
 }
 
+namespace {
+
+// The two files opened for writing as a run opens the files it writes (a
+// regular file, no symbolic link, not read-only), with one name each (no
+// hard link), and as long as they were read.
+struct OpenFiles {
+  Disk& disk;
+  std::optional<Disk::Handle> pointer_file, text_file;
+  ~OpenFiles() {
+    for (auto* h : {&pointer_file, &text_file}) {
+      if (*h) disk.CloseAfterFailure(**h);
+    }
+  }
+  // Closes both; a failing close is the failure of the cut-back.
+  void Close() {
+    for (auto* h : {&pointer_file, &text_file}) {
+      if (!*h) continue;
+      const Disk::Handle handle = **h;
+      h->reset();
+      disk.Close(handle);
+    }
+  }
+};
+
+// Opened for writing under the disk's own rules (regular files with one
+// name, not read-only); the file must be the one read, of the same length:
+// under the lock, anything else is another program's doing.
+Disk::Handle OpenChecked(Disk& disk, const QueueFileInfo& file, std::optional<Disk::Handle>& slot) {
+  slot = disk.Open(file.name, OpenMode::kReadWrite);
+  const std::optional<FileId> now = file.identity ? disk.IdentityOf(*slot) : std::nullopt;
+  if (disk.Length(*slot) != file.length || (now && *now != *file.identity)) {
+    Refuse(file.name, "open for writing", "changed since it was read");
+  }
+  return *slot;
+}
+
 void WriteCount(Disk& disk, Disk::Handle pointer_file, std::int16_t count) {
   unsigned char bytes[kCountSize];
   PutInt16(bytes, count);
   disk.WriteAt(pointer_file, 0, bytes, sizeof bytes);
+}
+
+}  // namespace
+
+std::optional<CutBackFailure> CutBackQueue(Disk& disk, const Queue& queue, std::int16_t count,
+                                           std::optional<std::uint64_t> text_length,
+                                           std::uint64_t pointer_length) {
+  OpenFiles files{disk, std::nullopt, std::nullopt};
+  // A pointer file too short to hold Count gets one.
+  const bool indexed = queue.pointer_file.present;
+  if (indexed) OpenChecked(disk, queue.pointer_file, files.pointer_file);
+  const Disk::Handle text = OpenChecked(disk, queue.text_file, files.text_file);
+  const char* step = "write the new Count";
+  try {
+    if (indexed && (count != queue.index.count || !queue.HoldsCount())) {
+      WriteCount(disk, *files.pointer_file, count);
+    }
+    if (text_length) {
+      step = "shorten MESS.EXT";
+      disk.Truncate(text, *text_length);
+    }
+    if (indexed) {
+      step = "shorten MESSPNT.EXT";
+      disk.Truncate(*files.pointer_file, pointer_length);
+    }
+    step = "close the files";
+    files.Close();
+  } catch (const RunError& e) {
+    return CutBackFailure{step, e};
+  }
+  return std::nullopt;
+}
+
+void CheckCutBack(Disk& disk, const Queue& queue) {
+  OpenFiles probe{disk, std::nullopt, std::nullopt};
+  if (queue.pointer_file.present) OpenChecked(disk, queue.pointer_file, probe.pointer_file);
+  OpenChecked(disk, queue.text_file, probe.text_file);
+  probe.Close();
 }
 
 }  // namespace tamor

@@ -83,6 +83,28 @@ void CloseQueueFile(Disk& disk, Disk::Handle handle, const std::string& name) {
   }
 }
 
+// The index as the host reads it from the file's first `bytes`, at least as
+// many as IndexBytesToRead asks for (fewer only when the file is shorter).
+void ReadIndexBytes(std::string_view bytes, std::uint64_t file_length, QueueIndex& index) {
+  index.file_length = file_length;
+  // Count as the run reads it: what the file lacks reads as zeros.
+  unsigned char count[kCountSize] = {};
+  std::copy_n(Bytes(bytes), std::min(bytes.size(), kCountSize), count);
+  index.count = GetInt16(count);
+  const std::size_t listed =
+      std::min(WholeEntries(index.count, file_length),
+               bytes.size() < kCountSize ? 0 : (bytes.size() - kCountSize) / kMessagePointerSize);
+  index.entries.clear();
+  index.entries.reserve(listed);
+  for (std::size_t k = 0; k < listed; ++k) {
+    QueueEntry e;
+    static_cast<MessagePointer&>(e) =
+        GetMessagePointer(Bytes(bytes) + kCountSize + k * kMessagePointerSize);
+    e.number = static_cast<int>(k + 1);
+    index.entries.push_back(e);
+  }
+}
+
 // The pointer file's presence, length and index.
 void ReadIndex(Disk& disk, QueueFileInfo& info, QueueIndex& index) {
   const std::optional<Disk::Handle> opened = OpenQueueFile(disk, info);
@@ -92,8 +114,8 @@ void ReadIndex(Disk& disk, QueueFileInfo& info, QueueIndex& index) {
     std::string bytes(kCountSize, '\0');
     auto* data = reinterpret_cast<unsigned char*>(bytes.data());
     bytes.resize(disk.ReadAt(handle, 0, data, kCountSize));
-    const PointerIndex head = ReadPointerIndex(bytes, info.length);
-    const std::size_t wanted = IndexBytesToRead(head.count, info.length);
+    ReadIndexBytes(bytes, info.length, index);
+    const std::size_t wanted = IndexBytesToRead(index.count, info.length);
     if (wanted > bytes.size() && bytes.size() == kCountSize) {
       bytes.resize(wanted);
       data = reinterpret_cast<unsigned char*>(bytes.data());
@@ -101,13 +123,7 @@ void ReadIndex(Disk& disk, QueueFileInfo& info, QueueIndex& index) {
           disk.ReadAt(handle, kCountSize, data + kCountSize, wanted - kCountSize);
       bytes.resize(kCountSize + got);  // a file that shrank meanwhile is taken as it is now
     }
-    const PointerIndex read = ReadPointerIndex(bytes, info.length);
-    index.file_length = read.file_length;
-    index.count = read.count;
-    index.entries.reserve(read.entries.size());
-    for (const MessagePointer& pointer : read.entries) {
-      index.entries.push_back({pointer, static_cast<int>(index.entries.size() + 1)});
-    }
+    ReadIndexBytes(bytes, info.length, index);
   } catch (const RunError& e) {
     disk.CloseAfterFailure(handle);
     RaiseNaming(e, info.name);

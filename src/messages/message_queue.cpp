@@ -30,57 +30,31 @@ std::uint64_t HashBytes(std::string_view bytes) {
   return hash;
 }
 
-// The run error of a read of `name`, naming the file where the disk did not.
-[[noreturn]] void RaiseNaming(const RunError& e, const std::string& name) {
-  throw RunError(e).AddFile(name);
-}
-
 // Reads `n` bytes at `offset` of the file `name`, opened for this read
 // alone; fewer where the file ends.
 std::string ReadBytes(Disk& disk, const std::string& name, std::uint64_t offset, std::size_t n) {
-  std::string bytes(n, '\0');
-  try {
-    const Disk::Handle h = disk.Open(name, OpenMode::kRead);
-    try {
-      bytes.resize(disk.ReadAt(h, offset, reinterpret_cast<unsigned char*>(bytes.data()), n));
-    } catch (const RunError&) {
-      disk.CloseAfterFailure(h);
-      throw;
-    }
-    disk.Close(h);
-  } catch (const RunError& e) {
-    RaiseNaming(e, name);
-  }
-  return bytes;
+  return NamingFile(name, [&] {
+    std::string bytes(n, '\0');
+    DiskFile file(disk, disk.Open(name, OpenMode::kRead));
+    bytes.resize(
+        disk.ReadAt(file.handle(), offset, reinterpret_cast<unsigned char*>(bytes.data()), n));
+    file.Close();
+    return bytes;
+  });
 }
 
 // A file of the queue opened for reading, where it is there: its presence,
 // length and identity noted in `info`. None where it is missing.
-std::optional<Disk::Handle> OpenQueueFile(Disk& disk, QueueFileInfo& info) {
-  try {
+std::optional<DiskFile> OpenQueueFile(Disk& disk, QueueFileInfo& info) {
+  return NamingFile(info.name, [&]() -> std::optional<DiskFile> {
     const std::optional<Disk::Handle> opened = disk.OpenIfExists(info.name, OpenMode::kRead);
     if (!opened) return std::nullopt;
+    DiskFile file(disk, *opened);
     info.present = true;
-    try {
-      info.length = disk.Length(*opened);
-      info.identity = disk.IdentityOf(*opened);
-    } catch (const RunError&) {
-      disk.CloseAfterFailure(*opened);
-      throw;
-    }
-    return opened;
-  } catch (const RunError& e) {
-    RaiseNaming(e, info.name);
-  }
-}
-
-// Closes a file of the queue read, naming it in the run error of a failure.
-void CloseQueueFile(Disk& disk, Disk::Handle handle, const std::string& name) {
-  try {
-    disk.Close(handle);
-  } catch (const RunError& e) {
-    RaiseNaming(e, name);
-  }
+    info.length = disk.Length(*opened);
+    info.identity = disk.IdentityOf(*opened);
+    return file;
+  });
 }
 
 // The index as the host reads it from the file's first `bytes`, at least as
@@ -107,10 +81,10 @@ void ReadIndexBytes(std::string_view bytes, std::uint64_t file_length, QueueInde
 
 // The pointer file's presence, length and index.
 void ReadIndex(Disk& disk, QueueFileInfo& info, QueueIndex& index) {
-  const std::optional<Disk::Handle> opened = OpenQueueFile(disk, info);
-  if (!opened) return;
-  const Disk::Handle handle = *opened;
-  try {
+  std::optional<DiskFile> file = OpenQueueFile(disk, info);
+  if (!file) return;
+  NamingFile(info.name, [&] {
+    const Disk::Handle handle = file->handle();
     std::string bytes(kCountSize, '\0');
     auto* data = reinterpret_cast<unsigned char*>(bytes.data());
     bytes.resize(disk.ReadAt(handle, 0, data, kCountSize));
@@ -124,11 +98,8 @@ void ReadIndex(Disk& disk, QueueFileInfo& info, QueueIndex& index) {
       bytes.resize(kCountSize + got);  // a file that shrank meanwhile is taken as it is now
     }
     ReadIndexBytes(bytes, info.length, index);
-  } catch (const RunError& e) {
-    disk.CloseAfterFailure(handle);
-    RaiseNaming(e, info.name);
-  }
-  CloseQueueFile(disk, handle, info.name);
+    file->Close();
+  });
 }
 
 }  // namespace
@@ -206,15 +177,6 @@ void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::stri
   CloseHostFile(pointer_file);
 }
 
-StoredTexts::~StoredTexts() {
-  if (!handle_) return;
-  try {
-    disk_.Close(*handle_);
-  } catch (const RunError&) {
-    // Already failing, or the caller did not ask.
-  }
-}
-
 void StoredTexts::Read(const MessagePointer& entry, std::string& stored) {
   stored.clear();
   if (entry.length <= 0 || entry.position < 1) return;
@@ -224,8 +186,8 @@ void StoredTexts::Read(const MessagePointer& entry, std::string& stored) {
       std::min<std::uint64_t>(static_cast<std::uint64_t>(entry.length), file_.length - offset));
   const bool in_window = offset >= window_offset_ && offset + n <= window_offset_ + window_.size();
   if (!in_window) {
-    try {
-      if (!handle_) handle_ = disk_.Open(file_.name, OpenMode::kRead);
+    NamingFile(file_.name, [&] {
+      if (!handle_.is_open()) handle_ = DiskFile(disk_, disk_.Open(file_.name, OpenMode::kRead));
       // The window starts at the text; read backwards (a block taken from
       // its end), it ends with the text, so the texts before it are in it.
       std::uint64_t start = offset;
@@ -235,14 +197,13 @@ void StoredTexts::Read(const MessagePointer& entry, std::string& stored) {
       }
       const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(
           std::max<std::uint64_t>(offset - start + n, kWindowSize), file_.length - start));
-      window_.resize(want);
+      // Read beside the window, which stays as it was where the read fails.
+      spare_.resize(want);
+      spare_.resize(disk_.ReadAt(handle_.handle(), start,
+                                 reinterpret_cast<unsigned char*>(spare_.data()), want));
+      window_.swap(spare_);
       window_offset_ = start;
-      window_.resize(
-          disk_.ReadAt(*handle_, start, reinterpret_cast<unsigned char*>(window_.data()), want));
-    } catch (const RunError& e) {
-      window_.clear();
-      RaiseNaming(e, file_.name);
-    }
+    });
   }
   // A file that shrank meanwhile gives what it still holds.
   const auto from = static_cast<std::size_t>(offset - window_offset_);
@@ -250,10 +211,7 @@ void StoredTexts::Read(const MessagePointer& entry, std::string& stored) {
 }
 
 void StoredTexts::Finish() {
-  if (!handle_) return;
-  const Disk::Handle handle = *handle_;
-  handle_.reset();
-  CloseQueueFile(disk_, handle, file_.name);
+  NamingFile(file_.name, [&] { handle_.Close(); });
 }
 
 Queue ReadQueueFiles(Disk& disk, const Text& game_dir) {
@@ -264,25 +222,18 @@ Queue ReadQueueFiles(Disk& disk, const Text& game_dir) {
   disk.SpellAlike(queue.text_file.name, queue.pointer_file.name);
   // The game directory, found once: both files are read from it, whatever
   // becomes of its name meanwhile.
-  try {
-    disk.UseDirectory(game_dir.bytes());
-  } catch (const RunError& e) {
-    RaiseNaming(e, game_dir.bytes());
-  }
+  NamingFile(game_dir.bytes(), [&] { disk.UseDirectory(game_dir.bytes()); });
   for (QueueFileInfo* file : {&queue.pointer_file, &queue.text_file}) {
-    try {
-      std::vector<std::string> spellings = disk.Spellings(file->name);
-      if (spellings.size() > 1) file->spellings = std::move(spellings);
-    } catch (const RunError& e) {
-      RaiseNaming(e, file->name);
-    }
+    std::vector<std::string> spellings =
+        NamingFile(file->name, [&] { return disk.Spellings(file->name); });
+    if (spellings.size() > 1) file->spellings = std::move(spellings);
   }
   ReadIndex(disk, queue.pointer_file, queue.index);
 
   QueueFileInfo& text = queue.text_file;
-  const std::optional<Disk::Handle> opened = OpenQueueFile(disk, text);
+  std::optional<DiskFile> opened = OpenQueueFile(disk, text);
   if (!opened) return queue;
-  CloseQueueFile(disk, *opened, text.name);
+  NamingFile(text.name, [&] { opened->Close(); });
 
   StoredTexts texts(disk, text);
   std::string stored;
@@ -315,38 +266,15 @@ std::optional<std::vector<QueueEntry>> ReadEntriesBeyondCount(Disk& disk, const 
 
 namespace {
 
-// The two files opened for writing as a run opens the files it writes (a
-// regular file, no symbolic link, not read-only), with one name each (no
-// hard link), and as long as they were read.
-struct OpenFiles {
-  Disk& disk;
-  std::optional<Disk::Handle> pointer_file, text_file;
-  ~OpenFiles() {
-    for (auto* h : {&pointer_file, &text_file}) {
-      if (*h) disk.CloseAfterFailure(**h);
-    }
-  }
-  // Closes both; a failing close is the failure of the cut-back.
-  void Close() {
-    for (auto* h : {&pointer_file, &text_file}) {
-      if (!*h) continue;
-      const Disk::Handle handle = **h;
-      h->reset();
-      disk.Close(handle);
-    }
-  }
-};
-
 // Opened for writing under the disk's own rules (regular files with one
 // name, not read-only); the file must be the one read, of the same length:
 // under the lock, anything else is another program's doing.
-Disk::Handle OpenChecked(Disk& disk, const QueueFileInfo& file, std::optional<Disk::Handle>& slot) {
-  slot = disk.Open(file.name, OpenMode::kReadWrite);
-  const std::optional<FileId> now = file.identity ? disk.IdentityOf(*slot) : std::nullopt;
-  if (disk.Length(*slot) != file.length || (now && *now != *file.identity)) {
+void OpenChecked(Disk& disk, const QueueFileInfo& file, DiskFile& slot) {
+  slot = DiskFile(disk, disk.Open(file.name, OpenMode::kReadWrite));
+  const std::optional<FileId> now = file.identity ? disk.IdentityOf(slot.handle()) : std::nullopt;
+  if (disk.Length(slot.handle()) != file.length || (now && *now != *file.identity)) {
     Refuse(file.name, "open for writing", "changed since it was read");
   }
-  return *slot;
 }
 
 void WriteCount(Disk& disk, Disk::Handle pointer_file, std::int16_t count) {
@@ -360,37 +288,40 @@ void WriteCount(Disk& disk, Disk::Handle pointer_file, std::int16_t count) {
 std::optional<CutBackFailure> CutBackQueue(Disk& disk, const Queue& queue, std::int16_t count,
                                            std::optional<std::uint64_t> text_length,
                                            std::uint64_t pointer_length) {
-  OpenFiles files{disk, std::nullopt, std::nullopt};
+  // Declared so that, after a failure, the pointer file is closed first, as
+  // it is opened first.
+  DiskFile text_file, pointer_file;
   // A pointer file too short to hold Count gets one.
   const bool indexed = queue.pointer_file.present;
-  if (indexed) OpenChecked(disk, queue.pointer_file, files.pointer_file);
-  const Disk::Handle text = OpenChecked(disk, queue.text_file, files.text_file);
+  if (indexed) OpenChecked(disk, queue.pointer_file, pointer_file);
+  OpenChecked(disk, queue.text_file, text_file);
   const char* step = "write the new Count";
-  try {
+  std::optional<RunError> failure = CaughtRunError([&] {
     if (indexed && (count != queue.index.count || !queue.HoldsCount())) {
-      WriteCount(disk, *files.pointer_file, count);
+      WriteCount(disk, pointer_file.handle(), count);
     }
     if (text_length) {
       step = "shorten MESS.EXT";
-      disk.Truncate(text, *text_length);
+      disk.Truncate(text_file.handle(), *text_length);
     }
     if (indexed) {
       step = "shorten MESSPNT.EXT";
-      disk.Truncate(*files.pointer_file, pointer_length);
+      disk.Truncate(pointer_file.handle(), pointer_length);
     }
     step = "close the files";
-    files.Close();
-  } catch (const RunError& e) {
-    return CutBackFailure{step, e};
-  }
-  return std::nullopt;
+    pointer_file.Close();
+    text_file.Close();
+  });
+  if (!failure) return std::nullopt;
+  return CutBackFailure{step, std::move(*failure)};
 }
 
 void CheckCutBack(Disk& disk, const Queue& queue) {
-  OpenFiles probe{disk, std::nullopt, std::nullopt};
-  if (queue.pointer_file.present) OpenChecked(disk, queue.pointer_file, probe.pointer_file);
-  OpenChecked(disk, queue.text_file, probe.text_file);
-  probe.Close();
+  DiskFile text_file, pointer_file;
+  if (queue.pointer_file.present) OpenChecked(disk, queue.pointer_file, pointer_file);
+  OpenChecked(disk, queue.text_file, text_file);
+  pointer_file.Close();
+  text_file.Close();
 }
 
 }  // namespace tamor

@@ -123,7 +123,6 @@ class StoredTexts {
   StoredTexts(Disk& disk, const QueueFileInfo& text_file) : disk_(disk), file_(text_file) {}
   StoredTexts(const StoredTexts&) = delete;
   StoredTexts& operator=(const StoredTexts&) = delete;
-  ~StoredTexts();
 
   // The entry's bytes that the file holds (none when it names no text).
   void Read(const MessagePointer& entry, std::string& stored);
@@ -134,9 +133,10 @@ class StoredTexts {
   static constexpr std::size_t kWindowSize = std::size_t{64} * 1024;
   Disk& disk_;
   QueueFileInfo file_;
-  std::optional<Disk::Handle> handle_;
+  DiskFile handle_;
   std::string window_;  // the file's bytes from window_offset_ on, as last read
   std::uint64_t window_offset_ = 0;
+  std::string spare_;  // the next window, read beside this one
 };
 
 // The whole entries of the pointer file beyond those Count claims, numbered

@@ -418,12 +418,12 @@ WindowsDisk::WindowsDisk(const std::string& typed_game_dir, std::chrono::millise
   CapitaliseLetters(run_game_dir_);
   // A name that the code page cannot take stays unmapped: the run's own
   // spelling is refused as every such name is.
-  try {
-    wide_game_dir_ = Widen(typed_game_dir_);
-  } catch (const RunError&) {
+  std::optional<std::wstring> wide = WideInCodePage(typed_game_dir_);
+  if (!wide) {
     run_game_dir_.clear();
     return;
   }
+  wide_game_dir_ = std::move(*wide);
   // A "\" byte that closed the typed name may have been the second byte of
   // a double-byte character: the directory is closed on the wide string.
   if (wide_game_dir_.empty() || wide_game_dir_.back() != L'\\') wide_game_dir_ += L'\\';

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -79,5 +80,39 @@ class RunError : public std::exception {
   ErrorContext context_;
   bool temporary_ = false;
 };
+
+// Runs `operation` and gives what it gives; its run error is raised again
+// naming `file`, where the failure itself named no file.
+template <typename Operation>
+decltype(auto) NamingFile(const std::string& file, Operation&& operation) {
+  try {
+    return operation();
+  } catch (const RunError& e) {
+    throw RunError(e).AddFile(file);
+  }
+}
+
+// Runs `operation`, and gives the run error it raised (none where it
+// completed): for a caller to whom that failure is an outcome to show, not
+// the end of its work.
+template <typename Operation>
+std::optional<RunError> CaughtRunError(Operation&& operation) {
+  try {
+    operation();
+  } catch (const RunError& e) {
+    return e;
+  }
+  return std::nullopt;
+}
+
+// Runs one operation with the ignoring handler in force: its run error is dropped,
+// as if the operation had done nothing. FatalHandler is back in force after.
+template <typename Operation>
+void WithIgnoreHandler(Operation&& operation) {
+  try {
+    operation();
+  } catch (const RunError&) {
+  }
+}
 
 }  // namespace tamor

@@ -17,12 +17,8 @@ HostFile::HostFile(Disk& disk, Disk::Handle handle, std::size_t read_ahead,
       read_ahead_(read_ahead) {}
 
 HostFile::~HostFile() {
-  if (!open_) return;
-  try {
-    disk_->Close(handle_);
-  } catch (const RunError&) {
-    // The run is already ending with the failure that left the file open.
-  }
+  // The run is already ending with the failure that left the file open.
+  if (open_) disk_->CloseAfterFailure(handle_);
 }
 
 void HostFile::ReadBeyondBuffer(unsigned char* buf, std::size_t n) {

@@ -7,22 +7,6 @@
 
 namespace tamor {
 
-namespace {
-
-const unsigned char* At(std::string_view bytes, std::size_t offset) {
-  return reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
-}
-
-// Entries 1 to Count that the file holds whole.
-std::size_t WholeEntries(std::int16_t count, std::uint64_t file_length) {
-  if (count <= 0 || file_length < kCountSize) return 0;
-  const std::uint64_t whole = (file_length - kCountSize) / kMessagePointerSize;
-  return static_cast<std::size_t>(
-      std::min<std::uint64_t>(whole, static_cast<std::uint64_t>(count)));
-}
-
-}  // namespace
-
 MessagePointer GetMessagePointer(const unsigned char* at) {
   return {GetInt16(at), GetInt32(at + 2), GetInt16(at + 6)};
 }
@@ -47,25 +31,15 @@ void EncodeMessageInPlace(std::string& message) {
     bytes[k] = static_cast<unsigned char>(bytes[k] + kEncodingShift);
 }
 
-std::size_t IndexBytesToRead(std::int16_t count, std::uint64_t file_length) {
-  return kCountSize + kMessagePointerSize * WholeEntries(count, file_length);
+std::size_t WholeEntries(std::int16_t count, std::uint64_t file_length) {
+  if (count <= 0 || file_length < kCountSize) return 0;
+  const std::uint64_t whole = (file_length - kCountSize) / kMessagePointerSize;
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(whole, static_cast<std::uint64_t>(count)));
 }
 
-PointerIndex ReadPointerIndex(std::string_view bytes, std::uint64_t file_length) {
-  PointerIndex index;
-  index.file_length = file_length;
-  // Count as the run reads it: what the file lacks reads as zeros.
-  unsigned char count[kCountSize] = {};
-  std::copy_n(At(bytes, 0), std::min(bytes.size(), kCountSize), count);
-  index.count = GetInt16(count);
-  const std::size_t listed =
-      std::min(WholeEntries(index.count, file_length),
-               bytes.size() < kCountSize ? 0 : (bytes.size() - kCountSize) / kMessagePointerSize);
-  index.entries.reserve(listed);
-  for (std::size_t k = 0; k < listed; ++k) {
-    index.entries.push_back(GetMessagePointer(At(bytes, kCountSize + k * kMessagePointerSize)));
-  }
-  return index;
+std::size_t IndexBytesToRead(std::int16_t count, std::uint64_t file_length) {
+  return kCountSize + kMessagePointerSize * WholeEntries(count, file_length);
 }
 
 }  // namespace tamor

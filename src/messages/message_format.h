@@ -1,5 +1,5 @@
 // MESS.EXT and MESSPNT.EXT as bytes: the layout of the pointer file, the
-// encoding of a text and its decoding, and the reading of the index. The
+// encoding of a text and its decoding. The
 // queue (message_queue), which alone reads and writes the files, takes them
 // from here.
 //
@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "ground/text.h"
 #include "hostdata/tables.h"
@@ -74,22 +73,11 @@ void ForEachDecodedLine(std::string_view stored, Line&& line) {
   line(stored.substr(start));
 }
 
-// MESSPNT.EXT read as the host reads it.
-struct PointerIndex {
-  std::uint64_t file_length = 0;
-  // Read as the run reads it: a file shorter than 2 bytes gives its bytes
-  // followed by zeros.
-  std::int16_t count = 0;
-  // Entries 1 to Count, as far as the file holds them whole.
-  std::vector<MessagePointer> entries;
-};
-
+// Of the entries 1 to `count`, how many a pointer file of `file_length`
+// bytes holds whole.
+std::size_t WholeEntries(std::int16_t count, std::uint64_t file_length);
 // How many bytes from the start of a pointer file of `file_length` bytes
 // hold Count and the entries it claims: never more than 2 + 8 x 32,767.
 std::size_t IndexBytesToRead(std::int16_t count, std::uint64_t file_length);
-
-// `bytes` are the file's first bytes, at least as many as IndexBytesToRead
-// asks for (fewer only when the file is shorter).
-PointerIndex ReadPointerIndex(std::string_view bytes, std::uint64_t file_length);
 
 }  // namespace tamor

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,6 @@
 #include "hostdata/host_file.h"
 #include "hostdata/le_bytes.h"
 #include "messages/message_format.h"
-#include "report/handlers.h"
 
 namespace tamor {
 
@@ -30,70 +30,66 @@ std::uint64_t HashBytes(std::string_view bytes) {
   return hash;
 }
 
-// The run error of a read of `name`, naming the file where the disk did not.
-[[noreturn]] void RaiseNaming(const RunError& e, const std::string& name) {
-  throw RunError(e).AddFile(name);
-}
-
 // Reads `n` bytes at `offset` of the file `name`, opened for this read
 // alone; fewer where the file ends.
 std::string ReadBytes(Disk& disk, const std::string& name, std::uint64_t offset, std::size_t n) {
-  std::string bytes(n, '\0');
-  try {
-    const Disk::Handle h = disk.Open(name, OpenMode::kRead);
-    try {
-      bytes.resize(disk.ReadAt(h, offset, reinterpret_cast<unsigned char*>(bytes.data()), n));
-    } catch (const RunError&) {
-      disk.CloseAfterFailure(h);
-      throw;
-    }
-    disk.Close(h);
-  } catch (const RunError& e) {
-    RaiseNaming(e, name);
-  }
-  return bytes;
+  return NamingFile(name, [&] {
+    std::string bytes(n, '\0');
+    DiskFile file(disk, disk.Open(name, OpenMode::kRead));
+    bytes.resize(
+        disk.ReadAt(file.handle(), offset, reinterpret_cast<unsigned char*>(bytes.data()), n));
+    file.Close();
+    return bytes;
+  });
 }
 
 // A file of the queue opened for reading, where it is there: its presence,
 // length and identity noted in `info`. None where it is missing.
-std::optional<Disk::Handle> OpenQueueFile(Disk& disk, QueueFileInfo& info) {
-  try {
+std::optional<DiskFile> OpenQueueFile(Disk& disk, QueueFileInfo& info) {
+  return NamingFile(info.name, [&]() -> std::optional<DiskFile> {
     const std::optional<Disk::Handle> opened = disk.OpenIfExists(info.name, OpenMode::kRead);
     if (!opened) return std::nullopt;
+    DiskFile file(disk, *opened);
     info.present = true;
-    try {
-      info.length = disk.Length(*opened);
-      info.identity = disk.IdentityOf(*opened);
-    } catch (const RunError&) {
-      disk.CloseAfterFailure(*opened);
-      throw;
-    }
-    return opened;
-  } catch (const RunError& e) {
-    RaiseNaming(e, info.name);
-  }
+    info.length = disk.Length(*opened);
+    info.identity = disk.IdentityOf(*opened);
+    return file;
+  });
 }
 
-// Closes a file of the queue read, naming it in the run error of a failure.
-void CloseQueueFile(Disk& disk, Disk::Handle handle, const std::string& name) {
-  try {
-    disk.Close(handle);
-  } catch (const RunError& e) {
-    RaiseNaming(e, name);
+// The index as the host reads it from the file's first `bytes`, at least as
+// many as IndexBytesToRead asks for (fewer only when the file is shorter).
+void ReadIndexBytes(std::string_view bytes, std::uint64_t file_length, QueueIndex& index) {
+  index.file_length = file_length;
+  // Count as the run reads it: what the file lacks reads as zeros.
+  unsigned char count[kCountSize] = {};
+  std::copy_n(Bytes(bytes), std::min(bytes.size(), kCountSize), count);
+  index.count = GetInt16(count);
+  const std::size_t listed =
+      std::min(WholeEntries(index.count, file_length),
+               bytes.size() < kCountSize ? 0 : (bytes.size() - kCountSize) / kMessagePointerSize);
+  index.entries.clear();
+  index.entries.reserve(listed);
+  for (std::size_t k = 0; k < listed; ++k) {
+    QueueEntry e;
+    static_cast<MessagePointer&>(e) =
+        GetMessagePointer(Bytes(bytes) + kCountSize + k * kMessagePointerSize);
+    e.number = static_cast<int>(k + 1);
+    index.entries.push_back(e);
   }
 }
 
 // The pointer file's presence, length and index.
 void ReadIndex(Disk& disk, QueueFileInfo& info, QueueIndex& index) {
-  const std::optional<Disk::Handle> opened = OpenQueueFile(disk, info);
-  if (!opened) return;
-  const Disk::Handle handle = *opened;
-  try {
+  std::optional<DiskFile> file = OpenQueueFile(disk, info);
+  if (!file) return;
+  NamingFile(info.name, [&] {
+    const Disk::Handle handle = file->handle();
     std::string bytes(kCountSize, '\0');
     auto* data = reinterpret_cast<unsigned char*>(bytes.data());
     bytes.resize(disk.ReadAt(handle, 0, data, kCountSize));
-    const PointerIndex head = ReadPointerIndex(bytes, info.length);
-    const std::size_t wanted = IndexBytesToRead(head.count, info.length);
+    ReadIndexBytes(bytes, info.length, index);
+    const std::size_t wanted = IndexBytesToRead(index.count, info.length);
     if (wanted > bytes.size() && bytes.size() == kCountSize) {
       bytes.resize(wanted);
       data = reinterpret_cast<unsigned char*>(bytes.data());
@@ -101,18 +97,9 @@ void ReadIndex(Disk& disk, QueueFileInfo& info, QueueIndex& index) {
           disk.ReadAt(handle, kCountSize, data + kCountSize, wanted - kCountSize);
       bytes.resize(kCountSize + got);  // a file that shrank meanwhile is taken as it is now
     }
-    const PointerIndex read = ReadPointerIndex(bytes, info.length);
-    index.file_length = read.file_length;
-    index.count = read.count;
-    index.entries.reserve(read.entries.size());
-    for (const MessagePointer& pointer : read.entries) {
-      index.entries.push_back({pointer, static_cast<int>(index.entries.size() + 1)});
-    }
-  } catch (const RunError& e) {
-    disk.CloseAfterFailure(handle);
-    RaiseNaming(e, info.name);
-  }
-  CloseQueueFile(disk, handle, info.name);
+    ReadIndexBytes(bytes, info.length, index);
+    file->Close();
+  });
 }
 
 }  // namespace
@@ -151,6 +138,10 @@ void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::stri
     throw RunError(err::kOverflow, ErrorContext{PathShown(text_file, files.text_file), 0, "post",
                                                 "the file has reached 2 GiB"});
   }
+  // A pointer file that the post would refuse ends it before its text, so
+  // that neither file changes: no old index is left naming the new text.
+  // Beside an empty text file the index is stale, deleted and made anew.
+  disk.LookAheadOfWriting(files.pointer_file.bytes(), length == 0);
   WriteAt(text_file, length, Bytes(encoded), encoded.size());
   CloseHostFile(text_file);
 
@@ -186,15 +177,6 @@ void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::stri
   CloseHostFile(pointer_file);
 }
 
-StoredTexts::~StoredTexts() {
-  if (!handle_) return;
-  try {
-    disk_.Close(*handle_);
-  } catch (const RunError&) {
-    // Already failing, or the caller did not ask.
-  }
-}
-
 void StoredTexts::Read(const MessagePointer& entry, std::string& stored) {
   stored.clear();
   if (entry.length <= 0 || entry.position < 1) return;
@@ -204,8 +186,8 @@ void StoredTexts::Read(const MessagePointer& entry, std::string& stored) {
       std::min<std::uint64_t>(static_cast<std::uint64_t>(entry.length), file_.length - offset));
   const bool in_window = offset >= window_offset_ && offset + n <= window_offset_ + window_.size();
   if (!in_window) {
-    try {
-      if (!handle_) handle_ = disk_.Open(file_.name, OpenMode::kRead);
+    NamingFile(file_.name, [&] {
+      if (!handle_.is_open()) handle_ = DiskFile(disk_, disk_.Open(file_.name, OpenMode::kRead));
       // The window starts at the text; read backwards (a block taken from
       // its end), it ends with the text, so the texts before it are in it.
       std::uint64_t start = offset;
@@ -215,14 +197,13 @@ void StoredTexts::Read(const MessagePointer& entry, std::string& stored) {
       }
       const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(
           std::max<std::uint64_t>(offset - start + n, kWindowSize), file_.length - start));
-      window_.resize(want);
+      // Read beside the window, which stays as it was where the read fails.
+      spare_.resize(want);
+      spare_.resize(disk_.ReadAt(handle_.handle(), start,
+                                 reinterpret_cast<unsigned char*>(spare_.data()), want));
+      window_.swap(spare_);
       window_offset_ = start;
-      window_.resize(
-          disk_.ReadAt(*handle_, start, reinterpret_cast<unsigned char*>(window_.data()), want));
-    } catch (const RunError& e) {
-      window_.clear();
-      RaiseNaming(e, file_.name);
-    }
+    });
   }
   // A file that shrank meanwhile gives what it still holds.
   const auto from = static_cast<std::size_t>(offset - window_offset_);
@@ -230,10 +211,7 @@ void StoredTexts::Read(const MessagePointer& entry, std::string& stored) {
 }
 
 void StoredTexts::Finish() {
-  if (!handle_) return;
-  const Disk::Handle handle = *handle_;
-  handle_.reset();
-  CloseQueueFile(disk_, handle, file_.name);
+  NamingFile(file_.name, [&] { handle_.Close(); });
 }
 
 Queue ReadQueueFiles(Disk& disk, const Text& game_dir) {
@@ -244,25 +222,18 @@ Queue ReadQueueFiles(Disk& disk, const Text& game_dir) {
   disk.SpellAlike(queue.text_file.name, queue.pointer_file.name);
   // The game directory, found once: both files are read from it, whatever
   // becomes of its name meanwhile.
-  try {
-    disk.UseDirectory(game_dir.bytes());
-  } catch (const RunError& e) {
-    RaiseNaming(e, game_dir.bytes());
-  }
+  NamingFile(game_dir.bytes(), [&] { disk.UseDirectory(game_dir.bytes()); });
   for (QueueFileInfo* file : {&queue.pointer_file, &queue.text_file}) {
-    try {
-      std::vector<std::string> spellings = disk.Spellings(file->name);
-      if (spellings.size() > 1) file->spellings = std::move(spellings);
-    } catch (const RunError& e) {
-      RaiseNaming(e, file->name);
-    }
+    std::vector<std::string> spellings =
+        NamingFile(file->name, [&] { return disk.Spellings(file->name); });
+    if (spellings.size() > 1) file->spellings = std::move(spellings);
   }
   ReadIndex(disk, queue.pointer_file, queue.index);
 
   QueueFileInfo& text = queue.text_file;
-  const std::optional<Disk::Handle> opened = OpenQueueFile(disk, text);
+  std::optional<DiskFile> opened = OpenQueueFile(disk, text);
   if (!opened) return queue;
-  CloseQueueFile(disk, *opened, text.name);
+  NamingFile(text.name, [&] { opened->Close(); });
 
   StoredTexts texts(disk, text);
   std::string stored;
@@ -293,10 +264,64 @@ std::optional<std::vector<QueueEntry>> ReadEntriesBeyondCount(Disk& disk, const 
   return entries;
 }
 
+namespace {
+
+// Opened for writing under the disk's own rules (regular files with one
+// name, not read-only); the file must be the one read, of the same length:
+// under the lock, anything else is another program's doing.
+void OpenChecked(Disk& disk, const QueueFileInfo& file, DiskFile& slot) {
+  slot = DiskFile(disk, disk.Open(file.name, OpenMode::kReadWrite));
+  const std::optional<FileId> now = file.identity ? disk.IdentityOf(slot.handle()) : std::nullopt;
+  if (disk.Length(slot.handle()) != file.length || (now && *now != *file.identity)) {
+    Refuse(file.name, "open for writing", "changed since it was read");
+  }
+}
+
 void WriteCount(Disk& disk, Disk::Handle pointer_file, std::int16_t count) {
   unsigned char bytes[kCountSize];
   PutInt16(bytes, count);
   disk.WriteAt(pointer_file, 0, bytes, sizeof bytes);
+}
+
+}  // namespace
+
+std::optional<CutBackFailure> CutBackQueue(Disk& disk, const Queue& queue, std::int16_t count,
+                                           std::optional<std::uint64_t> text_length,
+                                           std::uint64_t pointer_length) {
+  // Declared so that, after a failure, the pointer file is closed first, as
+  // it is opened first.
+  DiskFile text_file, pointer_file;
+  // A pointer file too short to hold Count gets one.
+  const bool indexed = queue.pointer_file.present;
+  if (indexed) OpenChecked(disk, queue.pointer_file, pointer_file);
+  OpenChecked(disk, queue.text_file, text_file);
+  const char* step = "write the new Count";
+  std::optional<RunError> failure = CaughtRunError([&] {
+    if (indexed && (count != queue.index.count || !queue.HoldsCount())) {
+      WriteCount(disk, pointer_file.handle(), count);
+    }
+    if (text_length) {
+      step = "shorten MESS.EXT";
+      disk.Truncate(text_file.handle(), *text_length);
+    }
+    if (indexed) {
+      step = "shorten MESSPNT.EXT";
+      disk.Truncate(pointer_file.handle(), pointer_length);
+    }
+    step = "close the files";
+    pointer_file.Close();
+    text_file.Close();
+  });
+  if (!failure) return std::nullopt;
+  return CutBackFailure{step, std::move(*failure)};
+}
+
+void CheckCutBack(Disk& disk, const Queue& queue) {
+  DiskFile text_file, pointer_file;
+  if (queue.pointer_file.present) OpenChecked(disk, queue.pointer_file, pointer_file);
+  OpenChecked(disk, queue.text_file, text_file);
+  pointer_file.Close();
+  text_file.Close();
 }
 
 }  // namespace tamor

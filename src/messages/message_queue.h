@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ground/run_error.h"
 #include "ground/text.h"
 #include "messages/message_format.h"
 #include "platform/disk.h"
@@ -122,7 +123,6 @@ class StoredTexts {
   StoredTexts(Disk& disk, const QueueFileInfo& text_file) : disk_(disk), file_(text_file) {}
   StoredTexts(const StoredTexts&) = delete;
   StoredTexts& operator=(const StoredTexts&) = delete;
-  ~StoredTexts();
 
   // The entry's bytes that the file holds (none when it names no text).
   void Read(const MessagePointer& entry, std::string& stored);
@@ -133,9 +133,10 @@ class StoredTexts {
   static constexpr std::size_t kWindowSize = std::size_t{64} * 1024;
   Disk& disk_;
   QueueFileInfo file_;
-  std::optional<Disk::Handle> handle_;
+  DiskFile handle_;
   std::string window_;  // the file's bytes from window_offset_ on, as last read
   std::uint64_t window_offset_ = 0;
+  std::string spare_;  // the next window, read beside this one
 };
 
 // The whole entries of the pointer file beyond those Count claims, numbered
@@ -145,9 +146,30 @@ std::optional<std::vector<QueueEntry>> ReadEntriesBeyondCount(Disk& disk, const 
                                                               std::size_t most);
 
 // ---------------------------------------------------------------------------
-// Cutting back, on files opened for writing.
+// Cutting back, on the files a Queue was read from (the taking back of a
+// run's posts).
 
-// Writes Count into the pointer file.
-void WriteCount(Disk& disk, Disk::Handle pointer_file, std::int16_t count);
+// A step of a cut-back that failed once the files were open, and its run
+// error.
+struct CutBackFailure {
+  std::string step;  // "write the new Count", "shorten MESS.EXT", ...
+  RunError error;
+};
+
+// Opens both files for writing (MESSPNT.EXT where it was there) under the
+// disk's own rules (regular files with one name, not read-only), each
+// checked to be the file read, of the length read: under the lock, anything
+// else is another program's doing, refused (75). Then writes Count `count`
+// where it differs from Count as read (or the file could not hold Count),
+// shortens MESS.EXT to `text_length` (none: left as it is) and MESSPNT.EXT
+// to `pointer_length`, and closes both; each step leaves a queue the host
+// reads whole. A failure to open or check a file is raised before anything
+// is written; a failure after that is given back with its step.
+std::optional<CutBackFailure> CutBackQueue(Disk& disk, const Queue& queue, std::int16_t count,
+                                           std::optional<std::uint64_t> text_length,
+                                           std::uint64_t pointer_length);
+// The files opened and checked as CutBackQueue opens them, and closed
+// unwritten: raises what the cut-back would raise before it writes.
+void CheckCutBack(Disk& disk, const Queue& queue);
 
 }  // namespace tamor

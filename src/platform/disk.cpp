@@ -71,4 +71,6 @@ void Disk::CheckOpen(const std::string&, OpenMode, bool) {}
 
 void Disk::CheckRemove(const std::string&) {}
 
+void Disk::LookAheadOfWriting(const std::string&, bool) {}
+
 }  // namespace tamor

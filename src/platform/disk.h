@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ground/run_error.h"
@@ -126,6 +127,58 @@ class Disk {
   // does. These defaults check nothing.
   virtual void CheckOpen(const std::string& name, OpenMode mode, bool missing);
   virtual void CheckRemove(const std::string& name);
+
+  // The look that the first open for writing of `name` takes at the file,
+  // taken before the caller changes another file that must stay as it is
+  // where this one is refused: raises, as that open would, where the file
+  // is of a kind that is never written (a symbolic link, a file with more
+  // than one link, no regular file, a read-only file), and changes nothing.
+  // `made_anew`: the caller deletes the file first (RemoveIfExists, a
+  // refusal ignored) and then makes it anew, so only a file that the delete
+  // would leave in place (a link, a read-only file, a directory) is
+  // refused. The open or the delete that follows takes this look as its
+  // own. This default looks at nothing.
+  virtual void LookAheadOfWriting(const std::string& name, bool made_anew);
+};
+
+// A file opened through a Disk, owned: closed when the object goes, where
+// a failure of the close is passed over (whatever left the file open is
+// the failure to report). Close, on the normal path, reports its own.
+class DiskFile {
+ public:
+  DiskFile() = default;
+  DiskFile(Disk& disk, Disk::Handle handle) : disk_(&disk), handle_(handle) {}
+  DiskFile(DiskFile&& other) noexcept
+      : disk_(other.disk_), handle_(std::exchange(other.handle_, std::nullopt)) {}
+  DiskFile& operator=(DiskFile&& other) noexcept {
+    if (this != &other) {
+      CloseAfterFailure();
+      disk_ = other.disk_;
+      handle_ = std::exchange(other.handle_, std::nullopt);
+    }
+    return *this;
+  }
+  DiskFile(const DiskFile&) = delete;
+  DiskFile& operator=(const DiskFile&) = delete;
+  ~DiskFile() { CloseAfterFailure(); }
+
+  bool is_open() const { return handle_.has_value(); }
+  Disk::Handle handle() const { return *handle_; }
+  // Closes the file, raising where the close fails; the handle is given
+  // back either way. A file not open is left as it is.
+  void Close() {
+    if (!handle_) return;
+    const Disk::Handle h = *std::exchange(handle_, std::nullopt);
+    disk_->Close(h);
+  }
+
+ private:
+  void CloseAfterFailure() noexcept {
+    if (handle_) disk_->CloseAfterFailure(*std::exchange(handle_, std::nullopt));
+  }
+
+  Disk* disk_ = nullptr;
+  std::optional<Disk::Handle> handle_;
 };
 
 }  // namespace tamor

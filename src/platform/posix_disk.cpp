@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "ground/ascii_case.h"
 #include "ground/run_error.h"
 #include "platform/posix_errors.h"
 #include "platform/posix_names.h"
@@ -27,7 +28,6 @@ namespace tamor {
 
 using posix::Components;
 using posix::HasName;
-using posix::Lower;
 using posix::OpenAt;
 using posix::Parent;
 using posix::RaiseErrno;
@@ -412,7 +412,7 @@ std::string PosixDisk::SpellingOf(const std::string& dir, const std::string& com
   // A directory of the game's path that is not there is named as typed.
   if (typed != nullptr) return *typed;
   if (last) {
-    std::string chosen = Lower(component);
+    std::string chosen = AsciiLowerCase(component);
     if (partner != nullptr) {
       if (auto spelled = Match(dir, {*partner}, *partner)) chosen = SpellLike(component, *spelled);
     }
@@ -540,7 +540,8 @@ std::optional<Disk::Handle> PosixDisk::OpenResolved(Resolved& resolved, OpenMode
     // The entry itself, never a link's target (O_NOFOLLOW): looked at before
     // its first open in the run, for a device or a file that the rules
     // refuse is not opened, and checked on its descriptor at every open.
-    if (!resolved.checked)
+    const bool looked = std::exchange(resolved.looked, false);
+    if (!resolved.checked && !looked)
       LookBeforeWriting(dir.fd, resolved.entry, resolved.path, mode, operation);
     opened.fd = OpenAt(dir.fd, entry, flags);
   } else {
@@ -712,7 +713,10 @@ bool PosixDisk::RemoveIfExists(const std::string& name) {
 bool PosixDisk::MayRemove(Resolved& resolved, int dir_fd, bool missing_is_result) {
   const std::string& path = resolved.path;
   struct stat st;
-  if (::fstatat(dir_fd, resolved.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (const std::optional<struct stat> looked =
+          std::exchange(resolved.removal_look, std::nullopt)) {
+    st = *looked;
+  } else if (::fstatat(dir_fd, resolved.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     const int system_error = errno;
     if (system_error == ENOENT) {
       NoteEntry(resolved, false);
@@ -798,6 +802,27 @@ void PosixDisk::CheckOpen(const std::string& name, OpenMode mode, bool missing) 
     return;
   }
   if (!MayWrite(dir.fd, ".", W_OK | X_OK)) RaiseErrno(errno, DiskOp::kOpen, path, operation);
+}
+
+void PosixDisk::LookAheadOfWriting(const std::string& name, bool made_anew) {
+  Resolved& resolved = ResolveName(name);
+  if (resolved.checked || KnownMissing(resolved)) return;
+  const std::string& path = resolved.path;
+  const char* operation = OpenText(OpenMode::kReadWrite);
+  const Directory& dir = DirectoryFor(resolved, DiskOp::kOpen, operation);
+  struct stat st;
+  // A name that cannot be looked at is left to the open or the delete, which tell why.
+  if (::fstatat(dir.fd, resolved.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (made_anew && RemovalRefusal(st) == nullptr && !S_ISDIR(st.st_mode)) {
+    // The delete takes it away, whatever it is, and only its name. An entry
+    // put in its place meanwhile is one its maker could delete himself.
+    resolved.removal_look = st;
+    return;
+  }
+  if (const char* why = RefusalBeforeOpen(st)) Refuse(path, operation, why);
+  if (S_ISLNK(st.st_mode)) Refuse(path, operation, "a symbolic link");
+  if (const char* why = Refusal(st, OpenMode::kReadWrite)) Refuse(path, operation, why);
+  resolved.looked = true;
 }
 
 std::vector<std::string> PosixDisk::Spellings(const std::string& name) {

@@ -47,7 +47,10 @@
 //
 // CheckOpen and CheckRemove apply these rules, and what the system would
 // refuse (access for the effective user: permissions, a read-only mount),
-// to a file without writing anything.
+// to a file without writing anything. LookAheadOfWriting takes the look of a
+// file's first open for writing (or of the delete before it is made anew)
+// early, and that open (or delete) then makes no look of its own: the rules
+// cost no call more.
 //
 // The lock. LockDirectory takes the lock of posix_lock.h for the directory
 // it opened, held until the disk goes; a second disk waits for it, up to
@@ -111,6 +114,7 @@ class PosixDisk : public Disk {
   std::vector<std::string> Spellings(const std::string& name) override;
   void CheckOpen(const std::string& name, OpenMode mode, bool missing) override;
   void CheckRemove(const std::string& name) override;
+  void LookAheadOfWriting(const std::string& name, bool made_anew) override;
 
   // The path on this system for a run's file name.
   const std::string& Resolve(const std::string& name);
@@ -127,6 +131,10 @@ class PosixDisk : public Disk {
     std::string entry;         // its own name in that directory
     bool in_game_dir = false;  // an entry of the game directory, as listed
     bool checked = false;      // opened in this run, and found a regular file then
+    // Looked at ahead of its first open for writing (LookAheadOfWriting): the
+    // open does not look again, nor does the delete that `removal_look` is for.
+    bool looked = false;
+    std::optional<struct stat> removal_look;
     posix::DirectoryListing::Answer listed;  // whether `entry` is in the listing
   };
   struct OpenFile {

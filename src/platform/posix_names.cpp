@@ -9,7 +9,6 @@ namespace tamor::posix {
 
 namespace {
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
 
@@ -18,28 +17,18 @@ bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
 bool SameLetters(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = FoldCase(c);
-  return s;
-}
-
-std::string Upper(std::string s) {
-  AsciiUpperInPlace(s);
-  return s;
 }
 
 std::string SpellLike(const std::string& name, const std::string& model) {
   const std::size_t shortest = std::min(name.size(), model.size());
   std::size_t front = 0;
-  while (front < shortest && FoldCase(name[front]) == FoldCase(model[front])) ++front;
+  while (front < shortest && AsciiLower(name[front]) == AsciiLower(model[front])) ++front;
   std::size_t back = 0;
   while (back < shortest - front &&
-         FoldCase(name[name.size() - 1 - back]) == FoldCase(model[model.size() - 1 - back])) {
+         AsciiLower(name[name.size() - 1 - back]) == AsciiLower(model[model.size() - 1 - back])) {
     ++back;
   }
   std::string out = name;
@@ -51,7 +40,7 @@ std::string SpellLike(const std::string& name, const std::string& model) {
     if (IsCapital(guide)) capital = true;
     if (IsSmall(guide)) capital = false;
     const bool letter = IsCapital(out[i]) || IsSmall(out[i]);
-    if (letter) out[i] = capital ? AsciiUpper(out[i]) : FoldCase(out[i]);
+    if (letter) out[i] = capital ? AsciiUpper(out[i]) : AsciiLower(out[i]);
   }
   return out;
 }
@@ -91,7 +80,7 @@ std::vector<std::string> TypedComponentsFor(const std::string& typed_game_dir,
   std::vector<std::string> typed = Components(typed_game_dir);
   bool in_game_dir = Rooted(typed_game_dir) == Rooted(name) && typed.size() <= components.size();
   for (std::size_t i = 0; in_game_dir && i < typed.size(); ++i) {
-    in_game_dir = Upper(typed[i]) == components[i];
+    in_game_dir = AsciiUpperCase(typed[i]) == components[i];
   }
   if (!in_game_dir) typed.clear();
   return typed;

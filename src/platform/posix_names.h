@@ -12,8 +12,6 @@ namespace tamor::posix {
 
 // Whether the two are the same letters regardless of case (ASCII only).
 bool SameLetters(const std::string& a, const std::string& b);
-std::string Lower(std::string s);
-std::string Upper(std::string s);
 
 // `name` spelled as `model` is: the letters the two share at their start and
 // at their end take the model's case, each letter between them the case of

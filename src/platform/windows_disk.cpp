@@ -28,6 +28,12 @@ constexpr DWORD kSayWaitingAfter = 1000;
 
 constexpr DWORD kNoSharingRestriction = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr std::size_t kMaxChunk = std::size_t{1} << 30;  // one ReadFile or WriteFile
+// Another program (the host, an antivirus scanner, a backup) that holds a
+// file without sharing it, or locks a range of it, mostly does so for a
+// moment: a sharing or lock violation is tried again for this long, every
+// kConflictRetryMs, before it is the run's error.
+constexpr DWORD kConflictWaitMs = 3000;
+constexpr DWORD kConflictRetryMs = 100;
 // The longest of the run's file names in the game directory: JGCONFIG.HST.
 constexpr std::size_t kLongestFileName = 12;
 // A program that is not marked as aware of long paths has MAX_PATH for a
@@ -125,6 +131,34 @@ std::string SystemReason(DWORD system_error) {
   }
   throw RunError(RunErrorForWindowsError(system_error, op),
                  ErrorContext{path, 0, operation, reason});
+}
+
+// Whether a failure with `system_error` is tried again: a sharing or lock
+// violation, until `waited` reaches kConflictWaitMs. Sleeps before the next
+// attempt.
+bool WaitOutConflict(DWORD system_error, DWORD& waited) {
+  if (system_error != ERROR_SHARING_VIOLATION && system_error != ERROR_LOCK_VIOLATION) {
+    return false;
+  }
+  if (waited >= kConflictWaitMs) return false;
+  Sleep(kConflictRetryMs);
+  waited += kConflictRetryMs;
+  return true;
+}
+
+// CreateFileW, tried again while another program holds the file (WaitOutConflict).
+HANDLE CreateFileWaiting(const std::wstring& wide, DWORD access, DWORD disposition, DWORD flags) {
+  DWORD waited = 0;
+  for (;;) {
+    HANDLE file = CreateFileW(wide.c_str(), access, kNoSharingRestriction, nullptr, disposition,
+                              flags, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    const DWORD system_error = GetLastError();
+    if (!WaitOutConflict(system_error, waited)) {
+      SetLastError(system_error);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
 }
 
 // What the run's rules ask of a file, from an open handle.
@@ -225,9 +259,8 @@ void DeleteOpened(HANDLE file, const std::string& path, const std::wstring& wide
 
 // Opens the entry itself, a link not followed, for deleting it.
 HANDLE OpenForDelete(const std::wstring& wide) {
-  return CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES, kNoSharingRestriction, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                     nullptr);
+  return CreateFileWaiting(wide, DELETE | FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
 }
 
 // Deletes a link (or a hard link's name) in the place of a file made anew.
@@ -395,12 +428,12 @@ WindowsDisk::WindowsDisk(const std::string& typed_game_dir, std::chrono::millise
   CapitaliseLetters(run_game_dir_);
   // A name that the code page cannot take stays unmapped: the run's own
   // spelling is refused as every such name is.
-  try {
-    wide_game_dir_ = Widen(typed_game_dir_);
-  } catch (const RunError&) {
+  std::optional<std::wstring> wide = WideInCodePage(typed_game_dir_);
+  if (!wide) {
     run_game_dir_.clear();
     return;
   }
+  wide_game_dir_ = std::move(*wide);
   // A "\" byte that closed the typed name may have been the second byte of
   // a double-byte character: the directory is closed on the wide string.
   if (wide_game_dir_.empty() || wide_game_dir_.back() != L'\\') wide_game_dir_ += L'\\';
@@ -456,8 +489,12 @@ Disk::Handle WindowsDisk::Open(const std::string& name, OpenMode mode) {
       CloseHandle(probe);
       Refuse(path, operation, kNotRegular);
     }
-    file = ReOpenFile(probe, GENERIC_READ, kNoSharingRestriction, 0);
-    const DWORD reopen_error = GetLastError();
+    DWORD waited = 0;
+    DWORD reopen_error = ERROR_SUCCESS;
+    do {
+      file = ReOpenFile(probe, GENERIC_READ, kNoSharingRestriction, 0);
+      reopen_error = GetLastError();
+    } while (file == INVALID_HANDLE_VALUE && WaitOutConflict(reopen_error, waited));
     CloseHandle(probe);
     if (file == INVALID_HANDLE_VALUE) {
       RaiseSystemError(reopen_error, DiskOp::kOpen, path, wide, operation);
@@ -479,8 +516,8 @@ void* WindowsDisk::OpenForWriting(const std::wstring& wide, const std::string& p
   for (bool replaced = false;; replaced = true) {
     // The entry itself: a link is not followed, and every rule is checked
     // on the handle that the writes go through.
-    HANDLE file = CreateFileW(wide.c_str(), access, kNoSharingRestriction, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE file = CreateFileWaiting(wide, access, disposition,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
     const DWORD open_error = GetLastError();
     if (file == INVALID_HANDLE_VALUE) {
       // The system's own refusals that the run's rules explain.
@@ -520,8 +557,7 @@ void* WindowsDisk::OpenForWriting(const std::wstring& wide, const std::string& p
     if (check.reparse) {
       // Not a link (a deduplicated, cloud-synced or compressed file): opened
       // as the file it is, which must be the one just checked.
-      HANDLE plain = CreateFileW(wide.c_str(), access, kNoSharingRestriction, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      HANDLE plain = CreateFileWaiting(wide, access, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
       if (plain == INVALID_HANDLE_VALUE) {
         const DWORD system_error = GetLastError();
         CloseHandle(file);
@@ -554,8 +590,14 @@ std::size_t WindowsDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* b
     const DWORD want = static_cast<DWORD>(std::min(n - done, kMaxChunk));
     OVERLAPPED at = At(offset + done);
     DWORD got = 0;
-    if (!ReadFile(open.handle, buf + done, want, &got, &at)) {
-      const DWORD system_error = GetLastError();
+    DWORD waited = 0;
+    bool read = false;
+    DWORD system_error = ERROR_SUCCESS;
+    do {
+      read = ReadFile(open.handle, buf + done, want, &got, &at) != FALSE;
+      system_error = read ? ERROR_SUCCESS : GetLastError();
+    } while (!read && WaitOutConflict(system_error, waited));
+    if (!read) {
       if (system_error == ERROR_HANDLE_EOF) break;  // a read at or past the end
       RaiseSystemError(system_error, DiskOp::kRead, open.path, {}, "read");
     }
@@ -573,10 +615,14 @@ void WindowsDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* d
     const DWORD want = static_cast<DWORD>(std::min(n - done, kMaxChunk));
     OVERLAPPED at = At(offset + done);
     DWORD put = 0;
-    if (!WriteFile(open.handle, data + done, want, &put, &at)) {
-      const DWORD system_error = GetLastError();
-      RaiseSystemError(system_error, DiskOp::kWrite, open.path, {}, "write");
-    }
+    DWORD waited = 0;
+    bool written = false;
+    DWORD system_error = ERROR_SUCCESS;
+    do {
+      written = WriteFile(open.handle, data + done, want, &put, &at) != FALSE;
+      system_error = written ? ERROR_SUCCESS : GetLastError();
+    } while (!written && WaitOutConflict(system_error, waited));
+    if (!written) RaiseSystemError(system_error, DiskOp::kWrite, open.path, {}, "write");
     if (put == 0) {
       throw RunError(err::kDiskFull,
                      ErrorContext{open.path, 0, "write", "nothing more was stored"});
@@ -700,7 +746,42 @@ void WindowsDisk::CheckOpen(const std::string& name, OpenMode mode, bool missing
       RaiseSystemError(GetLastError(), DiskOp::kOpen, path, wide, operation);
     }
     CloseHandle(link);
+    return;
   }
+  // Opened with the access of the real open and closed unwritten, so that a
+  // file that another program holds without write sharing, or that the
+  // system will not let the run write, is met as the run meets it.
+  const DWORD access =
+      mode == OpenMode::kCreateTruncate ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+  HANDLE opened = CreateFileWaiting(wide, access, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (opened == INVALID_HANDLE_VALUE) {
+    const DWORD open_error = GetLastError();
+    if (open_error == ERROR_FILE_NOT_FOUND) return;  // gone meanwhile: made, or the caller knows
+    RaiseSystemError(open_error, DiskOp::kOpen, path, wide, operation);
+  }
+  CloseHandle(opened);
+}
+
+void WindowsDisk::LookAheadOfWriting(const std::string& name, bool made_anew) {
+  if (looked_.count(name) != 0) return;
+  const std::wstring wide = SystemName(name);
+  const std::string path = Narrow(wide);
+  const char* operation = OpenText(OpenMode::kReadWrite);
+  // The entry itself, for its attributes only, as CheckOpen looks at it.
+  HANDLE file =
+      CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kNoSharingRestriction, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // Missing, or not to be looked at: left to the open or the delete, which tell why.
+  if (file == INVALID_HANDLE_VALUE) return;
+  FileFacts facts;
+  const bool deleted = made_anew && GetFileType(file) == FILE_TYPE_DISK && FactsOf(file, &facts) &&
+                       RemovalRefusal(facts) == nullptr;
+  const WriteCheck check = deleted ? WriteCheck{} : CheckForWriting(file, false);
+  CloseHandle(file);
+  if (check.refusal != nullptr) Refuse(path, operation, check.refusal);
+  if (check.link != nullptr) Refuse(path, operation, check.link);
+  looked_.insert(name);
 }
 
 WindowsDisk::~WindowsDisk() {

@@ -19,6 +19,10 @@
 // are seen as on a POSIX system.
 // Files are opened with no restriction on other processes: they may read,
 // write and delete a file that the run holds open, as on a POSIX system.
+// Another program that holds a file without sharing it (the host, an
+// antivirus scanner) mostly does so for a moment: a sharing or lock
+// violation of any open, read, write or delete is tried again for three
+// seconds before it is the run's error (70).
 //
 // Safety, as on a POSIX system, each rule checked on the handle that the
 // run goes on to use: only a disk file is kept open (a device such as NUL
@@ -34,8 +38,11 @@
 // held open by another program with delete sharing never stands in the way
 // of a file made anew under its name. The checks of a write or a delete
 // that is not made (CheckOpen, CheckRemove) open the entry for its
-// attributes or for delete access only and judge it by the same code; the
-// system's permission to write a file is asked by a real open alone.
+// attributes or for delete access and judge it by the same code; CheckOpen
+// then opens an existing file with the access of the write and closes it
+// unwritten, so that the system's permission and another program's sharing
+// are met as the run meets them. LookAheadOfWriting looks at the entry for
+// its attributes, once a name.
 //
 // The lock: a named mutex derived from the game directory's volume serial
 // number and 128-bit file id (the final path name where the file system
@@ -50,6 +57,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +91,7 @@ class WindowsDisk : public Disk {
   void Truncate(Handle h, std::uint64_t length) override;
   void CheckOpen(const std::string& name, OpenMode mode, bool missing) override;
   void CheckRemove(const std::string& name) override;
+  void LookAheadOfWriting(const std::string& name, bool made_anew) override;
   std::vector<std::string> Spellings(const std::string& name) override;
 
  private:
@@ -107,6 +116,7 @@ class WindowsDisk : public Disk {
   void* lock_ = nullptr;             // the mutex, owned while it is set
   void* game_dir_ = nullptr;         // the locked directory, held open without delete sharing
   std::map<Handle, OpenFile> open_;  // the system's handles by the run's
+  std::set<std::string> looked_;     // names that LookAheadOfWriting found writable
   Handle next_handle_ = 3;
 };
 

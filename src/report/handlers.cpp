@@ -1,5 +1,7 @@
 #include "report/handlers.h"
 
+#include <utility>
+
 namespace tamor {
 
 Text FatalLine(int number) {
@@ -18,12 +20,10 @@ int EndRun(RunReport& r, Ending ending, std::optional<RunError>& failure) {
   ShowLine(r, " ");
   ShowLine(r, RepeatChar(57, "-"));
   if (r.run_log) {
-    try {
-      r.run_log->Close();
-    } catch (const RunError& e) {
+    if (std::optional<RunError> e = CaughtRunError([&] { r.run_log->Close(); })) {
       // The log could not be completed: never a silent ending.
-      ShowLine(r, FatalLine(e.number()));
-      if (!failure) failure = e;
+      ShowLine(r, FatalLine(e->number()));
+      if (!failure) failure = std::move(e);
       return 1;
     }
   }

@@ -1,8 +1,9 @@
 // The error handlers and the closing that every ending of a run shares.
 //
 // A run error is an exception; the handler in force is where it is caught.
-// FatalHandler is the driver's catch around the whole run; WithIgnoreHandler and
-// MissingConfigHandler are put in force around one operation each.
+// FatalHandler is the driver's catch around the whole run; WithIgnoreHandler
+// (beside RunError) and MissingConfigHandler are put in force around one
+// operation each.
 #pragma once
 
 #include <optional>
@@ -19,16 +20,6 @@ enum class Ending { kComplete, kMissingConfig, kFatal };
 struct RunStop {
   Ending ending;
 };
-
-// Runs one operation with the ignoring handler in force: its run error is dropped,
-// as if the operation had done nothing. FatalHandler is back in force after.
-template <typename Operation>
-void WithIgnoreHandler(Operation&& operation) {
-  try {
-    operation();
-  } catch (const RunError&) {
-  }
-}
 
 // "*** Unrecoverable Error:  76  0 ".
 Text FatalLine(int number);

@@ -1,13 +1,10 @@
 #include "report/run_log.h"
 
+#include <utility>
+
 #include "ground/run_error.h"
 
 namespace tamor {
-
-RunLog::~RunLog() {
-  // Open still: the run has already ended with another failure.
-  if (open_) disk_.CloseAfterFailure(handle_);
-}
 
 void RunLog::Write(std::string_view bytes) {
   if (failed_) return;
@@ -15,31 +12,25 @@ void RunLog::Write(std::string_view bytes) {
   buffer_.append(bytes);
 }
 
-void RunLog::Flush() {
-  if (buffer_.empty() || failed_) return;
-  try {
-    disk_.WriteAt(handle_, written_, reinterpret_cast<const unsigned char*>(buffer_.data()),
-                  buffer_.size());
-  } catch (const RunError&) {
-    failed_ = true;
-    buffer_.clear();
-    throw;
-  }
+void RunLog::Flush() { WriteBuffer(file_); }
+
+void RunLog::WriteBuffer(const DiskFile& file) {
+  if (buffer_.empty() || failed_ || !file.is_open()) return;
+  // Failed until the write is done: a write that failed is not made again.
+  failed_ = true;
+  disk_.WriteAt(file.handle(), written_, reinterpret_cast<const unsigned char*>(buffer_.data()),
+                buffer_.size());
+  failed_ = false;
   written_ += buffer_.size();
   buffer_.clear();
 }
 
 void RunLog::Close() {
-  if (!open_) return;
-  try {
-    Flush();
-  } catch (const RunError&) {
-    open_ = false;
-    disk_.CloseAfterFailure(handle_);
-    throw;
-  }
-  open_ = false;
-  disk_.Close(handle_);
+  if (!file_.is_open()) return;
+  // Closed here whatever the last write does.
+  DiskFile file = std::move(file_);
+  WriteBuffer(file);
+  file.Close();
 }
 
 }  // namespace tamor

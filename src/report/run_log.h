@@ -13,11 +13,11 @@ namespace tamor {
 // TAMOR.LOG, written sequentially through a buffer; complete once closed.
 class RunLog {
  public:
-  RunLog(Disk& disk, Disk::Handle handle) : disk_(disk), handle_(handle) {}
+  // The file is released when the log goes, if Close never ran; nothing
+  // more is written then.
+  RunLog(Disk& disk, Disk::Handle handle) : disk_(disk), file_(disk, handle) {}
   RunLog(const RunLog&) = delete;
   RunLog& operator=(const RunLog&) = delete;
-  // Releases the handle if Close never ran; nothing more is written then.
-  ~RunLog();
 
   void Write(std::string_view bytes);
   // Writes what is buffered; a failure raises its run error.
@@ -27,9 +27,11 @@ class RunLog {
 
  private:
   static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
+  // Writes what is buffered to `file`.
+  void WriteBuffer(const DiskFile& file);
+
   Disk& disk_;
-  Disk::Handle handle_;
-  bool open_ = true;
+  DiskFile file_;
   bool failed_ = false;  // after a failed write nothing more is tried
   std::uint64_t written_ = 0;
   std::string buffer_;

@@ -10,10 +10,9 @@ namespace tamor::tamor_messages {
 GameSummary SummarizeGame(Disk& disk, const std::string& typed_game_dir) {
   GameSummary summary;
   summary.game_dir = typed_game_dir;
-  try {
-    summary.queue = ReadQueueFiles(disk, FormGameDir(typed_game_dir));
-  } catch (const RunError& e) {
-    summary.failure = WhatFailed(e);
+  if (const std::optional<RunError> e = CaughtRunError(
+          [&] { summary.queue = ReadQueueFiles(disk, FormGameDir(typed_game_dir)); })) {
+    summary.failure = WhatFailed(*e);
     summary.status = kUnreadable;
     return summary;
   }

@@ -266,69 +266,6 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
   return plan;
 }
 
-// The two files opened for writing as a run opens the files it writes (a
-// regular file, no symbolic link, not read-only), with one name each (no
-// hard link), and as long as they were read.
-struct OpenFiles {
-  Disk& disk;
-  std::optional<Disk::Handle> pointer_file, text_file;
-  ~OpenFiles() {
-    for (auto* h : {&pointer_file, &text_file}) {
-      if (*h) disk.CloseAfterFailure(**h);
-    }
-  }
-  // Closes both; a failing close is the failure of the removal.
-  void Close() {
-    for (auto* h : {&pointer_file, &text_file}) {
-      if (!*h) continue;
-      const Disk::Handle handle = **h;
-      h->reset();
-      disk.Close(handle);
-    }
-  }
-};
-
-// Opened for writing under the disk's own rules (regular files with one
-// name, not read-only); the file must be the one the plan was made on, of
-// the same length: under the lock, anything else is another program's doing.
-Disk::Handle OpenChecked(Disk& disk, const QueueFileInfo& file, std::optional<Disk::Handle>& slot) {
-  slot = disk.Open(file.name, OpenMode::kReadWrite);
-  const std::optional<FileId> now = file.identity ? disk.IdentityOf(*slot) : std::nullopt;
-  if (disk.Length(*slot) != file.length || (now && *now != *file.identity)) {
-    Refuse(file.name, "open for writing", "changed since it was read");
-  }
-  return *slot;
-}
-
-// The steps, each leaving a queue the host reads whole; gives the step
-// that failed and why.
-std::optional<std::string> ApplySteps(Disk& disk, const Queue& queue, const Plan& plan) {
-  OpenFiles files{disk, std::nullopt, std::nullopt};
-  // A pointer file too short to hold Count gets one.
-  const bool indexed = queue.pointer_file.present;
-  if (indexed) OpenChecked(disk, queue.pointer_file, files.pointer_file);
-  const Disk::Handle text = OpenChecked(disk, queue.text_file, files.text_file);
-  const char* step = "write the new Count";
-  try {
-    if (indexed && (plan.count_after != queue.index.count || !HoldsCount(queue))) {
-      WriteCount(disk, *files.pointer_file, plan.count_after);
-    }
-    if (plan.cut_text) {
-      step = "shorten MESS.EXT";
-      disk.Truncate(text, plan.text_length_after);
-    }
-    if (indexed) {
-      step = "shorten MESSPNT.EXT";
-      disk.Truncate(*files.pointer_file, plan.pointer_length_after());
-    }
-    step = "close the files";
-    files.Close();
-  } catch (const RunError& e) {
-    return std::string(step) + ": " + WhatFailed(e);
-  }
-  return {};
-}
-
 }  // namespace
 
 int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream& err) {
@@ -351,15 +288,13 @@ int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream&
   Disk& target = options.apply ? disk : static_cast<Disk&>(view);
   if (o.plan) {
     try {
-      if (!options.apply) {
-        OpenFiles probe{disk, std::nullopt, std::nullopt};
-        if (before.pointer_file.present) {
-          OpenChecked(disk, before.pointer_file, probe.pointer_file);
-        }
-        OpenChecked(disk, before.text_file, probe.text_file);
-        probe.Close();
-      }
-      o.failure = ApplySteps(target, before, *o.plan);
+      if (!options.apply) CheckCutBack(disk, before);
+      const Plan& plan = *o.plan;
+      const std::optional<CutBackFailure> failed = CutBackQueue(
+          target, before, plan.count_after,
+          plan.cut_text ? std::optional<std::uint64_t>(plan.text_length_after) : std::nullopt,
+          plan.pointer_length_after());
+      if (failed) o.failure = failed->step + ": " + WhatFailed(failed->error);
       o.applied = options.apply && !o.failure;
     } catch (const RunError& e) {
       // Refused or failed before anything was written.

@@ -58,18 +58,12 @@ PreviewResult RunPreview(PreviewDisk& view, Disk& underneath, Clock& clock,
   result.game_dir = game_dir.bytes();
   // Everything is read under the run's lock, the queue before the run too,
   // so that a run in progress is seen whole or not at all.
-  try {
-    view.LockDirectory(game_dir.bytes());
-  } catch (const RunError&) {
-    // The run meets the same failure at its start and ends with it.
-  }
+  // A lock that cannot be had: the run meets the same failure at its start
+  // and ends with it.
+  WithIgnoreHandler([&] { view.LockDirectory(game_dir.bytes()); });
   std::optional<Queue> before;
-  std::optional<RunError> unreadable;
-  try {
-    before = ReadQueueFiles(underneath, game_dir);
-  } catch (const RunError& e) {
-    unreadable = e;
-  }
+  const std::optional<RunError> unreadable =
+      CaughtRunError([&] { before = ReadQueueFiles(underneath, game_dir); });
 
   CapturedScreen screen;
   CapturedDiagnostics diagnostics;

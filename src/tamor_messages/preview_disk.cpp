@@ -8,13 +8,9 @@
 namespace tamor::tamor_messages {
 
 PreviewDisk::~PreviewDisk() {
+  // Only read; nothing is lost where a close fails.
   for (auto& [handle, file] : open_) {
-    if (!file.under) continue;
-    try {
-      under_.Close(*file.under);
-    } catch (const RunError&) {
-      // Only read; nothing is lost.
-    }
+    if (file.under) under_.CloseAfterFailure(*file.under);
   }
 }
 
@@ -29,13 +25,8 @@ void PreviewDisk::LockDirectory(const std::string& name) {
     if (lock_->failure) throw *lock_->failure;
     return;
   }
-  try {
-    under_.LockDirectory(name);
-    lock_ = Lock{name, std::nullopt};
-  } catch (const RunError& e) {
-    lock_ = Lock{name, e};
-    throw;
-  }
+  lock_ = Lock{name, CaughtRunError([&] { under_.LockDirectory(name); })};
+  if (lock_->failure) throw *lock_->failure;
 }
 
 PreviewDisk::OpenFile& PreviewDisk::Get(Handle h) {
@@ -45,12 +36,7 @@ PreviewDisk::OpenFile& PreviewDisk::Get(Handle h) {
 }
 
 std::optional<Disk::Handle> PreviewDisk::OpenUnder(const std::string& name) {
-  try {
-    return under_.Open(name, OpenMode::kRead);
-  } catch (const RunError& e) {
-    if (e.number() == err::kFileNotFound) return std::nullopt;
-    throw;
-  }
+  return under_.OpenIfExists(name, OpenMode::kRead);
 }
 
 Disk::Handle PreviewDisk::Open(const std::string& name, OpenMode mode) {
@@ -169,16 +155,15 @@ void PreviewDisk::Remove(const std::string& name) {
   } else {
     under_.CheckRemove(name);
     bool there = true;
-    try {
+    // There but not to be read (not a regular file, say): the delete takes
+    // its name all the same.
+    WithIgnoreHandler([&] {
       if (std::optional<Handle> under = OpenUnder(name)) {
         under_.Close(*under);
       } else {
         there = false;
       }
-    } catch (const RunError&) {
-      // There but not to be read (not a regular file, say): the delete
-      // takes its name all the same.
-    }
+    });
     if (!there) throw RunError(err::kFileNotFound);
   }
   Changes gone;

@@ -43,6 +43,10 @@ class PreviewDisk : public Disk {
   void Remove(const std::string& name) override;
   void Close(Handle h) override;
   void Truncate(Handle h, std::uint64_t length) override;
+  // The look of the disk underneath, for a file the run has not changed yet.
+  void LookAheadOfWriting(const std::string& name, bool made_anew) override {
+    if (!Changed(name)) under_.LookAheadOfWriting(name, made_anew);
+  }
   std::vector<std::string> Spellings(const std::string& name) override {
     return under_.Spellings(name);
   }

@@ -162,13 +162,12 @@ int Summaries(const DiskForGame& disk_for_game, const Options& options, Output& 
 GameDirFiles GameFilesOf(Disk& disk, const std::string& game_dir) {
   GameDirFiles files;
   files.names = {"TAMOR.LOG", "JGCONFIG.HST", "UFO.HST", "SHIPXY.HST", "MESS.EXT", "MESSPNT.EXT"};
+  // A name the disk cannot look up is no file of the directory.
   for (const std::string& name : files.names) {
-    try {
+    WithIgnoreHandler([&] {
       for (std::string& path : disk.Spellings(game_dir + name))
         files.paths.push_back(std::move(path));
-    } catch (const RunError&) {
-      // A name the disk cannot look up is no file of the directory.
-    }
+    });
   }
   return files;
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "ground/ascii_case.h"
 #include "ground/run_error.h"
-#include "support/ascii_case.h"
 
 namespace tamor::testing {
 
@@ -161,10 +161,10 @@ void FakeDisk::Truncate(Handle h, std::uint64_t length) {
 }
 
 std::vector<std::string> FakeDisk::Spellings(const std::string& name) {
-  const std::string wanted = Upper(name);
+  const std::string wanted = AsciiUpperCase(name);
   std::vector<std::string> found;
   for (const auto& [stored, file] : files) {
-    if (Upper(stored) == wanted) found.push_back(stored);
+    if (AsciiUpperCase(stored) == wanted) found.push_back(stored);
   }
   return found;
 }

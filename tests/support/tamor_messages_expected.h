@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ground/ascii_case.h"
 #include "ground/version.h"
-#include "support/ascii_case.h"
 #include "support/fake_disk.h"
 #include "support/host_records.h"
 #include "support/pointer_file.h"
@@ -66,7 +66,8 @@ inline Result Inspect(FakeDisk& disk, const std::vector<std::string>& args) {
 
 // The sample game in a FakeDisk under "G\\", as a POSIX host names its files.
 inline void PutSampleGame(FakeDisk& disk) {
-  for (const auto& [name, bytes] : SampleGameFiles()) disk.files["G\\" + Upper(name)].bytes = bytes;
+  for (const auto& [name, bytes] : SampleGameFiles())
+    disk.files["G\\" + AsciiUpperCase(name)].bytes = bytes;
 }
 
 // Every disk call from the `from`-th on opens, reads, measures or closes

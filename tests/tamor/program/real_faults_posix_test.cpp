@@ -893,16 +893,12 @@ TEST_P(DirectoryInPlace, EndsAsThatFilesFailure) {
     }
   }
   EXPECT_EQ(Split(run.screen, "\n"), want);
-  for (const std::string name : {"jgconfig.hst", "ufo.hst", "shipxy.hst", "messpnt.ext"}) {
+  // A directory in place of the pointer file ends the first post before its text.
+  for (const std::string name :
+       {"jgconfig.hst", "ufo.hst", "shipxy.hst", "mess.ext", "messpnt.ext"}) {
     if (name != c.file) {
       EXPECT_EQ(after.at(name), game.at(name)) << name;
     }
-  }
-  if (std::string(c.file) != "mess.ext") {
-    // A directory in place of the pointer file fails the first post after its text.
-    const std::string& mess = after.at("mess.ext");
-    EXPECT_EQ(mess.compare(0, game.at("mess.ext").size(), game.at("mess.ext")), 0);
-    EXPECT_EQ(clean.files.at("mess.ext").compare(0, mess.size(), mess), 0);
   }
 }
 
@@ -919,7 +915,7 @@ INSTANTIATE_TEST_SUITE_P(
         DirectoryCase{"mess.ext", " Processing messages in MESS/MESSPNT.EXT", 75,
                       "tamor: game/mess.ext: open for reading: a directory (error 75)\n"},
         DirectoryCase{"messpnt.ext", " Processing messages in MESS/MESSPNT.EXT", 75,
-                      "tamor: game/messpnt.ext: open for reading: a directory (error 75)\n"}),
+                      "tamor: game/messpnt.ext: open for writing: a directory (error 75)\n"}),
     [](const ::testing::TestParamInfo<DirectoryCase>& param) {
       std::string name = param.param.file;
       for (char& ch : name) {

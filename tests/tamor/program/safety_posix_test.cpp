@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/ascii_case.h"
+#include "ground/ascii_case.h"
 #include "support/host_records.h"
 #include "support/pointer_file.h"
 #include "support/process.h"
@@ -250,10 +250,7 @@ TEST_P(SpecialFile, EndsWithoutWaitingOrReading) {
   Files after = DirectoryEntries(dir);
   after.erase("tamor.log");
   want.erase("tamor.log");
-  if (std::string(c.file) != "messpnt.ext") {
-    EXPECT_EQ(after, want);
-  }
-  EXPECT_EQ(after.at(c.file), want.at(c.file));
+  EXPECT_EQ(after, want);
   for (const char* host : {"jgconfig.hst", "ufo.hst", "shipxy.hst"}) {
     if (std::string(host) != c.file) {
       EXPECT_EQ(after.at(host), game.at(host)) << host;
@@ -281,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "tamor: game/shipxy.hst: open for reading: not a regular file (error 75)\n"},
         SpecialCase{"pointers_fifo", "messpnt.ext", nullptr,
                     " Processing messages in MESS/MESSPNT.EXT", 75,
-                    "tamor: game/messpnt.ext: open for reading: not a regular file (error 75)\n"}),
+                    "tamor: game/messpnt.ext: open for writing: not a regular file (error 75)\n"}),
     [](const ::testing::TestParamInfo<SpecialCase>& param) {
       return std::string(param.param.label);
     });
@@ -635,7 +632,7 @@ TEST(SpecialFile, IsRefusedWithoutBeingOpened) {
       {"texts in place", "mess.ext", false, kProcessing.c_str(),
        "tamor: game/mess.ext: open for reading: not a regular file (error 75)\n"},
       {"pointers in place", "messpnt.ext", false, kProcessing.c_str(),
-       "tamor: game/messpnt.ext: open for reading: not a regular file (error 75)\n"},
+       "tamor: game/messpnt.ext: open for writing: not a regular file (error 75)\n"},
   };
   const Files game = QueuedGame();
   const Single single = SingleRun(game);
@@ -670,7 +667,7 @@ TEST(SpecialFile, IsRefusedWithoutBeingOpened) {
 
 TEST(MessagePair, AGameKeptInCapitalsKeepsBothNamesInCapitals) {
   Files game;
-  for (const auto& [name, bytes] : SampleGameFiles()) game[Upper(name)] = bytes;
+  for (const auto& [name, bytes] : SampleGameFiles()) game[AsciiUpperCase(name)] = bytes;
   game["MESS.EXT"] = "";
   game["MESSPNT.EXT"] = Int16Bytes(2) + MessagePointer(1, 1, 4) + MessagePointer(2, 5, 4);
   game["TAMOR.LOG"] = "old\r\n";
@@ -753,6 +750,120 @@ INSTANTIATE_TEST_SUITE_P(
                      " Processing messages in MESS/MESSPNT.EXT",
                      "tamor: game/messpnt.ext: open for writing: a read-only file (error 75)\n"}),
     [](const ::testing::TestParamInfo<ReadOnlyCase>& param) {
+      return std::string(param.param.label);
+    });
+
+// The pointer file of a kind that a post refuses to write (a link, a file of
+// more than one name, no regular file, a read-only file), beside the queued
+// texts or beside an empty MESS.EXT, whose index is stale and made anew.
+// Refused, the first post ends before its text: both files stay byte for
+// byte as they were, and so does whatever the link leads to. A kind that
+// the delete of a stale index takes away (a second name, a FIFO, a device)
+// is made anew and the run completes.
+enum class PointerKind { kSymbolicLink, kHardLink, kFifo, kDevice, kReadOnly, kDirectory };
+
+struct RefusedPointerCase {
+  const char* label;
+  PointerKind kind;
+  bool stale;              // MESS.EXT is empty: the index is made anew
+  const char* diagnostic;  // "": the run completes
+};
+
+void PrintTo(const RefusedPointerCase& c, std::ostream* os) { *os << c.label; }
+
+class PointerFileOfARefusedKind : public ::testing::TestWithParam<RefusedPointerCase> {};
+
+TEST_P(PointerFileOfARefusedKind, EndsThePostBeforeItsTextOrIsMadeAnew) {
+  const RefusedPointerCase& c = GetParam();
+  Files game = QueuedGame();
+  if (c.stale) game["mess.ext"] = "";
+  const Single single = SingleRun(game);
+  TempDir work;
+  const std::string dir = work.path() + "/game";
+  const std::string pointers = dir + "/messpnt.ext";
+  const std::string outside = work.path() + "/outside";
+  Populate(dir, game);
+  WriteFile(outside, game.at("messpnt.ext"));
+  switch (c.kind) {
+    case PointerKind::kSymbolicLink:
+      fs::remove(pointers);
+      fs::create_symlink(outside, pointers);
+      break;
+    case PointerKind::kHardLink:
+      fs::remove(pointers);
+      fs::create_hard_link(outside, pointers);
+      break;
+    case PointerKind::kFifo:
+      fs::remove(pointers);
+      ASSERT_EQ(::mkfifo(pointers.c_str(), 0666), 0);
+      break;
+    case PointerKind::kDevice:
+      fs::remove(pointers);
+      if (::mknod(pointers.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "mknod: " << std::strerror(errno) << " (a device node needs root)";
+      }
+      break;
+    case PointerKind::kReadOnly:
+      fs::permissions(pointers,
+                      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      break;
+    case PointerKind::kDirectory:
+      fs::remove(pointers);
+      fs::create_directory(pointers);
+      break;
+  }
+  const Files before = DirectoryEntries(dir);
+
+  const ProcessResult run = Tamor(work.path(), "game");
+  const Files after = DirectoryEntries(dir);
+  EXPECT_EQ(ReadFile(outside), game.at("messpnt.ext")) << "the file outside the game changed";
+  if (*c.diagnostic == '\0') {
+    ExpectEnding(run, single, "", 0, "");
+    for (const char* name : {"mess.ext", "messpnt.ext"}) {
+      EXPECT_EQ(after.at(name), single.after.at(name)) << name;
+    }
+    return;
+  }
+  ExpectEnding(run, single, kProcessing.c_str(), 75, c.diagnostic);
+  EXPECT_EQ(after.at("mess.ext"), before.at("mess.ext")) << "the text was written";
+  EXPECT_EQ(after.at("messpnt.ext"), before.at("messpnt.ext"));
+  if (c.kind == PointerKind::kSymbolicLink) {
+    EXPECT_EQ(fs::read_symlink(pointers), outside);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeforeTheText, PointerFileOfARefusedKind,
+    ::testing::Values(
+        RefusedPointerCase{"stale_symbolic_link", PointerKind::kSymbolicLink, true,
+                           "tamor: game/messpnt.ext: open for writing: a symbolic link "
+                           "(error 75)\n"},
+        RefusedPointerCase{"stale_read_only", PointerKind::kReadOnly, true,
+                           "tamor: game/messpnt.ext: open for writing: a read-only file "
+                           "(error 75)\n"},
+        RefusedPointerCase{"stale_directory", PointerKind::kDirectory, true,
+                           "tamor: game/messpnt.ext: open for writing: a directory (error 75)\n"},
+        RefusedPointerCase{"stale_hard_link", PointerKind::kHardLink, true, ""},
+        RefusedPointerCase{"stale_fifo", PointerKind::kFifo, true, ""},
+        RefusedPointerCase{"stale_device", PointerKind::kDevice, true, ""},
+        RefusedPointerCase{"symbolic_link", PointerKind::kSymbolicLink, false,
+                           "tamor: game/messpnt.ext: open for writing: a symbolic link "
+                           "(error 75)\n"},
+        RefusedPointerCase{"hard_link", PointerKind::kHardLink, false,
+                           "tamor: game/messpnt.ext: open for writing: a file with more than one "
+                           "link (error 75)\n"},
+        RefusedPointerCase{"fifo", PointerKind::kFifo, false,
+                           "tamor: game/messpnt.ext: open for writing: not a regular file "
+                           "(error 75)\n"},
+        RefusedPointerCase{"device", PointerKind::kDevice, false,
+                           "tamor: game/messpnt.ext: open for writing: not a regular file "
+                           "(error 75)\n"},
+        RefusedPointerCase{"read_only", PointerKind::kReadOnly, false,
+                           "tamor: game/messpnt.ext: open for writing: a read-only file "
+                           "(error 75)\n"},
+        RefusedPointerCase{"directory", PointerKind::kDirectory, false,
+                           "tamor: game/messpnt.ext: open for writing: a directory (error 75)\n"}),
+    [](const ::testing::TestParamInfo<RefusedPointerCase>& param) {
       return std::string(param.param.label);
     });
 

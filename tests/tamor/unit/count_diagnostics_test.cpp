@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/ascii_case.h"
+#include "ground/ascii_case.h"
 #include "support/fake_disk.h"
 #include "support/host_records.h"
 #include "support/run_harness.h"
@@ -26,7 +26,7 @@ TEST(CountDiagnostics, TheWholeLineOfACountRefused) {
     SCOPED_TRACE(c.count);
     FakeDisk disk;
     for (const auto& [name, bytes] : SampleGameFiles())
-      disk.files["G\\" + Upper(name)].bytes = bytes;
+      disk.files["G\\" + AsciiUpperCase(name)].bytes = bytes;
     disk.files["G\\MESS.EXT"].bytes = std::string(10, 'm');
     disk.files["G\\MESSPNT.EXT"].bytes = Int16Bytes(c.count) + MessagePointer(4, 1, 10);
     const RunResult run = RunOn(disk, "g");

@@ -11,22 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "ground/ascii_case.h"
 #include "ground/run_error.h"
 #include "messages/message_queue.h"
 #include "platform/posix_disk.h"
 #include "report/diagnostic_line.h"
-#include "support/ascii_case.h"
 #include "support/run_error_of.h"
 #include "support/temp_files.h"
 
 namespace tamor {
 namespace {
 
-using testing::Lower;
 using testing::ReadFile;
 using testing::RunErrorOf;
 using testing::TempDir;
-using testing::Upper;
 using testing::WriteFile;
 
 bool Exists(const std::string& path) {
@@ -177,7 +175,7 @@ TEST_F(PosixDiskTest, LockedGameDirectoryResolvesAsEveryLookUpDoes) {
     const std::string game = "game" + std::to_string(n++);
     MakeDir(game);
     for (const std::string& entry : c.entries) MakeFile(game + "/" + entry);
-    const std::string game_dir = RunName(dir.path()) + "\\" + Upper(game) + "\\";
+    const std::string game_dir = RunName(dir.path()) + "\\" + AsciiUpperCase(game) + "\\";
     PosixDisk locked;
     locked.LockDirectory(game_dir);
     PosixDisk plain;
@@ -288,10 +286,10 @@ TEST_F(PosixDiskTest, AFileReplacedAfterItsCheckIsRefusedBeforeAnyWrite) {
       SCOPED_TRACE(std::string(file) + ", " + c.label);
       const std::string game = "g" + std::to_string(n++);
       const bool takes_length = std::string(file) == "MESS.EXT";
-      const std::string path = dir.path() + "/" + game + "/" + Lower(file);
+      const std::string path = dir.path() + "/" + game + "/" + AsciiLowerCase(file);
       MakeDir(game);
       WriteFile(path, "0123");
-      const std::string game_dir = RunName(dir.path()) + "\\" + Upper(game) + "\\";
+      const std::string game_dir = RunName(dir.path()) + "\\" + AsciiUpperCase(game) + "\\";
       PosixDisk disk_of_run;
       disk_of_run.LockDirectory(game_dir);
       const Disk::Handle first = disk_of_run.Open(game_dir + file, OpenMode::kReadWrite);
@@ -409,7 +407,7 @@ TEST_F(PosixDiskTest, ChecksRaiseWhatTheOperationRaisesAndChangeNothing) {
       const std::string game = "g" + std::to_string(n++);
       MakeDir(game);
       c.make(dir.path() + "/" + game + "/mess.ext");
-      const std::string game_dir = RunName(dir.path()) + "\\" + Upper(game) + "\\";
+      const std::string game_dir = RunName(dir.path()) + "\\" + AsciiUpperCase(game) + "\\";
       const std::string name = game_dir + c.name;
       const std::string before = Contents(dir.path() + "/" + game);
       PosixDisk disk_of_run;
@@ -470,7 +468,7 @@ TEST_F(PosixDiskTest, TheFastPathsSwitchedOffChangeNothing) {
       if (std::string(game.label) == "a hard link") {
         ASSERT_EQ(::link((dir_path + "/mess.ext").c_str(), (dir_path + "/other").c_str()), 0);
       }
-      const std::string game_dir = RunName(dir.path()) + "\\" + Upper(dir_name) + "\\";
+      const std::string game_dir = RunName(dir.path()) + "\\" + AsciiUpperCase(dir_name) + "\\";
       PosixDisk disk_of_run("", kLockWait, PosixDisk::FastPaths{paths == 0});
       const MessageFiles files = MessageFilesIn(Text(game_dir));
       std::string& outcome = outcomes[paths];

@@ -101,8 +101,7 @@ TEST(HostileQueue, ThePreviewEndsAsTheRunWould) {
          WriteFile((game / "tamor.log").string(), "old\r\n");
          read_only(game / "tamor.log");
        }},
-      // Refused as the run reads it, after the run's first text went into
-      // MESS.EXT: no entry posted.
+      // Refused before the run's first text: nothing posted.
       {"pointers a FIFO",
        [](const fs::path& game, const fs::path&) {
          fs::remove(game / "messpnt.ext");
@@ -114,6 +113,12 @@ TEST(HostileQueue, ThePreviewEndsAsTheRunWould) {
          WriteFile((game / "mess.ext").string(), "");
          fs::remove(game / "messpnt.ext");
          ASSERT_EQ(::mkfifo((game / "messpnt.ext").c_str(), 0644), 0);
+       }},
+      {"stale pointers a symbolic link",
+       [](const fs::path& game, const fs::path& outside) {
+         WriteFile((game / "mess.ext").string(), "");
+         fs::rename(game / "messpnt.ext", outside);
+         fs::create_symlink(outside, game / "messpnt.ext");
        }},
       {"stale pointers hard-linked",
        [](const fs::path& game, const fs::path& outside) {

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "ground/ascii_case.h"
 #include "platform/windows_disk.h"
-#include "support/ascii_case.h"
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/temp_files.h"
@@ -143,7 +143,7 @@ TEST(WindowsHost, EveryAuthenticatedUserMayWaitOnTheLockAndReleaseIt) {
   TempDir work;
   const std::string game = MakeGame(work);
   WindowsDisk disk(game + "\\");
-  disk.LockDirectory(Upper(game) + "\\");
+  disk.LockDirectory(AsciiUpperCase(game) + "\\");
   HANDLE lock = OpenMutexW(READ_CONTROL, FALSE, WindowsDisk::LockName(game).c_str());
   ASSERT_NE(lock, nullptr) << GetLastError();
   PSECURITY_DESCRIPTOR security = nullptr;

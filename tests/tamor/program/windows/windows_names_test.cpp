@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ascii_case.h"
+#include "ground/ascii_case.h"
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/temp_files.h"
@@ -125,7 +125,7 @@ TEST_F(JapaneseCodePage, ScreenAndLogNameTheDirectoryAsItIs) {
     FillGame(game);
     const ProcessResult run = RunProgramWide(TAMOR_BINARY, {game}, base);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    const std::string shown = Upper(InCodePage(base)) + "\\" + InCodePage(c.shown) + "\\";
+    const std::string shown = AsciiUpperCase(InCodePage(base)) + "\\" + InCodePage(c.shown) + "\\";
     const std::string digesting = " Digesting " + shown + "UFO.HST\r\n";
     EXPECT_NE(run.out.find(digesting), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(" Logging table in " + shown + "TAMOR.LOG\r\n"), std::string::npos);

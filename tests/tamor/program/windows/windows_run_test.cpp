@@ -8,11 +8,12 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "ground/ascii_case.h"
 #include "platform/windows_disk.h"
-#include "support/ascii_case.h"
 #include "support/process.h"
 #include "support/run_harness.h"
 #include "support/sample_game.h"
@@ -78,8 +79,8 @@ char UnusedDriveLetter() {
 TEST(WindowsRun, LowerCaseDriveAndDirectoryFoundThroughCapitals) {
   TempDir work;
   const std::string game = MakeGame(work);
-  const std::string shown = Upper(game) + "\\";
-  const ProcessResult run = RunProgram(TAMOR_BINARY, {Lower(game)}, work.path());
+  const std::string shown = AsciiUpperCase(game) + "\\";
+  const ProcessResult run = RunProgram(TAMOR_BINARY, {AsciiLowerCase(game)}, work.path());
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.err, "");
   EXPECT_NE(
@@ -116,7 +117,8 @@ TEST(WindowsRun, UnquotedCommandLineIsTheDirectoryAsTyped) {
     options.command_tail = Widen(c.tail);
     const ProcessResult run = RunProgram(TAMOR_BINARY, {}, work.path(), options);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find(CrLf("\n Digesting " + Upper(game) + "\\UFO.HST\n")), std::string::npos)
+    EXPECT_NE(run.out.find(CrLf("\n Digesting " + AsciiUpperCase(game) + "\\UFO.HST\n")),
+              std::string::npos)
         << run.out;
     EXPECT_FALSE(std::filesystem::exists(other + "\\TAMOR.LOG"))
         << "the run went into the other game";
@@ -344,7 +346,7 @@ TEST(WindowsRun, FileHeldOpenWithoutSharingGives70) {
     const ProcessResult run = RunProgram(TAMOR_BINARY, {game}, work.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(": another program has UFO.HST open ("), std::string::npos) << run.err;
-    const std::string digesting = " Digesting " + Upper(game) + "\\UFO.HST\n";
+    const std::string digesting = " Digesting " + AsciiUpperCase(game) + "\\UFO.HST\n";
     const std::string tail = CrLf(digesting + FatalScreen(70));
     ASSERT_GE(run.out.size(), tail.size()) << run.out;
     EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
@@ -352,6 +354,49 @@ TEST(WindowsRun, FileHeldOpenWithoutSharingGives70) {
     const std::string log = ReadFile(game + "\\TAMOR.LOG");
     EXPECT_EQ(log.substr(log.size() - digesting.size() - 1),
               digesting.substr(0, digesting.size() - 1) + "\r\n");
+  }
+}
+
+// A message file that another program holds without sharing for a moment
+// (the host, a scanner) is waited for: the run completes as it would have;
+// one held on past the wait ends the run with 70 after the text, the index
+// as it was.
+TEST(WindowsRun, AMessageFileHeldForAMomentIsWaitedFor) {
+  TempDir work;
+  const std::string game = MakeGame(work);
+  if (!SharingEnforced(game + "\\probe")) {
+    GTEST_SKIP() << "this system does not refuse a file held open without sharing";
+  }
+  const std::string pointers = game + "\\MESSPNT.EXT";
+  const ProcessResult clean = RunProgram(TAMOR_BINARY, {game}, work.path());
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  const std::string clean_pointers = ReadFile(pointers);
+  std::filesystem::remove(game + "\\MESS.EXT");
+  std::filesystem::remove(pointers);
+  {
+    SCOPED_TRACE("held for a second");
+    auto hold = std::make_unique<ExclusiveHold>(pointers);
+    ASSERT_TRUE(hold->held());
+    std::thread release([&] {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      hold.reset();
+    });
+    const ProcessResult run = RunProgram(TAMOR_BINARY, {game}, work.path());
+    release.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, clean.out);
+    EXPECT_EQ(ReadFile(pointers), clean_pointers);
+  }
+  {
+    SCOPED_TRACE("held on");
+    const std::string before = ReadFile(pointers);
+    ExclusiveHold hold(pointers);
+    const ProcessResult run = RunProgram(TAMOR_BINARY, {game}, work.path());
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(": another program has MESSPNT.EXT open ("), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("(error 70)"), std::string::npos) << run.err;
   }
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ascii_case.h"
+#include "ground/ascii_case.h"
 #include "support/process.h"
 #include "support/temp_files.h"
 #include "support/windows_games.h"
@@ -35,7 +35,8 @@ TEST_F(JapaneseCodePage, JsonNamesAreTheCodePagesCharactersInUtf8) {
   const ProcessResult run = RunProgramWide(TAMOR_BINARY, {game}, base);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   // "テスト" in UTF-8, after the work directory in capitals.
-  const std::string dir = Upper(Native(work.path())) + "\\\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\\";
+  const std::string dir =
+      AsciiUpperCase(Native(work.path())) + "\\\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\\";
   for (const wchar_t* command : {L"--json", L"--preview"}) {
     std::vector<std::wstring> args = {L"--json", game};
     if (std::wstring(command) == L"--preview") args.insert(args.begin(), L"--preview");

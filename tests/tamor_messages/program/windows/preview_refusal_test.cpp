@@ -81,5 +81,41 @@ TEST(WindowsPreview, EndsAsTheRunWould) {
   }
 }
 
+// A message file that another program holds without write sharing past the
+// run's wait: the preview meets the conflict as the run does.
+TEST(WindowsPreview, MeetsAFileHeldWithoutWriteSharingAsTheRunDoes) {
+  TempDir work;
+  const std::string game = MakeGame(work);
+  const QueuedTexts queued = OtherProgramsTexts(100, 50);
+  WriteFile(game + "\\mess.ext", queued.mess);
+  WriteFile(game + "\\messpnt.ext", queued.pointers);
+  const std::string pointers = game + "\\messpnt.ext";
+  HANDLE hold = CreateFileA(pointers.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(hold, INVALID_HANDLE_VALUE) << GetLastError();
+  HANDLE second = CreateFileA(pointers.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (second != INVALID_HANDLE_VALUE) {
+    CloseHandle(second);
+    CloseHandle(hold);
+    GTEST_SKIP() << "this system does not refuse a file held open without write sharing";
+  }
+  const ProcessResult preview =
+      RunProgram(TAMOR_MESSAGES_BINARY, {"--preview", "game1"}, work.path());
+  const ProcessResult run = RunProgram(TAMOR_BINARY, {"game1"}, work.path());
+  CloseHandle(hold);
+  EXPECT_FALSE(preview.timed_out);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("(error 70)"), std::string::npos) << run.err;
+  EXPECT_EQ(preview.status, run.status) << preview.out << preview.err;
+  std::string report = preview.out;
+  std::string line = run.err;
+  std::erase(report, '\r');
+  std::erase(line, '\r');
+  EXPECT_TRUE(report.ends_with("\n  " + line)) << preview.out << "\nthe run's line: " << run.err;
+}
+
 }  // namespace
 }  // namespace tamor::testing

@@ -1,17 +1,15 @@
-#include "platform/command_line.h"
-
-#ifdef _WIN32
+// The program's arguments as Windows hands them over: the command line in
+// wide characters.
 #include <windows.h>
 // windows.h first: shellapi.h builds on it.
 #include <shellapi.h>
 
 #include <climits>
 #include <cwchar>
-#endif
+
+#include "platform/command_line.h"
 
 namespace tamor {
-
-#ifdef _WIN32
 
 namespace {
 
@@ -68,15 +66,5 @@ std::optional<std::string> TypedCommandTail() {
   if (std::wcschr(at, L'"') != nullptr) return std::nullopt;
   return InCodePage(at);
 }
-
-#else
-
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
-}
-
-std::optional<std::string> TypedCommandTail() { return std::nullopt; }
-
-#endif
 
 }  // namespace tamor

@@ -25,10 +25,4 @@ std::string WriteStandardStream(StandardStream stream, std::string_view bytes);
 // page ("é" as "Θ"); a file or a pipe gets the bytes.
 std::string WriteStandardText(StandardStream stream, std::string_view bytes);
 
-#ifdef _WIN32
-// The bytes, of the ANSI code page, as the wide characters a console is
-// given.
-std::wstring ConsoleText(std::string_view bytes);
-#endif
-
 }  // namespace tamor

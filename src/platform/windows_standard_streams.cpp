@@ -1,5 +1,7 @@
 // Standard output and standard error on Windows: raw bytes to a file or a
 // pipe, the ANSI code page's characters to a console.
+#include "platform/windows_standard_streams.h"
+
 #include <windows.h>
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/standard_streams.h"
+#include "platform/windows_standard_streams.h"
 
 namespace tamor {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ascii_case.h"
+#include "ground/ascii_case.h"
 #include "support/process.h"
 #include "support/temp_files.h"
 #include "support/windows_games.h"
@@ -77,7 +77,7 @@ TEST(TurnBatch, LogLinesAndStatusOfEachEnding) {
   const std::string folder = MakeProgramFolder(work);
   const std::string game = MakeGame(work, "game1");
   const std::string logs = Native(work.path()) + "\\logs";
-  const std::string shown = Upper(game) + "\\";
+  const std::string shown = AsciiUpperCase(game) + "\\";
 
   struct Case {
     const char* what;

@@ -146,6 +146,19 @@ bool WaitOutConflict(DWORD system_error, DWORD& waited) {
   return true;
 }
 
+// `call` (true where it succeeded) made again while another program holds
+// the file (WaitOutConflict); gives the error of its last failure, or
+// ERROR_SUCCESS.
+template <class Call>
+DWORD WithConflictsWaitedOut(Call call) {
+  DWORD waited = 0;
+  for (;;) {
+    if (call()) return ERROR_SUCCESS;
+    const DWORD system_error = GetLastError();
+    if (!WaitOutConflict(system_error, waited)) return system_error;
+  }
+}
+
 // CreateFileW, tried again while another program holds the file (WaitOutConflict).
 HANDLE CreateFileWaiting(const std::wstring& wide, DWORD access, DWORD disposition, DWORD flags) {
   DWORD waited = 0;
@@ -590,14 +603,9 @@ std::size_t WindowsDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* b
     const DWORD want = static_cast<DWORD>(std::min(n - done, kMaxChunk));
     OVERLAPPED at = At(offset + done);
     DWORD got = 0;
-    DWORD waited = 0;
-    bool read = false;
-    DWORD system_error = ERROR_SUCCESS;
-    do {
-      read = ReadFile(open.handle, buf + done, want, &got, &at) != FALSE;
-      system_error = read ? ERROR_SUCCESS : GetLastError();
-    } while (!read && WaitOutConflict(system_error, waited));
-    if (!read) {
+    const DWORD system_error = WithConflictsWaitedOut(
+        [&] { return ReadFile(open.handle, buf + done, want, &got, &at) != FALSE; });
+    if (system_error != ERROR_SUCCESS) {
       if (system_error == ERROR_HANDLE_EOF) break;  // a read at or past the end
       RaiseSystemError(system_error, DiskOp::kRead, open.path, {}, "read");
     }
@@ -615,14 +623,10 @@ void WindowsDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* d
     const DWORD want = static_cast<DWORD>(std::min(n - done, kMaxChunk));
     OVERLAPPED at = At(offset + done);
     DWORD put = 0;
-    DWORD waited = 0;
-    bool written = false;
-    DWORD system_error = ERROR_SUCCESS;
-    do {
-      written = WriteFile(open.handle, data + done, want, &put, &at) != FALSE;
-      system_error = written ? ERROR_SUCCESS : GetLastError();
-    } while (!written && WaitOutConflict(system_error, waited));
-    if (!written) RaiseSystemError(system_error, DiskOp::kWrite, open.path, {}, "write");
+    const DWORD system_error = WithConflictsWaitedOut(
+        [&] { return WriteFile(open.handle, data + done, want, &put, &at) != FALSE; });
+    if (system_error != ERROR_SUCCESS)
+      RaiseSystemError(system_error, DiskOp::kWrite, open.path, {}, "write");
     if (put == 0) {
       throw RunError(err::kDiskFull,
                      ErrorContext{open.path, 0, "write", "nothing more was stored"});

@@ -140,6 +140,15 @@ struct Row {
   std::function<void(Scene&)> undo = [](Scene&) {};
 };
 
+// What the player left under the lock's name in the shared places.
+void ClearOldLockNames(Scene& s) {
+  for (const fs::path& name : s.OldLockNames()) {
+    struct stat st;
+    std::error_code ignored;
+    if (::lstat(name.c_str(), &st) == 0 && st.st_uid == kPlayer) fs::remove(name, ignored);
+  }
+}
+
 std::string Refused(const char* file) {
   return std::string("tamor: game/") + file +
          ": open for reading: a link to a file that a user who may write the game directory "
@@ -154,13 +163,7 @@ const Row kRows[] = {
        }
        return std::vector<std::string>{};
      },
-     [](const Scene&) { return std::string(); },
-     [](Scene& s) {
-       for (const fs::path& name : s.OldLockNames()) {
-         std::error_code ignored;
-         if (fs::is_directory(name, ignored)) fs::remove(name, ignored);
-       }
-     }},
+     [](const Scene&) { return std::string(); }, ClearOldLockNames},
     {"the player's own private file under the lock's name in the shared places", kEveryHost,
      [](Scene& s, auto& players) {
        // Made by the player and held locked for ever.
@@ -175,13 +178,7 @@ const Row kRows[] = {
        ::usleep(100'000);
        return std::vector<std::string>{};
      },
-     [](const Scene&) { return std::string(); },
-     [](Scene& s) {
-       for (const fs::path& name : s.OldLockNames()) {
-         struct stat st;
-         if (::lstat(name.c_str(), &st) == 0 && st.st_uid == kPlayer) ::unlink(name.c_str());
-       }
-     }},
+     [](const Scene&) { return std::string(); }, ClearOldLockNames},
     {"files under the lock's name made again and again in the shared places", kRoot,
      [](Scene& s, auto& players) {
        const std::set<fs::path> names = s.OldLockNames();
@@ -196,13 +193,7 @@ const Row kRows[] = {
        ::usleep(50'000);
        return std::vector<std::string>{};
      },
-     [](const Scene&) { return std::string(); },
-     [](Scene& s) {
-       for (const fs::path& name : s.OldLockNames()) {
-         struct stat st;
-         if (::lstat(name.c_str(), &st) == 0 && st.st_uid == kPlayer) ::unlink(name.c_str());
-       }
-     }},
+     [](const Scene&) { return std::string(); }, ClearOldLockNames},
     {"a lock held on the game directory itself", kEveryHost,
      [](Scene& s, auto& players) {
        const fs::path dir = s.dir;

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "ground/ignore_handler.h"
 #include "ground/run_error.h"
 #include "ground/text.h"
 #include "report/report_line.h"
@@ -19,16 +20,6 @@ enum class Ending { kComplete, kMissingConfig, kFatal };
 struct RunStop {
   Ending ending;
 };
-
-// Runs one operation with the ignoring handler in force: its run error is dropped,
-// as if the operation had done nothing. FatalHandler is back in force after.
-template <typename Operation>
-void WithIgnoreHandler(Operation&& operation) {
-  try {
-    operation();
-  } catch (const RunError&) {
-  }
-}
 
 // "*** Unrecoverable Error:  76  0 ".
 Text FatalLine(int number);

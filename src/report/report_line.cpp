@@ -1,6 +1,6 @@
 #include "report/report_line.h"
 
-#include "report/handlers.h"
+#include "ground/ignore_handler.h"
 
 namespace tamor {
 

@@ -208,12 +208,6 @@ int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::
 
 }  // namespace
 
-int Finished(Output& out, std::ostream& err, int status) {
-  if (out.Finish() || out.failure() == kReaderGone) return status;
-  err << kProgram << ": cannot write the report to standard output: " << out.failure() << '\n';
-  return kReportNotWritten;
-}
-
 CommandLine ParseOptions(const std::vector<std::string>& args) {
   Options options;
   std::vector<std::string> operands;

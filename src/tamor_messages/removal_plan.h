@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "messages/message_queue.h"
+#include "tamor_messages/exit_status.h"
 #include "tamor_messages/queue_check.h"
-#include "tamor_messages/queue_command.h"
 #include "tamor_messages/report_output.h"
 
 namespace tamor::tamor_messages {

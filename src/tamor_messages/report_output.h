@@ -79,4 +79,9 @@ class StandardOutput : public Output {
   std::string buffer_;
 };
 
+// The report finished: `status`, unless it did not reach the output whole
+// (told on `err`, and then kReportNotWritten). A reader that stops early
+// (| head) is no failure.
+int Finished(Output& out, std::ostream& err, int status);
+
 }  // namespace tamor::tamor_messages

@@ -62,10 +62,18 @@ class RunError : public std::exception {
     context_.operation = context_.operation.empty() ? where : context_.operation + " " + where;
     return *this;
   }
+  // A word for the operator after the error number: what the name typed
+  // may have meant.
+  RunError& AddHint(const std::string& hint) {
+    hint_ = hint;
+    return *this;
+  }
+  const std::string& hint() const { return hint_; }
 
  private:
   int number_;
   ErrorContext context_;
+  std::string hint_;
 };
 
 }  // namespace tamor

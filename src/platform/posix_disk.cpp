@@ -423,7 +423,7 @@ void PosixDisk::OpenGameDirectory(const std::string& name, const char* operation
 }
 
 void PosixDisk::LockDirectory(const std::string& name) {
-  OpenGameDirectory(name, "open the game directory to lock it");
+  OpenGameDirectory(name, "open the game directory");
   const std::string& path = Resolve(name);
   lock_.Take(dirs_.at(game_dir_prefix_).st, path.empty() ? "." : path, lock_places_, lock_wait_);
   // Locked, no other run changes it: its one listing may answer for it.

@@ -1,5 +1,9 @@
 #include "tamor_messages/queue_command.h"
 
+#include <getopt.h>
+
+#include <algorithm>
+#include <array>
 #include <new>
 #include <string>
 #include <string_view>
@@ -95,6 +99,8 @@ constexpr std::string_view kHelpAfterUsage =
     "  -h, --help  show this text\n"
     "  --version   show the version\n"
     "  --          the arguments after it are no options\n"
+    "Options may follow the game directories; a long option may be shortened\n"
+    "to any beginning that names no other (--ra 3).\n"
     "\n"
     "Exit status: 0 the files are consistent (with --preview: the run would\n"
     "complete or find no configuration), 1 they are not (the run would end\n"
@@ -118,6 +124,172 @@ std::optional<std::int16_t> ParseRace(std::string_view text) {
   }
   if (race < 1 || race > kRaces) return std::nullopt;
   return static_cast<std::int16_t>(race);
+}
+
+// The long options, each with a value of its own above every character, so
+// that the value getopt_long leaves in `optopt` names the option whose
+// argument is wrong, never a short option.
+enum LongOption : int {
+  kOptionHelp = 'h',
+  kOptionVersion = 256,
+  kOptionPreview,
+  kOptionJson,
+  kOptionRemoveLastRun,
+  kOptionApply,
+  kOptionForce,
+  kOptionMap,
+  kOptionRace,
+};
+
+constexpr std::array<option, 10> kLongOptions{{
+    {"help", no_argument, nullptr, kOptionHelp},
+    {"version", no_argument, nullptr, kOptionVersion},
+    {"preview", no_argument, nullptr, kOptionPreview},
+    {"json", no_argument, nullptr, kOptionJson},
+    {"remove-last-run", no_argument, nullptr, kOptionRemoveLastRun},
+    {"apply", no_argument, nullptr, kOptionApply},
+    {"force", no_argument, nullptr, kOptionForce},
+    {"map", required_argument, nullptr, kOptionMap},
+    {"race", required_argument, nullptr, kOptionRace},
+    {nullptr, 0, nullptr, 0},
+}};
+
+// "-" first: the arguments in order, a non-option handed back as 1 (so that
+// options may follow the game directories, whatever POSIXLY_CORRECT says);
+// ":" then: getopt_long itself says nothing, and this parser says it in
+// the words of GNU's getopt on every system.
+constexpr const char* kShortOptions = "-:h";
+
+// The problem getopt_long met at `element` (the argument it was reading),
+// with `value` what it left in optopt, in GNU getopt's words.
+std::string OptionProblem(std::string_view element, int value) {
+  for (const option& o : kLongOptions) {
+    if (o.name == nullptr || o.val != value || value < 256) continue;
+    return std::string("option '--") + o.name +
+           (o.has_arg == required_argument ? "' requires an argument"
+                                           : "' doesn't allow an argument");
+  }
+  if (value > 0) {
+    if (value == kOptionHelp) return "option '--help' doesn't allow an argument";
+    return std::string("invalid option -- '") + static_cast<char>(value) + "'";
+  }
+  // An unknown or ambiguous long option: the options it begins.
+  const std::string_view name = element.substr(2, element.find('=') - 2);
+  std::string possibilities;
+  int matches = 0;
+  for (const option& o : kLongOptions) {
+    if (o.name == nullptr || !std::string_view(o.name).starts_with(name)) continue;
+    possibilities += std::string(" '--") + o.name + "'";
+    ++matches;
+  }
+  if (matches > 1) {
+    return "option '--" + std::string(name) + "' is ambiguous; possibilities:" + possibilities;
+  }
+  return "unrecognized option '" + std::string(element) + "'";
+}
+
+// What the command line names, each option as it came; not yet checked
+// against each other.
+struct ParsedOptions {
+  Options options;
+  std::vector<std::string> operands;
+  bool help = false, version = false, preview = false, remove = false;
+};
+
+// The arguments through the system's getopt_long: long options as GNU tools
+// take them (--race N, --race=N, any unambiguous abbreviation), -h, and
+// "--" before arguments that are no options.
+std::variant<ParsedOptions, std::string> ReadOptions(const std::vector<std::string>& args) {
+  ParsedOptions p;
+  std::vector<std::string> copies{std::string(kProgram)};
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(copies.size());
+  // 0: getopt_long starts afresh (glibc and the BSD getopt of MinGW-w64 alike).
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    optopt = 0;
+    const int c = getopt_long(argc, argv.data(), kShortOptions, kLongOptions.data(), nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 1:
+        p.operands.emplace_back(optarg);
+        break;
+      case kOptionHelp:
+        p.help = true;
+        break;
+      case kOptionVersion:
+        p.version = true;
+        break;
+      case kOptionPreview:
+        p.preview = true;
+        break;
+      case kOptionJson:
+        p.options.json = true;
+        break;
+      case kOptionRemoveLastRun:
+        p.remove = true;
+        break;
+      case kOptionApply:
+        p.options.apply = true;
+        break;
+      case kOptionForce:
+        p.options.force = true;
+        break;
+      case kOptionMap:
+        if (*optarg == '\0') return std::string("--map needs a file name");
+        p.options.map_file = optarg;
+        break;
+      case kOptionRace:
+        p.options.race = ParseRace(optarg);
+        if (!p.options.race) {
+          return "--race needs a race number from 1 to 11, not \"" + std::string(optarg) + "\"";
+        }
+        break;
+      default: {
+        const int at = std::min(std::max(optind - 1, 1), argc - 1);
+        return OptionProblem(argv[static_cast<std::size_t>(at)], optopt);
+      }
+    }
+  }
+  for (int k = optind; k < argc; ++k) p.operands.emplace_back(argv[static_cast<std::size_t>(k)]);
+  return p;
+}
+
+// The options checked against each other, or what does not go together.
+CommandLine CheckOptions(ParsedOptions p) {
+  Options& options = p.options;
+  if (p.help) {
+    options.action = Action::kHelp;
+    return options;
+  }
+  if (p.version) {
+    options.action = Action::kVersion;
+    return options;
+  }
+  if (p.operands.empty()) return std::string("no game directory given");
+  if (options.map_file && !p.preview) return std::string("--map goes with --preview");
+  if (options.force && !options.map_file) return std::string("--force goes with --map");
+  if (options.apply && !p.remove) return std::string("--apply goes with --remove-last-run");
+  if (p.remove && (p.preview || options.map_file || options.race)) {
+    return std::string("--remove-last-run goes with --apply and --json only");
+  }
+  if (p.operands.size() > 1) {
+    const char* single = p.preview ? "--preview" : p.remove ? "--remove-last-run" : nullptr;
+    if (single != nullptr) {
+      return std::string(single) + " takes one game directory, not " +
+             std::to_string(p.operands.size()) + " (quote a name with blanks)";
+    }
+  }
+  options.game_dir = p.operands.front();
+  options.game_dirs = std::move(p.operands);
+  if (options.game_dirs.size() > 1) options.action = Action::kSummaries;
+  if (p.preview) options.action = Action::kPreview;
+  if (p.remove) options.action = Action::kRemoveLastRun;
+  return options;
 }
 
 int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
@@ -209,84 +381,9 @@ int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::
 }  // namespace
 
 CommandLine ParseOptions(const std::vector<std::string>& args) {
-  Options options;
-  std::vector<std::string> operands;
-  bool options_end = false;
-  bool help = false, version = false, preview = false, remove = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options_end || arg.size() < 2 || arg[0] != '-') {
-      operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_end = true;
-    } else if (arg == "-h" || arg == "--help") {
-      help = true;
-    } else if (arg == "--version") {
-      version = true;
-    } else if (arg == "--preview") {
-      preview = true;
-    } else if (arg == "--json") {
-      options.json = true;
-    } else if (arg == "--remove-last-run") {
-      remove = true;
-    } else if (arg == "--apply") {
-      options.apply = true;
-    } else if (arg == "--force") {
-      options.force = true;
-    } else if (arg == "--map" || arg.starts_with("--map=")) {
-      if (arg == "--map") {
-        if (i + 1 == args.size()) return std::string("--map needs a file name");
-        options.map_file = args[++i];
-      } else {
-        options.map_file = arg.substr(6);
-      }
-      if (options.map_file->empty()) return std::string("--map needs a file name");
-    } else if (arg == "--race" || arg.starts_with("--race=")) {
-      std::string value;
-      if (arg == "--race") {
-        if (i + 1 == args.size()) return std::string("--race needs a race number from 1 to 11");
-        value = args[++i];
-      } else {
-        value = arg.substr(7);
-      }
-      options.race = ParseRace(value);
-      if (!options.race) {
-        return "--race needs a race number from 1 to 11, not \"" + value + "\"";
-      }
-    } else {
-      return "unknown option " + arg;
-    }
-  }
-  if (help) {
-    options.action = Action::kHelp;
-    return options;
-  }
-  if (version) {
-    options.action = Action::kVersion;
-    return options;
-  }
-  if (operands.empty()) return std::string("no game directory given");
-  if (options.map_file && !preview) return std::string("--map goes with --preview");
-  if (options.force && !options.map_file) return std::string("--force goes with --map");
-  if (options.apply && !remove) return std::string("--apply goes with --remove-last-run");
-  if (remove && (preview || options.map_file || options.race)) {
-    return std::string("--remove-last-run goes with --apply and --json only");
-  }
-  if (operands.size() > 1) {
-    const char* single = preview ? "--preview" : remove ? "--remove-last-run" : nullptr;
-    if (single != nullptr) {
-      return std::string(single) + " takes one game directory, not " +
-             std::to_string(operands.size()) + " (quote a name with blanks)";
-    }
-  }
-  options.game_dir = operands.front();
-  options.game_dirs = std::move(operands);
-  if (options.game_dirs.size() > 1) options.action = Action::kSummaries;
-  if (preview) options.action = Action::kPreview;
-  if (remove) options.action = Action::kRemoveLastRun;
-  return options;
+  const std::variant<ParsedOptions, std::string> parsed = ReadOptions(args);
+  if (const auto* problem = std::get_if<std::string>(&parsed)) return *problem;
+  return CheckOptions(std::get<ParsedOptions>(parsed));
 }
 
 int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, Output& out,
@@ -298,7 +395,8 @@ int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, 
 int RunTamorMessages(Disk& disk, const DiskForGame& disk_for_game, Clock& clock,
                      const CommandLine& command_line, Output& out, std::ostream& err) {
   if (const auto* problem = std::get_if<std::string>(&command_line)) {
-    err << "tamor-messages: " << ControlCodesShown(*problem) << '\n' << kUsage;
+    err << "tamor-messages: " << ControlCodesShown(*problem) << '\n'
+        << "Try 'tamor-messages --help' for more information.\n";
     return kBadCommandLine;
   }
   const Options& options = std::get<Options>(command_line);

@@ -454,7 +454,7 @@ TEST(LastRunRemoval, CommandLine) {
     const Result r = Inspect(disk, args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("Usage:"), std::string::npos);
+    EXPECT_TRUE(r.err.ends_with("\nTry 'tamor-messages --help' for more information.\n")) << r.err;
   }
   EXPECT_TRUE(disk.calls.empty());
 }

@@ -345,6 +345,11 @@ GameDirFiles GameFilesOf(Disk& disk, const std::string& game_dir) {
   return files;
 }
 
+void MapNotWritten(const std::string& path, const MapFileFailure& failure, std::ostream& err) {
+  err << "tamor-messages: cannot write the map " << ControlCodesShown(path) << ": "
+      << failure.reason << (failure.exists ? " (give --force to replace it)" : "") << '\n';
+}
+
 // The preview's map, to the file the command line names and nowhere else.
 bool WriteMap(Disk& disk, const PreviewResult& preview, const Options& options, std::ostream& err) {
   const std::string& path = *options.map_file;
@@ -355,14 +360,24 @@ bool WriteMap(Disk& disk, const PreviewResult& preview, const Options& options, 
   }
   const std::string svg = SightingMapSvg(preview.game_dir, *preview.run.tables, options.race);
   if (auto failure = WriteMapFile(path, svg, options.force, GameFilesOf(disk, preview.game_dir))) {
-    err << "tamor-messages: cannot write the map " << ControlCodesShown(path) << ": "
-        << failure->reason << (failure->exists ? " (give --force to replace it)" : "") << '\n';
+    MapNotWritten(path, *failure, err);
     return false;
   }
   return true;
 }
 
 int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::ostream& err) {
+  // A map that would be refused (a file there without --force, one of the
+  // game directory's files) is refused before the preview is printed:
+  // nothing of a report that ends in a refusal.
+  if (options.map_file) {
+    const std::string game_dir = FormGameDir(options.game_dir).bytes();
+    if (auto refusal =
+            MapFileRefusal(*options.map_file, options.force, GameFilesOf(disk, game_dir))) {
+      MapNotWritten(*options.map_file, *refusal, err);
+      return kReportNotWritten;
+    }
+  }
   PreviewDisk view(disk);
   const PreviewResult preview = RunPreview(view, disk, clock, options.game_dir);
   StoredTexts texts(view, preview.queue_after.text_file);

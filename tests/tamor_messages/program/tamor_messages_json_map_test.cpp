@@ -239,15 +239,20 @@ TEST(TamorMessagesMap, WritesTheNamedFileOnlyAndNeverOverAnExistingOne) {
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(scratch.work())) ++entries;
   EXPECT_EQ(entries, 2U);  // the game and the map, nothing else
 
-  // An existing file stays as it is; --force replaces it.
+  // An existing file stays as it is, refused before the preview prints a
+  // line, as text or JSON; --force replaces it.
   WriteFile((scratch.work() / "run.svg").string(), "mine");
-  const Result again =
-      scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map=run.svg", "sample_game"});
-  EXPECT_EQ(again.status, 2);
-  EXPECT_EQ(WithoutCr(again.err),
-            "tamor-messages: cannot write the map run.svg: the file exists (give --force to "
-            "replace it)\n");
-  EXPECT_EQ(ReadFile((scratch.work() / "run.svg").string()), "mine");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--preview", "--map=run.svg", "sample_game"},
+        {"--preview", "--json", "--map", "run.svg", "sample_game"}}) {
+    const Result again = scratch.Run(TAMOR_MESSAGES_BINARY, args);
+    EXPECT_EQ(again.status, 2);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(WithoutCr(again.err),
+              "tamor-messages: cannot write the map run.svg: the file exists (give --force to "
+              "replace it)\n");
+    EXPECT_EQ(ReadFile((scratch.work() / "run.svg").string()), "mine");
+  }
   const Result forced = scratch.Run(TAMOR_MESSAGES_BINARY,
                                     {"--preview", "--map", "run.svg", "--force", "sample_game"});
   EXPECT_EQ(forced.status, 0) << forced.err;
@@ -279,6 +284,7 @@ TEST(TamorMessagesMap, NeverOneOfTheGameDirectorysFiles) {
       if (force) args.insert(args.begin() + 1, "--force");
       const Result r = scratch.Run(TAMOR_MESSAGES_BINARY, args);
       EXPECT_EQ(r.status, 2) << r.err;
+      EXPECT_EQ(r.out, "");
       EXPECT_EQ(WithoutCr(r.err), "tamor-messages: cannot write the map " + std::string(target) +
                                       ": one of the game directory's files, which change only "
                                       "through a run of tamor\n");

@@ -258,16 +258,18 @@ TEST(TamorMessages, PreviewMapForEveryRunThatComputesItsSightings) {
     std::string err = c.err;
     if (const auto at = err.find("MAP"); at != std::string::npos) err.replace(at, 3, map);
     EXPECT_EQ(r.err, err.empty() ? "" : "tamor-messages: " + err) << c.what;
+    if (c.map_exists) {
+      // Refused before the preview: nothing printed, the file as it was.
+      EXPECT_EQ(r.out, "") << c.what;
+      EXPECT_EQ(tamor::testing::ReadFile(map), "mine") << c.what;
+      continue;
+    }
     ASSERT_TRUE(nlohmann::json::accept(r.out)) << c.what;
     const nlohmann::json doc = nlohmann::json::parse(r.out);
     EXPECT_EQ(doc.value("exit_status", -1), status) << c.what;
     ASSERT_TRUE(doc.contains("preview")) << c.what;
     EXPECT_EQ(doc.at("preview").value("run_status", -1), c.run_status) << c.what;
-    if (c.map_exists) {
-      EXPECT_EQ(tamor::testing::ReadFile(map), "mine") << c.what;
-    } else {
-      EXPECT_EQ(fs::exists(map), c.err.empty()) << c.what;
-    }
+    EXPECT_EQ(fs::exists(map), c.err.empty()) << c.what;
   }
 }
 

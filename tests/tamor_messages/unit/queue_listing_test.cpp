@@ -322,12 +322,16 @@ TEST(TamorMessages, FindsEachKindOfInconsistency) {
        Int16Bytes(2) + MessagePointer(4, 1, 4) + MessagePointer(4, 5, 6),
        "abcdabcdab",
        {}},
-      {"a repeat needs the whole earlier block before it",
+      {"copies of copies are copies of the first",
        Int16Bytes(4) + Entries({4, 4, 4, 4}, 1, 5),
        "abcdeabcdeabcdeabcde",
-       {"entry 2 repeats entry 1: the same message queued twice (a second run in one turn?)",
-        "entries 3-4 repeat entries 1-2: the same messages queued twice (a second run in one "
-        "turn?)"}},
+       {"entries 2-4 are 3 copies of entry 1: the same message queued 4 times (tamor run 4 times "
+        "in one turn?)"}},
+      {"a block and two copies of it, then another program's message",
+       Int16Bytes(7) + Entries({4, 6, 4, 6, 4, 6, 9}, 1, 2),
+       "ababababababcd",
+       {"entries 3-6 are 2 copies of entries 1-2: the same messages queued 3 times (tamor run 3 "
+        "times in one turn?)"}},
       {"texts beyond the end are never a repeat",
        Int16Bytes(3) + MessagePointer(4, 1, 10) + MessagePointer(4, 11, 5) +
            MessagePointer(4, 16, 5),
@@ -508,14 +512,14 @@ TEST(TamorMessages, EachKindOfFindingIsListedABoundedNumberOfTimesAndTheRestCoun
   EXPECT_EQ(r.status, 1);
   const std::size_t check = r.out.find("\nCheck: ");
   ASSERT_NE(check, std::string::npos);
-  // 12 blocks queued twice: entry 2, entries 3-4, 5-8 ... 2049-4096.
+  // One finding of copies: entries 2 to 4096, each a copy of entry 1.
   EXPECT_TRUE(
-      r.out.substr(check).starts_with("\nCheck: 8386572 findings\n"
+      r.out.substr(check).starts_with("\nCheck: 8386561 findings\n"
                                       "entries 1 and 2 overlap at positions 1 to 11\n"
                                       "entries 1 and 3 overlap at positions 1 to 11\n"))
       << r.out.substr(check, 300);
   EXPECT_NE(r.out.find("\nand 8386460 more findings of this kind, not listed\n"
-                       "entry 2 repeats entry 1: "),
+                       "entries 2-4096 are 4095 copies of entry 1: "),
             std::string::npos);
   const Result js = Inspect(disk, {"--json", "g"});
   EXPECT_EQ(js.status, 1);
@@ -568,16 +572,22 @@ TEST(TamorMessages, BlocksQueuedTwiceByTwoRunsOfTheSampleGame) {
       << r.out;
   EXPECT_EQ(r.status, 1);
 
-  // A third run repeats the first block too, not the second.
+  // A third run copies the first block too, not the second; six runs are
+  // five copies of the first.
   ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
   const Result third = Inspect(disk, {"g"});
   EXPECT_TRUE(third.out.ends_with(
-      "\nCheck: 2 findings\n"
-      "entries 27-52 repeat entries 1-26: the same messages queued twice (a second run in one "
-      "turn?)\n"
-      "entries 53-78 repeat entries 1-26: the same messages queued twice (a second run in one "
-      "turn?)\n"))
+      "\nCheck: 1 finding\n"
+      "entries 27-78 are 2 copies of entries 1-26: the same messages queued 3 times (tamor run 3 "
+      "times in one turn?)\n"))
       << third.out.substr(third.out.rfind("\nCheck"));
+  for (int run = 4; run <= 6; ++run) ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+  const Result sixth = Inspect(disk, {"g"});
+  EXPECT_TRUE(sixth.out.ends_with(
+      "\nCheck: 1 finding\n"
+      "entries 27-156 are 5 copies of entries 1-26: the same messages queued 6 times (tamor run 6 "
+      "times in one turn?)\n"))
+      << sixth.out.substr(sixth.out.rfind("\nCheck"));
 }
 
 }  // namespace

@@ -8,12 +8,15 @@
 namespace tamor::tamor_messages {
 
 // Several share a number.
-inline constexpr int kConsistent = 0;        // the queue is consistent; help, version
-inline constexpr int kInconsistent = 1;      // the check has findings
-inline constexpr int kRunWouldBeFatal = 1;   // the preview's run would end fatally
-inline constexpr int kRemovalRefused = 1;    // --remove-last-run removed nothing
-inline constexpr int kUnreadable = 2;        // a file of the queue cannot be read, or locked
-inline constexpr int kBadCommandLine = 2;    // a command line that makes no sense
+inline constexpr int kConsistent =
+    0;  // the queue is consistent (after a removal too); help, version
+inline constexpr int kInconsistent = 1;     // the check has findings
+inline constexpr int kRunWouldBeFatal = 1;  // the preview's run would end fatally
+inline constexpr int kRemovalRefused = 1;   // --remove-last-run removed nothing
+inline constexpr int kRemovalLeavesFindings =
+    3;                                     // removed (or would be), the queue still not consistent
+inline constexpr int kUnreadable = 2;      // a file of the queue cannot be read, or locked
+inline constexpr int kBadCommandLine = 2;  // a command line that makes no sense
 inline constexpr int kReportNotWritten = 2;  // the report or the map not written whole
 inline constexpr int kRemovalFailed = 2;     // a step of the removal failed
 inline constexpr int kNoMemory = 2;          // the system gave no more memory

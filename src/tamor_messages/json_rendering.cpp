@@ -266,6 +266,14 @@ void WriteRemovalJson(Output& out, std::string_view game_dir, const Queue& befor
     removal["text_file_size_after"] = p.text_length_after;
     removal["failure"] = o.failure ? Json(Latin1ToUtf8(*o.failure)) : Json(nullptr);
   }
+  removal["logged_run"] = Json(nullptr);
+  if (o.logged) {
+    removal["logged_run"] = Json{
+        {"date", o.logged->date},
+        {"time", o.logged->time},
+        {"complete", o.logged->gate_reports.has_value()},
+        {"gate_reports", o.logged->gate_reports ? Json(*o.logged->gate_reports) : Json(nullptr)}};
+  }
   // Laid out as the listing is: a member a line.
   ObjectWriter w(out);
   w.Member("game_dir", Latin1ToUtf8(game_dir));

@@ -21,6 +21,7 @@ struct Options {
   std::optional<std::string> map_file;  // the preview's SVG map, a path of this system
   bool force = false;                   // the map may replace an existing file
   bool apply = false;                   // --remove-last-run removes, not only shows
+  bool only_run = false;                // it may remove a run the queue holds once
 };
 
 }  // namespace tamor::tamor_messages

@@ -36,7 +36,7 @@ constexpr std::string_view kUsage =
     "Usage: tamor-messages [--race N] [--json] GAMEDIR...\n"
     "       tamor-messages --preview [--race N] [--json]\n"
     "                      [--map FILE.svg [--force]] GAMEDIR\n"
-    "       tamor-messages --remove-last-run [--apply] [--json] GAMEDIR\n";
+    "       tamor-messages --remove-last-run [--apply] [--only-run] [--json] GAMEDIR\n";
 
 // The rest of the help.
 constexpr std::string_view kHelpAfterUsage =
@@ -90,9 +90,15 @@ constexpr std::string_view kHelpAfterUsage =
     "              MESS.EXT that go with them, and the check as it would be\n"
     "              without them; nothing is changed. Refused, with status 1,\n"
     "              when the queue has other findings, a file has a second\n"
-    "              spelling, or anything after the run is not tamor's\n"
+    "              spelling, or anything after the run is not tamor's, and\n"
+    "              when the run holds every announcement and is queued once\n"
+    "              (the queue is not doubled: taking it would leave the turn\n"
+    "              without a run's messages)\n"
     "  --apply     with --remove-last-run: remove them (Count first, then\n"
     "              MESS.EXT, then MESSPNT.EXT shortened), then check again\n"
+    "  --only-run  with --remove-last-run: take the run even when the queue\n"
+    "              holds it once (a run that failed or was killed, with no\n"
+    "              good run in this turn)\n"
     "  --json      print one JSON document instead of the text: the listing and\n"
     "              the check, the preview, or the removal; texts are Latin-1\n"
     "              taken to UTF-8\n"
@@ -105,10 +111,11 @@ constexpr std::string_view kHelpAfterUsage =
     "Exit status: 0 the files are consistent (with --preview: the run would\n"
     "complete or find no configuration), 1 they are not (the run would end\n"
     "fatally), 2 a file cannot be read, the output or the map cannot be\n"
-    "written, or the command line is wrong. With --remove-last-run: 0 the\n"
-    "queue is (or would be) consistent afterwards, 1 nothing is removed (the\n"
-    "reason is shown) or the queue is still not consistent, 2 as above or a\n"
-    "step of the removal failed. Over several games: the worst of theirs (2\n"
+    "written, or the command line is wrong. With --remove-last-run: 0 removed\n"
+    "(or would be) and the queue consistent afterwards, 1 nothing is removed\n"
+    "(the reason is shown), 3 removed (or would be) but the queue still not\n"
+    "consistent (still doubled: run it again), 2 as above or a step of the\n"
+    "removal failed. Over several games: the worst of theirs (2\n"
     "if one cannot be read, else 1 if one has findings, else 0), or 2 as\n"
     "above. A reader that stops early (| head) is no failure: the output\n"
     "ends quietly.\n"
@@ -136,18 +143,20 @@ enum LongOption : int {
   kOptionJson,
   kOptionRemoveLastRun,
   kOptionApply,
+  kOptionOnlyRun,
   kOptionForce,
   kOptionMap,
   kOptionRace,
 };
 
-constexpr std::array<option, 10> kLongOptions{{
+constexpr std::array<option, 11> kLongOptions{{
     {"help", no_argument, nullptr, kOptionHelp},
     {"version", no_argument, nullptr, kOptionVersion},
     {"preview", no_argument, nullptr, kOptionPreview},
     {"json", no_argument, nullptr, kOptionJson},
     {"remove-last-run", no_argument, nullptr, kOptionRemoveLastRun},
     {"apply", no_argument, nullptr, kOptionApply},
+    {"only-run", no_argument, nullptr, kOptionOnlyRun},
     {"force", no_argument, nullptr, kOptionForce},
     {"map", required_argument, nullptr, kOptionMap},
     {"race", required_argument, nullptr, kOptionRace},
@@ -236,6 +245,9 @@ std::variant<ParsedOptions, std::string> ReadOptions(const std::vector<std::stri
       case kOptionApply:
         p.options.apply = true;
         break;
+      case kOptionOnlyRun:
+        p.options.only_run = true;
+        break;
       case kOptionForce:
         p.options.force = true;
         break;
@@ -274,8 +286,11 @@ CommandLine CheckOptions(ParsedOptions p) {
   if (options.map_file && !p.preview) return std::string("--map goes with --preview");
   if (options.force && !options.map_file) return std::string("--force goes with --map");
   if (options.apply && !p.remove) return std::string("--apply goes with --remove-last-run");
+  if (options.only_run && !p.remove) {
+    return std::string("--only-run goes with --remove-last-run");
+  }
   if (p.remove && (p.preview || options.map_file || options.race)) {
-    return std::string("--remove-last-run goes with --apply and --json only");
+    return std::string("--remove-last-run goes with --apply, --only-run and --json only");
   }
   if (p.operands.size() > 1) {
     const char* single = p.preview ? "--preview" : p.remove ? "--remove-last-run" : nullptr;

@@ -9,6 +9,7 @@
 #include "report/diagnostic_line.h"
 #include "sightings/sighting_table.h"
 #include "tamor_messages/game_summary.h"
+#include "tamor_messages/last_run_log.h"
 #include "tamor_messages/preview.h"
 #include "tamor_messages/removal_plan.h"
 
@@ -289,6 +290,20 @@ std::string TextChangeLine(const Queue& before, const Plan& p) {
   return line + ", the file " + BytesText(p.text_length_after) + " long";
 }
 
+// What TAMOR.LOG says of the last run, and whether its posts are as many
+// as the block holds (the log names the last run only: after a removal it
+// still names the run removed).
+std::string LoggedRunLine(const LoggedRun& run, const Plan& p) {
+  std::string line = "TAMOR.LOG names the last run: " + LoggedRunText(run);
+  if (run.gate_reports && !p.entries.empty()) {
+    const std::size_t posts = static_cast<std::size_t>(kRaces + *run.gate_reports);
+    line += posts == p.entries.size() ? ": as many posts as the block holds"
+                                      : ": " + std::to_string(posts) + " posts, the block holds " +
+                                            std::to_string(p.entries.size());
+  }
+  return line;
+}
+
 }  // namespace
 
 void PrintRemoval(Output& out, const Queue& before, const RemovalOutcome& o) {
@@ -307,6 +322,7 @@ void PrintRemoval(Output& out, const Queue& before, const RemovalOutcome& o) {
                     std::to_string(p.entries.size()) +
                     (p.entries.size() == 1 ? " entry)" : " entries)"));
     }
+    if (o.logged) Line(out, LoggedRunLine(*o.logged, p));
     std::string buffer;
     for (std::size_t k = 0; k < p.entries.size(); ++k) {
       PrintEntry(out, p.entries[k], p.stored[k], buffer);

@@ -43,7 +43,7 @@ TEST(TamorMessages, CommandLine) {
       "Usage: tamor-messages [--race N] [--json] GAMEDIR...\n"
       "       tamor-messages --preview [--race N] [--json]\n"
       "                      [--map FILE.svg [--force]] GAMEDIR\n"
-      "       tamor-messages --remove-last-run [--apply] [--json] GAMEDIR\n";
+      "       tamor-messages --remove-last-run [--apply] [--only-run] [--json] GAMEDIR\n";
   // What follows every problem of the command line, as GNU tools say it.
   const std::string try_help = "Try 'tamor-messages --help' for more information.\n";
   struct Case {

@@ -64,7 +64,9 @@ std::vector<std::pair<int, std::string>> HostView(const QueueBytes& q) {
 }
 
 Result Remove(FakeDisk& disk, bool apply, bool json = false) {
-  std::vector<std::string> args{"--remove-last-run"};
+  // --only-run: the mechanics of every removal, the only run's too; the
+  // guard against taking the only run has tests of its own.
+  std::vector<std::string> args{"--remove-last-run", "--only-run"};
   if (apply) args.push_back("--apply");
   if (json) args.push_back("--json");
   args.push_back("g");
@@ -109,8 +111,11 @@ TEST(LastRunRemoval, TwoRunsThenTheRemovalGiveTheFilesOfOneRun) {
     EXPECT_EQ(Files(disk), two_runs);
     ExpectOnlyReads(disk, calls);
     const std::string first = std::to_string(before + 27), last = std::to_string(before + 52);
+    // The run as TAMOR.LOG names it (the second's, the test clock's time).
     const std::string listed = "The last run of tamor: entries " + first + " to " + last +
-                               " (26 entries)\n" +
+                               " (26 entries)\n"
+                               "TAMOR.LOG names the last run: 03-21-1997 - 14:05:09, complete, "
+                               "15 gate reports sent: as many posts as the block holds\n" +
                                (before == 0 ? ExpectedEntries(SampleGameMessages(), 1) : "");
     EXPECT_NE(shown.out.find(listed), std::string::npos) << shown.out;
     const std::string mess_after = std::to_string(one_run.mess.size());
@@ -459,5 +464,84 @@ TEST(LastRunRemoval, CommandLine) {
   EXPECT_TRUE(disk.calls.empty());
 }
 
+// The removal as the operator types it: without --only-run.
+Result RemoveApplied(FakeDisk& disk, bool only_run = false) {
+  std::vector<std::string> args{"--remove-last-run", "--apply"};
+  if (only_run) args.push_back("--only-run");
+  args.push_back("g");
+  return Inspect(disk, args);
+}
+
+// Each outcome its own status, and a removal run once too often refused:
+// runs queued three times are taken back one at a time (3 while still
+// doubled, 0 when consistent), then the one run left stays unless
+// --only-run asks for it.
+TEST(LastRunRemoval, EachOutcomeItsStatusAndTheOnlyRunKept) {
+  FakeDisk disk;
+  PutSampleGame(disk);
+  for (int run = 0; run < 3; ++run) ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+
+  const Result first = RemoveApplied(disk);
+  EXPECT_EQ(first.status, 3) << first.out;
+  EXPECT_TRUE(first.out.ends_with(
+      "\nCheck: 1 finding\n"
+      "entries 27-52 repeat entries 1-26: the same messages queued twice (a second run in one "
+      "turn?)\n"))
+      << first.out;
+  const Result second = RemoveApplied(disk);
+  EXPECT_EQ(second.status, 0) << second.out;
+  EXPECT_TRUE(
+      second.out.ends_with("\nRemoved: entries 27 to 52\n"
+                           "MESSPNT.EXT: Count 52 becomes 26, the file 210 bytes long\n"
+                           "MESS.EXT: positions 5517 to 11032 (5516 bytes) go, the file "
+                           "5516 bytes long\n"
+                           "\n"
+                           "Check: consistent\n"))
+      << second.out;
+
+  // Once too often: the turn's one run stays, with or without --apply.
+  const QueueBytes one_run = Files(disk);
+  for (const bool apply : {false, true}) {
+    const Result once_too_often =
+        apply ? RemoveApplied(disk) : Inspect(disk, {"--remove-last-run", "g"});
+    EXPECT_EQ(once_too_often.status, 1) << once_too_often.out;
+    EXPECT_EQ(once_too_often.err, "");
+    EXPECT_EQ(once_too_often.out,
+              "G\\MESSPNT.EXT: 210 bytes, Count 26\n"
+              "G\\MESS.EXT: 5516 bytes\n"
+              "\n"
+              "Nothing is removed: entries 1 to 26, the last run's 26 entries, are queued once: "
+              "the queue is not doubled, and without them this turn has no run's messages\n"
+              "  --only-run takes them all the same (after a run that failed or was killed, when "
+              "no good run is queued in this turn)\n"
+              "  TAMOR.LOG names the last run: 03-21-1997 - 14:05:09, complete, 15 gate reports "
+              "sent\n"
+              "\n"
+              "Check: consistent\n");
+    EXPECT_EQ(Files(disk), one_run);
+  }
+  // Asked for: taken.
+  const Result asked = RemoveApplied(disk, true);
+  EXPECT_EQ(asked.status, 0) << asked.out;
+  EXPECT_TRUE(asked.out.ends_with("\nCheck: consistent, nothing queued\n")) << asked.out;
+}
+
+// A run cut short in its announcements is a broken run's, taken without
+// --only-run.
+TEST(LastRunRemoval, ARunCutShortInItsAnnouncementsNeedsNoOnlyRun) {
+  FakeDisk disk;
+  PutSampleGame(disk);
+  ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+  // Five announcements posted whole, the run killed then.
+  std::string pointers = disk.Bytes(kPointers);
+  pointers = Int16Bytes(5) + pointers.substr(2, 5 * 8);
+  const PointerEntry sixth = ParsePointerFile(disk.Bytes(kPointers)).entries[5];
+  disk.files[kPointers].bytes = pointers;
+  disk.files[kMess].bytes =
+      disk.Bytes(kMess).substr(0, static_cast<std::size_t>(sixth.position - 1));
+  const Result broken = RemoveApplied(disk);
+  EXPECT_EQ(broken.status, 0) << broken.out;
+  EXPECT_NE(broken.out.find("\nRemoved: entries 1 to 5\n"), std::string::npos) << broken.out;
+}
 }  // namespace
 }  // namespace tamor::tamor_messages

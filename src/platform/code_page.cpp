@@ -42,6 +42,19 @@ bool EndsInSeparator(std::string_view bytes) {
   return last + 1 == bytes.size() && bytes[last] == '\\';
 }
 
+std::string DirectoryAsGiven(std::string_view typed) {
+  while (!typed.empty() && typed.front() == ' ') typed.remove_prefix(1);
+  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
+  std::string dir(typed);
+#ifdef _WIN32
+  constexpr char kSeparator = '\\';
+#else
+  constexpr char kSeparator = '/';
+#endif
+  if (dir.empty() || (!EndsInSeparator(dir) && dir.back() != '/')) dir += kSeparator;
+  return dir;
+}
+
 std::optional<std::string> NameInUtf8(std::string_view bytes) {
 #ifdef _WIN32
   if (bytes.empty()) return std::string();

@@ -13,6 +13,7 @@
 #include "messages/message_composition.h"
 #include "messages/message_queue.h"
 #include "messages/message_recognition.h"
+#include "platform/code_page.h"
 #include "report/diagnostic_line.h"
 #include "run/game_dir.h"
 #include "tamor_messages/byte_text.h"
@@ -427,9 +428,9 @@ int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream&
     o.status = o.findings.empty() ? kConsistent : kRemovalLeavesFindings;
   }
   if (options.json) {
-    WriteRemovalJson(out, game_dir.bytes(), before, o);
+    WriteRemovalJson(out, options.game_dir, before, o);
   } else {
-    PrintRemoval(out, before, o);
+    PrintRemoval(out, before, DirectoryAsGiven(options.game_dir), o);
   }
   if (o.failure) err << "tamor-messages: the removal stopped: " << *o.failure << '\n';
   return Finished(out, err, o.status);

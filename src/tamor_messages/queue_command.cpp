@@ -13,6 +13,7 @@
 #include "ground/run_error.h"
 #include "ground/version.h"
 #include "messages/message_format.h"
+#include "platform/code_page.h"
 #include "platform/map_file.h"
 #include "platform/standard_streams.h"
 #include "report/diagnostic_line.h"
@@ -314,10 +315,10 @@ int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
   if (options.json) {
     const std::vector<Finding> findings = CheckQueue(queue);
     const int status = findings.empty() ? kConsistent : kInconsistent;
-    WriteListingJson(out, game_dir.bytes(), queue, texts, options.race, findings, status);
+    WriteListingJson(out, options.game_dir, queue, texts, options.race, findings, status);
     return Finished(out, err, status);
   }
-  PrintListing(out, queue, texts, options.race);
+  PrintListing(out, queue, DirectoryAsGiven(options.game_dir), texts, options.race);
   const std::vector<Finding> findings = CheckQueue(queue);
   PrintCheck(out, queue, findings);
   return Finished(out, err, findings.empty() ? kConsistent : kInconsistent);
@@ -329,7 +330,9 @@ int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
 int Summaries(const DiskForGame& disk_for_game, const Options& options, Output& out,
               std::ostream& err) {
   int status = kConsistent;
-  if (options.json) out.Write("[");
+  if (options.json) {
+    out.Write("{\n\"format_version\": " + std::to_string(kJsonFormatVersion) + ",\n\"games\": [");
+  }
   for (std::size_t k = 0; k < options.game_dirs.size() && !out.failed(); ++k) {
     const std::string& game_dir = options.game_dirs[k];
     const GameSummary summary = SummarizeGame(disk_for_game(game_dir), game_dir);
@@ -341,7 +344,7 @@ int Summaries(const DiskForGame& disk_for_game, const Options& options, Output& 
       PrintSummary(out, summary, options.race);
     }
   }
-  if (options.json) out.Write("\n]\n");
+  if (options.json) out.Write("\n],\n\"exit_status\": " + std::to_string(status) + "\n}\n");
   return Finished(out, err, status);
 }
 
@@ -401,9 +404,9 @@ int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::
   // tells how the whole command ended.
   if (options.map_file && !WriteMap(disk, preview, options, err)) status = kReportNotWritten;
   if (options.json) {
-    WritePreviewJson(out, preview, texts, options.race, status);
+    WritePreviewJson(out, preview, options.game_dir, texts, options.race, status);
   } else {
-    PrintPreview(out, preview, texts, options.race);
+    PrintPreview(out, preview, options.game_dir, texts, options.race);
   }
   return Finished(out, err, status);
 }
@@ -455,8 +458,12 @@ int RunTamorMessages(Disk& disk, const DiskForGame& disk_for_game, Clock& clock,
     return kNoMemory;
   } catch (const RunError& e) {
     // A file that cannot be read (or the game directory locked), or a name
-    // too long to be a game directory: what the report holds so far, then
-    // the diagnostic line.
+    // too long to be a game directory: what the report holds so far (a JSON
+    // document that has not begun is the unreadable game's), then the
+    // diagnostic line.
+    if (options.json && !out.written()) {
+      WriteUnreadableJson(out, options.game_dir, WhatFailed(e), kUnreadable);
+    }
     out.Finish();
     err << DiagnosticLine(e, kProgram) << '\n';
     return kUnreadable;

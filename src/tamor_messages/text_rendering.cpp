@@ -85,19 +85,25 @@ void IndentedLine(Output& out, std::string_view line) {
   Line(out, line);
 }
 
-// "G\MESS.EXT: 5516 bytes", or "...: missing".
-std::string FileLine(const QueueFileInfo& file) {
-  return ControlCodesShown(file.name) + ": " +
+// "g/MESS.EXT: 5516 bytes", or "...: missing": the file in the directory
+// as given.
+std::string FileLine(const QueueFileInfo& file, std::string_view dir_given) {
+  return ControlCodesShown(FileAsGiven(file, dir_given)) + ": " +
          (file.present ? BytesText(file.length) : std::string("missing"));
 }
 
 }  // namespace
 
-void PrintFiles(Output& out, const Queue& queue) {
-  std::string pointer = FileLine(queue.pointer_file);
+std::string FileAsGiven(const QueueFileInfo& file, std::string_view dir_given) {
+  // The file's own name follows the run's last "\\".
+  return std::string(dir_given) + file.name.substr(file.name.rfind('\\') + 1);
+}
+
+void PrintFiles(Output& out, const Queue& queue, std::string_view dir_given) {
+  std::string pointer = FileLine(queue.pointer_file, dir_given);
   if (queue.pointer_file.present) pointer += ", Count " + std::to_string(queue.index.count);
   Line(out, pointer);
-  Line(out, FileLine(queue.text_file));
+  Line(out, FileLine(queue.text_file, dir_given));
 }
 
 void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored, std::string& buffer) {
@@ -165,9 +171,9 @@ std::string EndingText(const RunOutcome& run) {
 
 }  // namespace
 
-void PrintListing(Output& out, const Queue& queue, StoredTexts& texts,
+void PrintListing(Output& out, const Queue& queue, std::string_view dir_given, StoredTexts& texts,
                   std::optional<std::int16_t> race) {
-  PrintFiles(out, queue);
+  PrintFiles(out, queue, dir_given);
   if (race) Line(out, RaceLine(queue.index.entries, 0, *race));
   PrintEntries(out, queue.index.entries, 0, texts, race);
 }
@@ -228,10 +234,10 @@ void PrintSummary(Output& out, const GameSummary& summary, std::optional<std::in
   Line(out, line);
 }
 
-void PrintPreview(Output& out, const PreviewResult& p, StoredTexts& texts,
-                  std::optional<std::int16_t> race) {
+void PrintPreview(Output& out, const PreviewResult& p, std::string_view typed_dir,
+                  StoredTexts& texts, std::optional<std::int16_t> race) {
   Line(out,
-       "Preview of a run of tamor in " + ControlCodesShown(p.game_dir) + " (nothing is changed)");
+       "Preview of a run of tamor in " + ControlCodesShown(typed_dir) + " (nothing is changed)");
   Line(out, "");
   Line(out, "Screen:");
   for (const std::string& line : p.screen_lines) IndentedLine(out, ControlCodesShown(line));
@@ -306,8 +312,9 @@ std::string LoggedRunLine(const LoggedRun& run, const Plan& p) {
 
 }  // namespace
 
-void PrintRemoval(Output& out, const Queue& before, const RemovalOutcome& o) {
-  PrintFiles(out, before);
+void PrintRemoval(Output& out, const Queue& before, std::string_view dir_given,
+                  const RemovalOutcome& o) {
+  PrintFiles(out, before, dir_given);
   Line(out, "");
   if (o.refusal) {
     Line(out, "Nothing is removed: " + o.refusal->reason);

@@ -370,8 +370,8 @@ TEST(LastRunRemovalPosix, SixRunsAreTakenBackToOneAndTheLastRunIsKept) {
   EXPECT_EQ(once_too_often.status, 1);
   EXPECT_EQ(once_too_often.err, "");
   EXPECT_EQ(once_too_often.out,
-            "GAME\\MESSPNT.EXT: 210 bytes, Count 26\n"
-            "GAME\\MESS.EXT: 5516 bytes\n"
+            "game/MESSPNT.EXT: 210 bytes, Count 26\n"
+            "game/MESS.EXT: 5516 bytes\n"
             "\n"
             "Nothing is removed: entries 1 to 26, the last run's 26 entries, are queued once: the "
             "queue is not doubled, and without them this turn has no run's messages\n"

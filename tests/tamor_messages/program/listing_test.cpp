@@ -26,7 +26,7 @@ TEST(TamorMessages, ListsTheSampleGameAfterARun) {
   const auto before = Snapshot(scratch.work());
 
   const Result r = scratch.Run(TAMOR_MESSAGES_BINARY, {"sample_game"});
-  EXPECT_EQ(r.out, AsWritten(ExpectedListing("SAMPLE_GAME\\", SampleGameMessages())));
+  EXPECT_EQ(r.out, AsWritten(ExpectedListing(GivenDir("sample_game"), SampleGameMessages())));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(Snapshot(scratch.work()) == before) << "tamor-messages changed the game directory";

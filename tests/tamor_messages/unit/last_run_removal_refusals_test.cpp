@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -317,16 +318,22 @@ TEST(LastRunRemovalRefusals, TheJsonOfARefusalWhole) {
   PutSampleGame(disk);
   const Result r = Inspect(disk, {"--remove-last-run", "--apply", "--json", "g"});
   EXPECT_EQ(r.status, 1);
-  const std::string files =
-      "[{\"name\":\"G\\\\MESSPNT.EXT\",\"present\":false,\"size\":0},"
-      "{\"name\":\"G\\\\MESS.EXT\",\"present\":false,\"size\":0}]";
-  EXPECT_EQ(r.out, "{\n\"game_dir\": \"G\\\\\",\n\"files\": " + files +
-                       ",\n\"count\": null,\n\"removal\": {\"applied\":false,\"refused\":{"
-                       "\"reason\":\"nothing is "
-                       "queued\",\"details\":[]},\"logged_run\":null},\n\"files_after\": " +
-                       files +
-                       ",\n\"check\": {\"consistent\":true,\"findings\":[]},\n\"exit_status\": "
-                       "1\n}\n");
+  const std::string given = tamor::testing::tamor_messages::GivenDir("g");
+  const std::string files = "[{\"name\":" + nlohmann::json(given + "MESSPNT.EXT").dump() +
+                            ",\"present\":false,\"size\":0},"
+                            "{\"name\":" +
+                            nlohmann::json(given + "MESS.EXT").dump() +
+                            ",\"present\":false,\"size\":0}]";
+  EXPECT_EQ(r.out,
+            "{\n\"format_version\": 1,\n\"game_dir\": \"g\",\n\"game_dir_shown\": "
+            "\"G\\\\\",\n\"files\": " +
+                files +
+                ",\n\"count\": null,\n\"removal\": {\"applied\":false,\"refused\":{"
+                "\"reason\":\"nothing is "
+                "queued\",\"details\":[]},\"logged_run\":null},\n\"files_after\": " +
+                files +
+                ",\n\"check\": {\"consistent\":true,\"findings\":[]},\n\"exit_status\": "
+                "1\n}\n");
 }
 
 }  // namespace

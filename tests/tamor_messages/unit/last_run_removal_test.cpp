@@ -20,6 +20,9 @@
 namespace tamor::tamor_messages {
 namespace {
 
+// The game directory "g" as the reports name it.
+const std::string kG = tamor::testing::tamor_messages::GivenDir("g");
+
 using tamor::testing::FakeDisk;
 using tamor::testing::Fault;
 using tamor::testing::Int16Bytes;
@@ -367,9 +370,9 @@ TEST(LastRunRemoval, NothingQueuedIsRefused) {
   PutSampleGame(disk);
   const Result r = Remove(disk, true);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "G\\MESSPNT.EXT: missing\nG\\MESS.EXT: missing\n\nNothing is removed: nothing is "
-            "queued\n\nCheck: consistent, nothing queued\n");
+  EXPECT_EQ(r.out, "" + kG + "MESSPNT.EXT: missing\n" + kG +
+                       "MESS.EXT: missing\n\nNothing is removed: nothing is "
+                       "queued\n\nCheck: consistent, nothing queued\n");
   EXPECT_FALSE(disk.Exists(kMess));
   EXPECT_FALSE(disk.Exists(kPointers));
 }
@@ -422,7 +425,9 @@ TEST(LastRunRemoval, JsonDescribesTheRemovalAsTheListingDoes) {
     const Result r = Remove(disk, apply, true);
     EXPECT_EQ(r.status, 0) << r.err;
     const auto doc = nlohmann::json::parse(r.out);
-    EXPECT_EQ(doc["game_dir"], "G\\");
+    EXPECT_EQ(doc["format_version"], 1);
+    EXPECT_EQ(doc["game_dir"], "g");
+    EXPECT_EQ(doc["game_dir_shown"], "G\\");
     EXPECT_EQ(doc["count"], 52);
     EXPECT_EQ(doc["files"][1]["size"], 11032);
     const auto& removal = doc["removal"];
@@ -506,18 +511,22 @@ TEST(LastRunRemoval, EachOutcomeItsStatusAndTheOnlyRunKept) {
         apply ? RemoveApplied(disk) : Inspect(disk, {"--remove-last-run", "g"});
     EXPECT_EQ(once_too_often.status, 1) << once_too_often.out;
     EXPECT_EQ(once_too_often.err, "");
-    EXPECT_EQ(once_too_often.out,
-              "G\\MESSPNT.EXT: 210 bytes, Count 26\n"
-              "G\\MESS.EXT: 5516 bytes\n"
-              "\n"
-              "Nothing is removed: entries 1 to 26, the last run's 26 entries, are queued once: "
-              "the queue is not doubled, and without them this turn has no run's messages\n"
-              "  --only-run takes them all the same (after a run that failed or was killed, when "
-              "no good run is queued in this turn)\n"
-              "  TAMOR.LOG names the last run: 03-21-1997 - 14:05:09, complete, 15 gate reports "
-              "sent\n"
-              "\n"
-              "Check: consistent\n");
+    EXPECT_EQ(
+        once_too_often.out,
+        "" + kG +
+            "MESSPNT.EXT: 210 bytes, Count 26\n"
+            "" +
+            kG +
+            "MESS.EXT: 5516 bytes\n"
+            "\n"
+            "Nothing is removed: entries 1 to 26, the last run's 26 entries, are queued once: "
+            "the queue is not doubled, and without them this turn has no run's messages\n"
+            "  --only-run takes them all the same (after a run that failed or was killed, when "
+            "no good run is queued in this turn)\n"
+            "  TAMOR.LOG names the last run: 03-21-1997 - 14:05:09, complete, 15 gate reports "
+            "sent\n"
+            "\n"
+            "Check: consistent\n");
     EXPECT_EQ(Files(disk), one_run);
   }
   // Asked for: taken.

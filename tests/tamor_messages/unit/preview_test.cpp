@@ -55,7 +55,7 @@ TEST(TamorMessages, PreviewShowsTheRunWithoutChangingAnything) {
   PutSampleGame(disk);
   const auto before = FileBytes(disk);
   const Result r = Inspect(disk, {"--preview", "g"});
-  EXPECT_EQ(r.out, ExpectedPreview("G\\", SampleGameMessages(), 0));
+  EXPECT_EQ(r.out, ExpectedPreview("g", SampleGameMessages(), 0));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   ExpectOnlyReads(disk);
@@ -91,7 +91,7 @@ TEST(TamorMessages, PreviewAfterARunShowsWhatASecondRunAdds) {
   PutSampleGame(disk);
   ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
   const Result preview = Inspect(disk, {"--preview", "g"});
-  EXPECT_EQ(preview.out, ExpectedPreview("G\\", SampleGameMessages(), 1));
+  EXPECT_EQ(preview.out, ExpectedPreview("g", SampleGameMessages(), 1));
   EXPECT_EQ(preview.status, 0);
 
   // The listing of the second run's entries is the preview's, byte for byte.

@@ -29,6 +29,9 @@
 namespace tamor::tamor_messages {
 namespace {
 
+// The game directory "g" as the reports name it.
+const std::string kG = tamor::testing::tamor_messages::GivenDir("g");
+
 namespace fs = std::filesystem;
 using tamor::testing::FakeDisk;
 using tamor::testing::FaultOn;
@@ -47,10 +50,10 @@ TEST(TamorMessages, RaceLimitsTheListingToThatRaceOnly) {
   disk.calls.clear();
 
   const Result r = Inspect(disk, {"--race", "2", "g"});
-  EXPECT_EQ(r.out, ExpectedListing("G\\", SampleGameMessages(), 2));
+  EXPECT_EQ(r.out, ExpectedListing(GivenDir("g"), SampleGameMessages(), 2));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(Inspect(disk, {"g", "--race=11"}).out,
-            ExpectedListing("G\\", SampleGameMessages(), 11));
+            ExpectedListing(GivenDir("g"), SampleGameMessages(), 11));
   ExpectOnlyReads(disk);
   EXPECT_TRUE(FileBytes(disk) == files_after_run);
 }
@@ -61,16 +64,18 @@ TEST(TamorMessages, RaceLeavesTheCheckWhole) {
       Int16Bytes(2) + MessagePointer(5, 1, 2) + MessagePointer(3, 3, 9);
   disk.files["G\\MESS.EXT"].bytes = "NOPQ";  // "AB" for race 5, then too little for race 3
   const Result r = Inspect(disk, {"--race", "5", "g"});
-  EXPECT_EQ(r.out,
-            "G\\MESSPNT.EXT: 18 bytes, Count 2\n"
-            "G\\MESS.EXT: 4 bytes\n"
-            "Entries for race 5: 1 of 2\n"
-            "\n"
-            "Entry 1: race 5, position 1, length 2\n"
-            "    AB\n"
-            "\n"
-            "Check: 1 finding\n"
-            "entry 2: positions 3 to 11 run past the end of MESS.EXT (4 bytes)\n");
+  EXPECT_EQ(r.out, "" + kG +
+                       "MESSPNT.EXT: 18 bytes, Count 2\n"
+                       "" +
+                       kG +
+                       "MESS.EXT: 4 bytes\n"
+                       "Entries for race 5: 1 of 2\n"
+                       "\n"
+                       "Entry 1: race 5, position 1, length 2\n"
+                       "    AB\n"
+                       "\n"
+                       "Check: 1 finding\n"
+                       "entry 2: positions 3 to 11 run past the end of MESS.EXT (4 bytes)\n");
   EXPECT_EQ(r.status, 1);
 }
 
@@ -84,26 +89,28 @@ TEST(TamorMessages, ListsDamagedEntriesAsFarAsTheFilesHoldThem) {
       Int16Bytes(4) + MessagePointer(1, 1, 7) + MessagePointer(2, 8, 20) + MessagePointer(3, 5, 0);
   disk.files["G\\MESS.EXT"].bytes = text;
   const Result r = Inspect(disk, {"g"});
-  EXPECT_EQ(r.out,
-            "G\\MESSPNT.EXT: 26 bytes, Count 4\n"
-            "G\\MESS.EXT: 16 bytes\n"
-            "\n"
-            "Entry 1: race 1, position 1, length 7\n"
-            "    A<9>B\n"
-            "\n"
-            "    <211><-8>\n"
-            "\n"
-            "Entry 2: race 2, position 8, length 20\n"
-            "    Hi\n"
-            "\n"
-            "    there\n"
-            "\n"
-            "Entry 3: race 3, position 5, length 0\n"
-            "\n"
-            "Check: 3 findings\n"
-            "MESSPNT.EXT is 26 bytes long, Count 4 needs 34: entry 4 is missing\n"
-            "entry 2: positions 8 to 27 run past the end of MESS.EXT (16 bytes)\n"
-            "entry 3: length 0, no text\n");
+  EXPECT_EQ(r.out, "" + kG +
+                       "MESSPNT.EXT: 26 bytes, Count 4\n"
+                       "" +
+                       kG +
+                       "MESS.EXT: 16 bytes\n"
+                       "\n"
+                       "Entry 1: race 1, position 1, length 7\n"
+                       "    A<9>B\n"
+                       "\n"
+                       "    <211><-8>\n"
+                       "\n"
+                       "Entry 2: race 2, position 8, length 20\n"
+                       "    Hi\n"
+                       "\n"
+                       "    there\n"
+                       "\n"
+                       "Entry 3: race 3, position 5, length 0\n"
+                       "\n"
+                       "Check: 3 findings\n"
+                       "MESSPNT.EXT is 26 bytes long, Count 4 needs 34: entry 4 is missing\n"
+                       "entry 2: positions 8 to 27 run past the end of MESS.EXT (16 bytes)\n"
+                       "entry 3: length 0, no text\n");
   EXPECT_EQ(r.status, 1);
 }
 
@@ -180,12 +187,14 @@ TEST(TamorMessages, CountsBytesInWordsThatFit) {
   disk.files["G\\MESSPNT.EXT"].bytes = Int16Bytes(0);
   disk.files["G\\MESS.EXT"].bytes = "x";
   const Result r = Inspect(disk, {"g"});
-  EXPECT_EQ(r.out,
-            "G\\MESSPNT.EXT: 2 bytes, Count 0\n"
-            "G\\MESS.EXT: 1 byte\n"
-            "\n"
-            "Check: 1 finding\n"
-            "MESS.EXT positions 1 to 1 (1 byte) belong to no entry\n");
+  EXPECT_EQ(r.out, "" + kG +
+                       "MESSPNT.EXT: 2 bytes, Count 0\n"
+                       "" +
+                       kG +
+                       "MESS.EXT: 1 byte\n"
+                       "\n"
+                       "Check: 1 finding\n"
+                       "MESS.EXT positions 1 to 1 (1 byte) belong to no entry\n");
   EXPECT_EQ(r.status, 1);
 }
 
@@ -536,15 +545,15 @@ TEST(TamorMessages, NothingQueuedYetIsAConsistentEmptyQueue) {
   };
   const Case cases[] = {
       {"neither file", std::nullopt, std::nullopt,
-       "G\\MESSPNT.EXT: missing\nG\\MESS.EXT: missing\n"},
+       "" + kG + "MESSPNT.EXT: missing\n" + kG + "MESS.EXT: missing\n"},
       {"no pointer file beside an empty MESS.EXT", std::nullopt, "",
-       "G\\MESSPNT.EXT: missing\nG\\MESS.EXT: 0 bytes\n"},
+       "" + kG + "MESSPNT.EXT: missing\n" + kG + "MESS.EXT: 0 bytes\n"},
       {"an empty pointer file beside no MESS.EXT", "", std::nullopt,
-       "G\\MESSPNT.EXT: 0 bytes, Count 0\nG\\MESS.EXT: missing\n"},
+       "" + kG + "MESSPNT.EXT: 0 bytes, Count 0\n" + kG + "MESS.EXT: missing\n"},
       {"an index of none beside an empty MESS.EXT", Int16Bytes(0), "",
-       "G\\MESSPNT.EXT: 2 bytes, Count 0\nG\\MESS.EXT: 0 bytes\n"},
+       "" + kG + "MESSPNT.EXT: 2 bytes, Count 0\n" + kG + "MESS.EXT: 0 bytes\n"},
       {"an index of none beside no MESS.EXT", Int16Bytes(0), std::nullopt,
-       "G\\MESSPNT.EXT: 2 bytes, Count 0\nG\\MESS.EXT: missing\n"},
+       "" + kG + "MESSPNT.EXT: 2 bytes, Count 0\n" + kG + "MESS.EXT: missing\n"},
   };
   for (const Case& c : cases) {
     FakeDisk disk;

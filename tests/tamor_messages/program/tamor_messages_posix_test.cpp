@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,7 @@ namespace tamor::tamor_messages {
 namespace {
 
 namespace fs = std::filesystem;
+using json = nlohmann::json;
 using tamor::testing::Int16Bytes;
 using tamor::testing::MessagePointer;
 using tamor::testing::ProcessOptions;
@@ -344,6 +347,35 @@ TEST(TamorMessagesPosix, MemoryStaysSmallOnALargeSparseQueue) {
   EXPECT_TRUE(preview.out.ends_with("Ending: missing configuration\n")) << preview.out;
   EXPECT_EQ(preview.status, 0) << preview.err;
 #endif
+}
+
+// tamor-messages' own lines name the directory as given, a trailing slash
+// and all (never "sample_game/\\MESS.EXT"); the run's screen in the
+// preview keeps the run's notation.
+TEST(TamorMessagesPosix, ItsOwnLinesNameTheDirectoryAsGiven) {
+  Scratch scratch;
+  CopySampleGame(scratch.work() / "sample_game");
+  for (const char* given : {"sample_game", "sample_game/", "./sample_game//"}) {
+    SCOPED_TRACE(given);
+    const std::string dir = std::string(given).ends_with("/") ? given : std::string(given) + "/";
+    const Result listing = scratch.Run(TAMOR_MESSAGES_BINARY, {given});
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_TRUE(
+        listing.out.starts_with(dir + "MESSPNT.EXT: missing\n" + dir + "MESS.EXT: missing\n"))
+        << listing.out;
+    const Result preview = scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", given});
+    EXPECT_TRUE(preview.out.starts_with("Preview of a run of tamor in " + std::string(given) +
+                                        " (nothing is changed)\n"))
+        << preview.out;
+    std::string shown = given;
+    for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_NE(preview.out.find("\n     Digesting " + shown + "\\UFO.HST\n"), std::string::npos)
+        << preview.out;
+    const json doc = json::parse(scratch.Run(TAMOR_MESSAGES_BINARY, {"--json", given}).out);
+    EXPECT_EQ(doc.at("game_dir"), given);
+    EXPECT_EQ(doc.at("game_dir_shown"), shown + "\\");
+    EXPECT_EQ(doc.at("files").at(1).at("name"), dir + "MESS.EXT");
+  }
 }
 
 }  // namespace

@@ -214,6 +214,7 @@ std::variant<ParsedOptions, std::string> ReadOptions(const std::vector<std::stri
   std::vector<std::string> copies{std::string(kProgram)};
   copies.insert(copies.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(copies.size() + 1);
   for (std::string& arg : copies) argv.push_back(arg.data());
   argv.push_back(nullptr);
   const int argc = static_cast<int>(copies.size());

@@ -302,7 +302,8 @@ std::string TextChangeLine(const Queue& before, const Plan& p) {
 std::string LoggedRunLine(const LoggedRun& run, const Plan& p) {
   std::string line = "TAMOR.LOG names the last run: " + LoggedRunText(run);
   if (run.gate_reports && !p.entries.empty()) {
-    const std::size_t posts = static_cast<std::size_t>(kRaces + *run.gate_reports);
+    const std::size_t posts =
+        static_cast<std::size_t>(kRaces) + static_cast<std::size_t>(*run.gate_reports);
     line += posts == p.entries.size() ? ": as many posts as the block holds"
                                       : ": " + std::to_string(posts) + " posts, the block holds " +
                                             std::to_string(p.entries.size());

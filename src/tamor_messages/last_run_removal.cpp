@@ -119,7 +119,9 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
   // One spelling of each file, or the host may read another one.
   for (const QueueFileInfo* file : {&queue.pointer_file, &queue.text_file}) {
     if (!file->spellings.empty()) {
-      return Refusal{ControlCodesShown(file->name) + " is in the game directory in " +
+      // The file's own name: the directory is the one the command names.
+      const std::string own_name = file->name.substr(file->name.rfind('\\') + 1);
+      return Refusal{own_name + " is in the game directory in " +
                          to_string(file->spellings.size()) +
                          " spellings: the host reads one of them",
                      {}};

@@ -276,7 +276,7 @@ TEST(LastRunRemovalPosix, FilesTheRunWouldNotWriteAreRefusedAndLeftAsTheyAre) {
        [](const fs::path& game, const fs::path&) {
          WriteFile((game / "MESSPNT.EXT").string(), Int16Bytes(0));
        },
-       "GAME\\MESSPNT.EXT is in the game directory in 2 spellings: the host reads one of them"},
+       "MESSPNT.EXT is in the game directory in 2 spellings: the host reads one of them"},
       {"another program posted after the run",
        [](const fs::path& game, const fs::path&) {
          std::string mess = ReadFile((game / "mess.ext").string());

@@ -321,7 +321,7 @@ TEST(LastRunRemoval, RefusedCasesChangeNothingAndSayWhy) {
        "the queue has findings that are not the traces of a run\n  entries 1 and 2 overlap at "
        "positions 1 to 247"},
       {"a second spelling of MESS.EXT", [](FakeDisk& d) { d.files["G\\Mess.Ext"].bytes = "x"; },
-       "G\\MESS.EXT is in the game directory in 2 spellings: the host reads one of them"},
+       "MESS.EXT is in the game directory in 2 spellings: the host reads one of them"},
       {"the announcements out of order",
        [](FakeDisk& d) {
          SetEntry(d, 1, 2, 1, 247);

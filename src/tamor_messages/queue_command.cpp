@@ -69,8 +69,8 @@ constexpr std::string_view kHelpAfterUsage =
     "as one game alone would be) and prints one line per game: the directory\n"
     "as given, Count, the entries for races 1 to 11 (with --race N: for race\n"
     "N), and \"consistent\" or the number of findings and their kinds; or\n"
-    "\"cannot be read:\" and why. --json gives a JSON array of one object per\n"
-    "game. --preview, --map and --remove-last-run take one game directory.\n"
+    "\"cannot be read:\" and why. --json gives one JSON document with an object\n"
+    "per game. --preview, --map and --remove-last-run take one game directory.\n"
     "\n"
     "  --race N    list only the entries for race N (1 to 11); the check\n"
     "              still covers all\n"
@@ -326,7 +326,7 @@ int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
 }
 
 // Each game read through its own disk and summed up on a line, or as an
-// object of one JSON array; one game at a time, so that memory does not
+// object of one JSON document; one game at a time, so that memory does not
 // grow with the number of games.
 int Summaries(const DiskForGame& disk_for_game, const Options& options, Output& out,
               std::ostream& err) {

@@ -131,9 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       tamor::StoredTexts texts(view, p.queue_after.text_file);
       try {
         if (json) {
-          inspector::WritePreviewJson(output, p, texts, std::nullopt, status);
+          inspector::WritePreviewJson(output, p, "g", texts, std::nullopt, status);
         } else {
-          inspector::PrintPreview(output, p, texts, std::nullopt);
+          inspector::PrintPreview(output, p, "g", texts, std::nullopt);
         }
       } catch (const tamor::RunError&) {
         Fail("the preview's report failed", out.str());

@@ -48,7 +48,8 @@ const std::string kPointers = "G\\MESSPNT.EXT";
 using tamor::fuzzing::Report;
 
 Report Remove(FakeDisk& disk, bool apply) {
-  std::vector<std::string> args{"--remove-last-run"};
+  // --only-run: every block the removal may take, the queue's only run too.
+  std::vector<std::string> args{"--remove-last-run", "--only-run"};
   if (apply) args.push_back("--apply");
   args.push_back("g");
   const Report r = tamor::fuzzing::Inspect("removal_fuzz", disk, args);
@@ -125,7 +126,7 @@ void RemoveAndCheck(FakeDisk& disk) {
   }
   const Report applied = Remove(disk, true);
   for (const Report* r : {&shown, &applied}) {
-    if (r->status < 0 || r->status > 2) Fail("status " + std::to_string(r->status), r->out);
+    if (r->status < 0 || r->status > 3) Fail("status " + std::to_string(r->status), r->out);
   }
   if (applied.status == 2) Fail("the removal failed on a disk without faults", applied.err);
   if (applied.status != shown.status)
@@ -198,10 +199,10 @@ void RemoveAndCheck(FakeDisk& disk) {
     }
     at = end;
   }
-  // Status 0 only for a consistent queue, as the report says.
+  // Status 0 only for a consistent queue, as the report says, 3 for one with findings.
   const std::vector<inspector::Finding> findings = CheckNow(disk);
   const bool consistent = findings.empty();
-  if ((applied.status == 0) != consistent) {
+  if (applied.status != (consistent ? 0 : 3)) {
     Fail("status " + std::to_string(applied.status) + " over a queue with " +
              std::to_string(findings.size()) + " findings",
          applied.out);

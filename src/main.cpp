@@ -14,9 +14,13 @@
 
 namespace {
 
-constexpr std::string_view kUsage =
+// The usage, which an empty command line gets on standard error; the help
+// begins with it.
+constexpr std::string_view kUsageLines =
     "Usage: tamor GAMEDIR\n"
-    "       tamor --help | --version\n"
+    "       tamor --help | --version\n";
+
+constexpr std::string_view kHelpAfterUsage =
     "\n"
     "Gives every race of the VGAP game in GAMEDIR the jump gates its ships can\n"
     "see: reads JGCONFIG.HST, UFO.HST and SHIPXY.HST there, writes the run log\n"
@@ -30,9 +34,13 @@ constexpr std::string_view kUsage =
     "  --version  show the release\n"
     "Neither of those touches a file.\n"
     "\n"
+    "An empty command line, or one of blanks only, names no directory: it\n"
+    "gets the usage on standard error and touches nothing (tamor / names the\n"
+    "root directory).\n"
+    "\n"
     "Exit status: 0 when the messages are posted or the game has no jump gate\n"
     "configuration, 1 when the run ends with an unrecoverable error or this\n"
-    "text cannot be written.\n"
+    "text cannot be written, 2 when the command line names no directory.\n"
 #ifdef _WIN32
     "tamor.txt, beside tamor.exe, tells the files, the endings and every\n"
     "error number.\n"
@@ -40,6 +48,15 @@ constexpr std::string_view kUsage =
     "man tamor tells the files, the endings and every error number.\n"
 #endif
     "\n";
+
+// The status of a command line that names no game directory.
+constexpr int kNoGameDirectory = 2;
+
+// Whether the command line names no directory: empty, or blanks only (a
+// script's unset variable), which the run would take for the root.
+bool NamesNoDirectory(std::string_view command_line) {
+  return command_line.find_first_not_of(' ') == std::string_view::npos;
+}
 
 // Shows the help or the release. A reader that stops early is no failure;
 // output that cannot be written is, with the reason on standard error.
@@ -58,7 +75,8 @@ int main(int argc, char** argv) {
   // release; any other command line is the game directory.
   if (args.size() == 1 && args[0] == "--help") {
     tamor::System system("");
-    return ShowText(system, std::string(kUsage) + std::string(tamor::kReportProblemsText));
+    return ShowText(system, std::string(kUsageLines) + std::string(kHelpAfterUsage) +
+                                std::string(tamor::kReportProblemsText));
   }
   if (args.size() == 1 && args[0] == "--version") {
     tamor::System system("");
@@ -74,6 +92,17 @@ int main(int argc, char** argv) {
       if (i > 0) command_line += ' ';
       command_line += args[i];
     }
+  }
+  if (NamesNoDirectory(command_line)) {
+    tamor::System system("");
+    system.diagnostics().Write("tamor: no game directory given (tamor / names the root directory)");
+    const std::string_view usage = kUsageLines;
+    for (std::size_t at = 0; at < usage.size();) {
+      const std::size_t end = usage.find('\n', at);
+      system.diagnostics().Write(usage.substr(at, end - at));
+      at = end + 1;
+    }
+    return kNoGameDirectory;
   }
   tamor::System system(tamor::TypedGameDir(command_line));
   return tamor::RunTamor(system.disk(), system.screen(), system.clock(), command_line,

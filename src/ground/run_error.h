@@ -74,11 +74,19 @@ class RunError : public std::exception {
     return *this;
   }
   bool temporary() const { return temporary_; }
+  // A word for the operator after the error number: what the name typed
+  // may have meant.
+  RunError& AddHint(const std::string& hint) {
+    hint_ = hint;
+    return *this;
+  }
+  const std::string& hint() const { return hint_; }
 
  private:
   int number_;
   ErrorContext context_;
   bool temporary_ = false;
+  std::string hint_;
 };
 
 // Runs `operation` and gives what it gives; its run error is raised again

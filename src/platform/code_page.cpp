@@ -23,4 +23,12 @@ bool EndsInSeparator(std::string_view bytes) {
   return last + 1 == bytes.size() && bytes[last] == '\\';
 }
 
+std::string DirectoryAsGiven(std::string_view typed) {
+  while (!typed.empty() && typed.front() == ' ') typed.remove_prefix(1);
+  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
+  std::string dir(typed);
+  if (dir.empty() || (!EndsInSeparator(dir) && dir.back() != '/')) dir += kPathSeparator;
+  return dir;
+}
+
 }  // namespace tamor

@@ -29,6 +29,18 @@ void CapitaliseLetters(std::string& bytes);
 // character is none).
 bool EndsInSeparator(std::string_view bytes);
 
+// The separator of a path's components on this system: "/", or "\" on
+// Windows.
+extern const char kPathSeparator;
+
+// A directory as the operator typed it (blanks around it trimmed, as the
+// run trims them), made the prefix of the names of its files for a report
+// of its own: followed by this system's separator ("/" on a POSIX system,
+// "\" on Windows) unless it ends in a separator already ("S1/" stays "S1/",
+// never "S1/\"); an empty name is the separator alone, the root the run
+// would work in.
+std::string DirectoryAsGiven(std::string_view typed);
+
 // A name's characters in UTF-8, where the system's names are of a code
 // page (Windows: the ANSI code page); none on a POSIX system, whose names
 // are bytes, or where the bytes are no text of the code page.

@@ -241,6 +241,21 @@ std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_
   return std::nullopt;
 }
 
+std::optional<MapFileFailure> MapFileRefusal(const std::string& path, bool replace,
+                                             const GameDirFiles& game) {
+  const std::wstring wide = WideInCodePage(path).value_or(std::wstring());
+  if (wide.empty()) return Failure(ERROR_INVALID_NAME);
+  if (IsDeviceName(wide)) return MapFileFailure{"a device, not a disk file"};
+  const std::wstring full = FullPath(wide);
+  if (full.empty()) return Failure(ERROR_INVALID_NAME);
+  if (NamesAStream(full)) return MapFileFailure{"a stream of a file (a \":\" in the name)"};
+  if (auto refusal = GameFileRefusal(full, game)) return refusal;
+  if (!replace && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return Failure(ERROR_FILE_EXISTS);
+  }
+  return std::nullopt;
+}
+
 #else
 
 namespace {
@@ -371,6 +386,14 @@ std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_
   if (!failure && rename(made.c_str(), path.c_str()) != 0) failure = Failure(errno);
   if (failure) unlink(made.c_str());
   return failure;
+}
+
+std::optional<MapFileFailure> MapFileRefusal(const std::string& path, bool replace,
+                                             const GameDirFiles& game) {
+  if (auto refusal = GameFileRefusal(path, game)) return refusal;
+  struct stat status {};
+  if (!replace && lstat(path.c_str(), &status) == 0) return Failure(EEXIST);
+  return std::nullopt;
 }
 
 #endif

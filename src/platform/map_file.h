@@ -38,6 +38,15 @@ struct MapFileFailure {
   std::string reason;   // as the system says it, or what the file is instead
   bool exists = false;  // the file was there and `replace` was not given
 };
+// What WriteMapFile would refuse before it writes anything, as far as it
+// can be told before the map is made: a name that is one of the game
+// directory's files, and, without `replace`, a name that something is
+// there under already (a file, a link, a directory, any node); on Windows
+// also a device or a stream. None: the write may go ahead (and may still
+// fail).
+std::optional<MapFileFailure> MapFileRefusal(const std::string& path, bool replace,
+                                             const GameDirFiles& game = {});
+
 std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_view bytes,
                                            bool replace, const GameDirFiles& game = {});
 

@@ -3,6 +3,8 @@
 
 namespace tamor {
 
+const char kPathSeparator = '/';
+
 bool IsLeadByte(char) { return false; }
 
 std::optional<std::string> NameInUtf8(std::string_view) { return std::nullopt; }

@@ -500,7 +500,7 @@ void PosixDisk::OpenGameDirectory(const std::string& name, const char* operation
 }
 
 void PosixDisk::LockDirectory(const std::string& name) {
-  OpenGameDirectory(name, "open the game directory to lock it");
+  OpenGameDirectory(name, "open the game directory");
   const std::string& path = Resolve(name);
   // An operator at a terminal is told why nothing happens yet; an unattended
   // run's output stays as it is.

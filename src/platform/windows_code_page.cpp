@@ -7,6 +7,8 @@
 
 namespace tamor {
 
+const char kPathSeparator = '\\';
+
 bool IsLeadByte(char c) { return IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(c)) != FALSE; }
 
 std::optional<std::string> NameInUtf8(std::string_view bytes) {

@@ -84,7 +84,9 @@ std::string WhatFailed(const RunError& error) {
     if (i != 0) line += ": ";
     line += parts[i];
   }
-  return line + " (error " + std::to_string(error.number()) + ")";
+  line += " (error " + std::to_string(error.number()) + ")";
+  if (!error.hint().empty()) line += "; " + error.hint();
+  return line;
 }
 
 }  // namespace tamor

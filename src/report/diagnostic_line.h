@@ -11,7 +11,8 @@ namespace tamor {
 // The program's name + where (the file, and its record where there is one)
 // + what it was doing + the system's reason + " (error NN)", the parts that
 // are known joined by ": ", for instance
-// "tamor: game7/mess.ext: open for writing: Permission denied (error 75)".
+// "tamor: game7/mess.ext: open for writing: Permission denied (error 75)";
+// then "; " and the hint, where the error has one.
 // A run error that tells nothing of itself is named by its meaning. Both
 // programs, tamor and tamor-messages, report a failure in this one form.
 std::string DiagnosticLine(const RunError& error, std::string_view program = "tamor");

@@ -4,6 +4,8 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "ground/version.h"
@@ -32,6 +34,19 @@ void ShowBanner(RunReport& r) {
   EmitText(r, RepeatChar(57, "-"));
 }
 
+// A missing game directory whose name begins with "-" was most likely
+// meant for an option ("tamor --verison"): the diagnostic says where the
+// options are, and how to name such a directory all the same.
+void AddOptionHint(RunError& e, std::string_view command_line) {
+  if (e.number() != err::kPathNotFound && e.number() != err::kFileNotFound) return;
+  const std::size_t first = command_line.find_first_not_of(' ');
+  if (first == std::string_view::npos || command_line[first] != '-') return;
+  std::string_view name = command_line.substr(first);
+  name = name.substr(0, name.find_last_not_of(' ') + 1);
+  e.AddHint("tamor --help lists the options; ./" + std::string(name) +
+            " names a directory of that name");
+}
+
 // The steps of the run. The tables and the counters are the run's own data:
 // each phase is handed what it reads and gives back what it makes.
 void RunSteps(RunReport& r, Disk& disk, Clock& clock, std::string_view command_line,
@@ -41,7 +56,12 @@ void RunSteps(RunReport& r, Disk& disk, Clock& clock, std::string_view command_l
   PresetAncientSightings(gates);
   const Text game_dir = FormGameDir(command_line);
   // One run per game directory: held until the disk goes, after the closing lines.
-  disk.LockDirectory(game_dir.bytes());
+  try {
+    disk.LockDirectory(game_dir.bytes());
+  } catch (RunError& e) {
+    AddOptionHint(e, command_line);
+    throw;
+  }
   StartRunLog(r, disk, game_dir);
 
   ShowBanner(r);

@@ -3,7 +3,7 @@
 #include "ground/run_error.h"
 #include "report/diagnostic_line.h"
 #include "run/game_dir.h"
-#include "tamor_messages/queue_command.h"
+#include "tamor_messages/exit_status.h"
 
 namespace tamor::tamor_messages {
 

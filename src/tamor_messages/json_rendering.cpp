@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "ground/run_error.h"
 #include "messages/message_format.h"
+#include "platform/code_page.h"
+#include "run/game_dir.h"
 #include "sightings/sighting_table.h"
 #include "tamor_messages/byte_text.h"
 #include "tamor_messages/game_summary.h"
 #include "tamor_messages/preview.h"
 #include "tamor_messages/removal_plan.h"
+#include "tamor_messages/text_rendering.h"
 
 namespace tamor::tamor_messages {
 
@@ -98,9 +102,29 @@ class ObjectWriter {
   bool first_element_ = true;
 };
 
-// {"name", "present", "size"}: a file of the queue.
-Json FileJson(const QueueFileInfo& file) {
-  return Json{{"name", NameToUtf8(file.name)}, {"present", file.present}, {"size", file.length}};
+// {"name", "present", "size"}: a file of the queue, named in the directory
+// as given.
+Json FileJson(const QueueFileInfo& file, std::string_view dir_given) {
+  return Json{{"name", NameToUtf8(FileAsGiven(file, dir_given))},
+              {"present", file.present},
+              {"size", file.length}};
+}
+
+// The game directory as the run would show it, in its notation; none for
+// a name too long to be one.
+Json GameDirShown(std::string_view typed) {
+  try {
+    return NameToUtf8(FormGameDir(typed).bytes());
+  } catch (const RunError&) {
+    return nullptr;
+  }
+}
+
+// The members every document begins with.
+void DocumentHead(ObjectWriter& w, std::string_view typed) {
+  w.Member("format_version", kJsonFormatVersion);
+  w.Member("game_dir", NameToUtf8(typed));
+  w.Member("game_dir_shown", GameDirShown(typed));
 }
 
 // The entries from index `first`, or those of them for `race`.
@@ -124,15 +148,16 @@ void WriteEntries(ObjectWriter& w, std::string_view key, const std::vector<Queue
   w.EndArray();
   if (left_out != 0) {
     w.Member(std::string(key) + "_texts_left_out",
-             Json{{"entries", left_out}, {"listed_text_bytes_at_most", kListedTextBytes}});
+             Json{{"entry_count", left_out}, {"listed_text_bytes_at_most", kListedTextBytes}});
   }
   texts.Finish();
 }
 
 }  // namespace
 
-Json FilesJson(const Queue& queue) {
-  return Json::array({FileJson(queue.pointer_file), FileJson(queue.text_file)});
+Json FilesJson(const Queue& queue, std::string_view dir_given) {
+  return Json::array(
+      {FileJson(queue.pointer_file, dir_given), FileJson(queue.text_file, dir_given)});
 }
 
 Json EntryJson(const QueueEntry& entry, std::string_view stored) {
@@ -161,12 +186,13 @@ Json TextsJson(const std::vector<std::string>& texts) {
   return array;
 }
 
-void WriteListingJson(Output& out, std::string_view game_dir, const Queue& queue,
+void WriteListingJson(Output& out, std::string_view typed_dir, const Queue& queue,
                       StoredTexts& texts, std::optional<std::int16_t> race,
                       const std::vector<Finding>& findings, int status) {
   ObjectWriter w(out);
-  w.Member("game_dir", NameToUtf8(game_dir));
-  w.Member("files", FilesJson(queue));
+  DocumentHead(w, typed_dir);
+  w.Member("readable", true);
+  w.Member("files", FilesJson(queue, DirectoryAsGiven(typed_dir)));
   w.Member("count", queue.pointer_file.present ? Json(queue.index.count) : Json(nullptr));
   if (race) w.Member("race", *race);
   WriteEntries(w, "entries", queue.index.entries, 0, texts, race);
@@ -175,20 +201,32 @@ void WriteListingJson(Output& out, std::string_view game_dir, const Queue& queue
   w.End();
 }
 
+void WriteUnreadableJson(Output& out, std::string_view typed_dir, std::string_view failure,
+                         int status) {
+  ObjectWriter w(out);
+  DocumentHead(w, typed_dir);
+  w.Member("readable", false);
+  w.Member("failure", Latin1ToUtf8(failure));
+  w.Member("exit_status", status);
+  w.End();
+}
+
 std::string SummaryJson(const GameSummary& summary, std::optional<std::int16_t> race) {
   Json game;
   game["game_dir"] = NameToUtf8(summary.game_dir);
+  game["game_dir_shown"] = GameDirShown(summary.game_dir);
   game["readable"] = summary.queue.has_value();
   if (!summary.queue) {
     game["failure"] = Latin1ToUtf8(summary.failure);
   } else {
     const Queue& queue = *summary.queue;
-    game["files"] = FilesJson(queue);
+    game["files"] = FilesJson(queue, DirectoryAsGiven(summary.game_dir));
     game["count"] = queue.pointer_file.present ? Json(queue.index.count) : Json(nullptr);
-    game["entries"] = EntriesFor(summary, std::nullopt);
+    game["entry_count"] = EntriesFor(summary, std::nullopt);
     if (race) {
       game["race"] = *race;
-      game["entries_for_race"] = EntriesFor(summary, race);
+      game["entries_for_race"] =
+          Json{{std::to_string(*race), summary.entries_for[static_cast<std::size_t>(*race)]}};
     } else {
       Json per_race = Json::object();
       for (int r = 1; r <= kRaces; ++r) {
@@ -203,10 +241,10 @@ std::string SummaryJson(const GameSummary& summary, std::optional<std::int16_t> 
   return C1Escaped(game.dump());
 }
 
-void WritePreviewJson(Output& out, const PreviewResult& p, StoredTexts& texts,
-                      std::optional<std::int16_t> race, int status) {
+void WritePreviewJson(Output& out, const PreviewResult& p, std::string_view typed_dir,
+                      StoredTexts& texts, std::optional<std::int16_t> race, int status) {
   ObjectWriter w(out);
-  w.Member("game_dir", NameToUtf8(p.game_dir));
+  DocumentHead(w, typed_dir);
   w.BeginObject("preview");
   w.Member("screen", TextsJson(p.screen_lines));
   if (p.run.tables) {
@@ -235,7 +273,7 @@ void WritePreviewJson(Output& out, const PreviewResult& p, StoredTexts& texts,
   w.End();
 }
 
-void WriteRemovalJson(Output& out, std::string_view game_dir, const Queue& before,
+void WriteRemovalJson(Output& out, std::string_view typed_dir, const Queue& before,
                       const RemovalOutcome& o) {
   Json removal;
   removal["applied"] = o.applied;
@@ -266,13 +304,22 @@ void WriteRemovalJson(Output& out, std::string_view game_dir, const Queue& befor
     removal["text_file_size_after"] = p.text_length_after;
     removal["failure"] = o.failure ? Json(Latin1ToUtf8(*o.failure)) : Json(nullptr);
   }
+  removal["logged_run"] = Json(nullptr);
+  if (o.logged) {
+    removal["logged_run"] = Json{
+        {"date", o.logged->date},
+        {"time", o.logged->time},
+        {"complete", o.logged->gate_reports.has_value()},
+        {"gate_reports", o.logged->gate_reports ? Json(*o.logged->gate_reports) : Json(nullptr)}};
+  }
   // Laid out as the listing is: a member a line.
+  const std::string dir_given = DirectoryAsGiven(typed_dir);
   ObjectWriter w(out);
-  w.Member("game_dir", Latin1ToUtf8(game_dir));
-  w.Member("files", FilesJson(before));
+  DocumentHead(w, typed_dir);
+  w.Member("files", FilesJson(before, dir_given));
   w.Member("count", before.pointer_file.present ? Json(before.index.count) : Json(nullptr));
   w.Member("removal", removal);
-  w.Member("files_after", FilesJson(o.after));
+  w.Member("files_after", FilesJson(o.after, dir_given));
   w.Member("check", CheckJson(o.findings));
   w.Member("exit_status", o.status);
   w.End();

@@ -20,8 +20,14 @@ namespace tamor::tamor_messages {
 // text listing.
 using Json = nlohmann::ordered_json;
 
-// [{"name", "present", "size"}, ...]: MESSPNT.EXT, then MESS.EXT.
-Json FilesJson(const Queue& queue);
+// The version of the documents' shape (docs/tamor-messages.schema.json),
+// the first member of every document: a new version where a member changes
+// its meaning or type, or goes.
+inline constexpr int kJsonFormatVersion = 1;
+
+// [{"name", "present", "size"}, ...]: MESSPNT.EXT, then MESS.EXT, each
+// named in the directory as given (`dir_given`, DirectoryAsGiven).
+Json FilesJson(const Queue& queue, std::string_view dir_given);
 
 // {"number", "race", "position", "length", "lines"}: one entry and its text
 // (`stored`, the bytes of MESS.EXT it names) decoded as the text report
@@ -41,40 +47,50 @@ Json TextsJson(const std::vector<std::string>& texts);
 
 // The documents of --json. Each is written as it is made, one entry at a
 // time, so that memory does not grow with the queue: an object of one
-// member per line, the entries one per line. Members: "game_dir", "files",
+// member per line, the entries one per line. Every document begins with
+// "format_version", "game_dir" (as given) and "game_dir_shown" (as the run
+// would show it, in its notation). Then: "readable" (true), "files",
 // "count", "race" (when given), "entries" (those for the race, when given),
 // then "check" (CheckJson), and last "exit_status", the status the program
 // ends with. A failure to read a text ends the document
 // unfinished and raises its run error.
-void WriteListingJson(Output& out, std::string_view game_dir, const Queue& queue,
+void WriteListingJson(Output& out, std::string_view typed_dir, const Queue& queue,
                       StoredTexts& texts, std::optional<std::int16_t> race,
                       const std::vector<Finding>& findings, int status);
 
 struct GameSummary;
 
+// A game that cannot be read, as the whole document: the head, "readable"
+// (false), "failure" (what failed, as the diagnostic says it) and
+// "exit_status".
+void WriteUnreadableJson(Output& out, std::string_view typed_dir, std::string_view failure,
+                         int status);
+
 // One game of several as one JSON object on one line (no line end):
-// "game_dir" (as typed), "readable"; where it is not, "failure" (what
-// failed, as the diagnostic says it); else "files", "count", "entries" (all
-// of them), "entries_for_race" ({"1": n, ... "11": n}, and "other" for any
-// other recipient) or, for `race`, "race" and "entries_for_race" (a number),
-// "check" (CheckJson); last "exit_status", the game's own.
+// "game_dir" (as typed), "game_dir_shown", "readable"; where it is not,
+// "failure" (what failed, as the diagnostic says it); else "files",
+// "count", "entry_count" (all of them), "race" (when given),
+// "entries_for_race" ({"1": n, ... "11": n}, and "other" for any other
+// recipient; for `race`, that race's alone), "check" (CheckJson); last
+// "exit_status", the game's own. The document of several games is
+// {"format_version", "games": [...], "exit_status"}.
 std::string SummaryJson(const GameSummary& summary, std::optional<std::int16_t> race);
 
 struct PreviewResult;
 
-// "game_dir", "preview": {"screen", "sighting_table" (the rows as data, see
+// The head, "preview": {"screen", "sighting_table" (the rows as data, see
 // SightingTableJson; none when the run does not reach its table),
 // "sighting_table_lines" (as the log has them), "first_entry" and
 // "messages" (the entries the run would post, or those for the race),
 // "ending" ("complete", "missing configuration" or "fatal"), "fatal_line"
 // (when fatal), "run_status" (tamor's exit status)}, then "exit_status".
-void WritePreviewJson(Output& out, const PreviewResult& preview, StoredTexts& texts,
-                      std::optional<std::int16_t> race, int status);
+void WritePreviewJson(Output& out, const PreviewResult& preview, std::string_view typed_dir,
+                      StoredTexts& texts, std::optional<std::int16_t> race, int status);
 
 struct RemovalOutcome;
 // The --remove-last-run report: the queue before, the removal (or its
 // refusal), the files and the check afterwards, and the exit status.
-void WriteRemovalJson(Output& out, std::string_view game_dir, const Queue& before,
+void WriteRemovalJson(Output& out, std::string_view typed_dir, const Queue& before,
                       const RemovalOutcome& outcome);
 
 }  // namespace tamor::tamor_messages

@@ -13,13 +13,16 @@
 #include "messages/message_composition.h"
 #include "messages/message_queue.h"
 #include "messages/message_recognition.h"
+#include "platform/code_page.h"
 #include "report/diagnostic_line.h"
 #include "run/game_dir.h"
 #include "tamor_messages/byte_text.h"
+#include "tamor_messages/exit_status.h"
 #include "tamor_messages/json_rendering.h"
+#include "tamor_messages/last_run_log.h"
+#include "tamor_messages/options.h"
 #include "tamor_messages/preview_disk.h"
 #include "tamor_messages/queue_check.h"
-#include "tamor_messages/queue_command.h"
 #include "tamor_messages/queue_files.h"
 #include "tamor_messages/removal_plan.h"
 #include "tamor_messages/text_rendering.h"
@@ -116,7 +119,9 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
   // One spelling of each file, or the host may read another one.
   for (const QueueFileInfo* file : {&queue.pointer_file, &queue.text_file}) {
     if (!file->spellings.empty()) {
-      return Refusal{ControlCodesShown(file->name) + " is in the game directory in " +
+      // The file's own name: the directory is the one the command names.
+      const std::string own_name = file->name.substr(file->name.rfind('\\') + 1);
+      return Refusal{own_name + " is in the game directory in " +
                          to_string(file->spellings.size()) +
                          " spellings: the host reads one of them",
                      {}};
@@ -266,6 +271,42 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
   return plan;
 }
 
+// Whether the entries from `start` to the end repeat, message for message,
+// as many entries before them: the run is queued twice (or more), and
+// taking it back leaves its messages queued once.
+bool QueuedBefore(const std::vector<QueueEntry>& entries, std::size_t start) {
+  const std::size_t length = entries.size() - start;
+  auto same = [&](const QueueEntry& a, const QueueEntry& b) {
+    return a.text_whole && b.text_whole && a.recipient == b.recipient && a.length == b.length &&
+           a.text_hash == b.text_hash;
+  };
+  for (std::size_t from = 0; from + length <= start; ++from) {
+    std::size_t k = 0;
+    while (k < length && same(entries[from + k], entries[start + k])) ++k;
+    if (k == length) return true;
+  }
+  return false;
+}
+
+// A removal run once too often takes the turn's one good run: a block that
+// holds every announcement and is queued once is taken only when asked for
+// by --only-run (after a run that failed or was killed, with no good run in
+// the turn). A block cut short in its announcements is a broken run's.
+std::optional<Refusal> OnlyRunRefusal(const Queue& queue, const Plan& plan,
+                                      const std::optional<LoggedRun>& logged) {
+  if (plan.entries.size() < static_cast<std::size_t>(kRaces)) return std::nullopt;
+  const std::size_t start = static_cast<std::size_t>(plan.count_after);
+  if (QueuedBefore(queue.index.entries, start)) return std::nullopt;
+  Refusal refusal{EntriesText(plan.entries.front().number, plan.entries.back().number) +
+                      ", the last run's " + to_string(plan.entries.size()) +
+                      " entries, are queued once: the queue is not doubled, and without them "
+                      "this turn has no run's messages",
+                  {"--only-run takes them all the same (after a run that failed or was "
+                   "killed, when no good run is queued in this turn)"}};
+  if (logged) refusal.details.push_back("TAMOR.LOG names the last run: " + LoggedRunText(*logged));
+  return refusal;
+}
+
 }  // namespace
 
 int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream& err) {
@@ -280,6 +321,13 @@ int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream&
   Planned planned = PlanRemoval(disk, before, findings_before);
   if (auto* refusal = std::get_if<Refusal>(&planned)) o.refusal = std::move(*refusal);
   if (auto* plan = std::get_if<Plan>(&planned)) o.plan = std::move(*plan);
+  o.logged = ReadLastRunLog(disk, game_dir);
+  if (o.plan && !options.only_run) {
+    if (auto refusal = OnlyRunRefusal(before, *o.plan, o.logged)) {
+      o.refusal = std::move(*refusal);
+      o.plan.reset();
+    }
+  }
 
   // Without --apply the steps are made on a view of the directory that keeps
   // every change in memory; the files are opened for writing all the same
@@ -314,12 +362,12 @@ int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream&
   } else if (o.refusal) {
     o.status = kRemovalRefused;
   } else {
-    o.status = o.findings.empty() ? kConsistent : kInconsistent;
+    o.status = o.findings.empty() ? kConsistent : kRemovalLeavesFindings;
   }
   if (options.json) {
-    WriteRemovalJson(out, game_dir.bytes(), before, o);
+    WriteRemovalJson(out, options.game_dir, before, o);
   } else {
-    PrintRemoval(out, before, o);
+    PrintRemoval(out, before, DirectoryAsGiven(options.game_dir), o);
   }
   if (o.failure) err << "tamor-messages: the removal stopped: " << *o.failure << '\n';
   return Finished(out, err, o.status);

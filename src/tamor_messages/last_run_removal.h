@@ -36,9 +36,14 @@ namespace tamor::tamor_messages {
 
 struct Options;
 
-// --remove-last-run [--apply] [--json] GAMEDIR. Gives the exit status: 0 the
-// queue is consistent afterwards, 1 nothing was removed (the reason is
-// shown) or the queue is still not consistent, 2 a file cannot be read or
+// A block that holds every announcement and that the queue holds once (not
+// doubled) is taken only with --only-run: a removal run once too often
+// would take the turn's one good run.
+//
+// --remove-last-run [--apply] [--only-run] [--json] GAMEDIR. Gives the exit
+// status: 0 removed (or would be) and the queue consistent afterwards, 1
+// nothing removed (the reason is shown), 3 removed (or would be) but the
+// queue still not consistent (still doubled), 2 a file cannot be read or
 // written, or the report not written.
 int RemoveLastRun(Disk& disk, const Options& options, Output& out, std::ostream& err);
 

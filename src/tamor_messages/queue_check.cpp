@@ -189,17 +189,58 @@ std::string EntryRange(int first, int last) {
                        : "entries " + to_string(first) + "-" + to_string(last);
 }
 
+// A block of entries that copies an earlier one: `length` entries from
+// index `copy` repeat those from index `origin`, which copy nothing.
+struct CopiedBlock {
+  std::size_t copy, length, origin;
+};
+
+// "entries 27-52 repeat entries 1-26: ..." for one copy; "entries 27-156 are
+// 5 copies of entries 1-26: ..." for copies one after another.
+void AddCopies(const std::vector<QueueEntry>& entries, const CopiedBlock& block, std::size_t copies,
+               Findings& findings) {
+  std::vector<int> concerned;
+  for (std::size_t k = 0; k < block.length; ++k) {
+    concerned.push_back(entries[block.origin + k].number);
+  }
+  const std::size_t end = block.copy + copies * block.length;
+  for (std::size_t k = block.copy; k < end; ++k) concerned.push_back(entries[k].number);
+  const std::string copy_range = EntryRange(entries[block.copy].number, entries[end - 1].number);
+  const std::string origin_range =
+      EntryRange(entries[block.origin].number, entries[block.origin + block.length - 1].number);
+  const bool one = block.length == 1;
+  std::string line;
+  if (copies == 1) {
+    line = copy_range + (one ? " repeats " : " repeat ") + origin_range +
+           (one ? ": the same message queued twice" : ": the same messages queued twice") +
+           " (a second run in one turn?)";
+  } else {
+    const std::string times = to_string(copies + 1);
+    line = copy_range + " are " + to_string(copies) + " copies of " + origin_range + ": the same " +
+           (one ? "message" : "messages") + " queued " + times + " times (tamor run " + times +
+           " times in one turn?)";
+  }
+  findings.Add(FindingKind::kQueuedTwice, std::move(concerned), std::move(line));
+}
+
 // Blocks of entries that repeat an earlier block, text for text and
 // recipient for recipient: for each entry, the longest such block that
 // starts there and repeats entries that all lie before it. Entries without
 // a whole text break a block. Each entry is matched against at most
 // kCandidates earlier entries of the same message, which bounds the work.
+// A block is told as a copy of the first of its kind, never of a copy:
+// six runs' identical blocks are five copies of the first, told once.
 void CheckQueuedTwice(const std::vector<QueueEntry>& entries, Findings& findings) {
   constexpr std::size_t kCandidates = 256;
   const std::size_t n = entries.size();
   auto same = [&](std::size_t a, std::size_t b) {
     return entries[a].text_whole && entries[b].text_whole && KeyOf(entries[a]) == KeyOf(entries[b]);
   };
+  // For each entry, the first entry of its kind that it copies (itself
+  // where it copies none).
+  std::vector<std::size_t> origin(n);
+  for (std::size_t k = 0; k < n; ++k) origin[k] = k;
+  std::vector<CopiedBlock> blocks;
   std::map<MessageKey, std::vector<std::size_t>> earlier;
   for (std::size_t j = 0; j < n;) {
     if (!entries[j].text_whole) {
@@ -222,22 +263,28 @@ void CheckQueuedTwice(const std::vector<QueueEntry>& entries, Findings& findings
       ++j;
       continue;
     }
-    std::vector<int> concerned;
-    for (std::size_t k = 0; k < best_length; ++k)
-      concerned.push_back(entries[best_start + k].number);
-    for (std::size_t k = 0; k < best_length; ++k) concerned.push_back(entries[j + k].number);
-    const int first = entries[j].number, last = entries[j + best_length - 1].number;
-    const bool one = best_length == 1;
-    findings.Add(
-        FindingKind::kQueuedTwice, std::move(concerned),
-        EntryRange(first, last) + (one ? " repeats " : " repeat ") +
-            EntryRange(entries[best_start].number, entries[best_start + best_length - 1].number) +
-            (one ? ": the same message queued twice" : ": the same messages queued twice") +
-            " (a second run in one turn?)");
+    // The block as pieces, each a copy of one stretch of first entries.
     for (std::size_t k = 0; k < best_length; ++k) {
+      origin[j + k] = origin[best_start + k];
+      if (k > 0 && origin[j + k] == origin[j + k - 1] + 1) {
+        ++blocks.back().length;
+      } else {
+        blocks.push_back({j + k, 1, origin[j + k]});
+      }
       earlier[KeyOf(entries[j + k])].push_back(j + k);
     }
     j += best_length;
+  }
+  // Copies of one block one after another are told together.
+  for (std::size_t b = 0; b < blocks.size();) {
+    std::size_t copies = 1;
+    while (b + copies < blocks.size() && blocks[b + copies].origin == blocks[b].origin &&
+           blocks[b + copies].length == blocks[b].length &&
+           blocks[b + copies].copy == blocks[b].copy + copies * blocks[b].length) {
+      ++copies;
+    }
+    AddCopies(entries, blocks[b], copies, findings);
+    b += copies;
   }
 }
 

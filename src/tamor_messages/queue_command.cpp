@@ -1,5 +1,9 @@
 #include "tamor_messages/queue_command.h"
 
+#include <getopt.h>
+
+#include <algorithm>
+#include <array>
 #include <new>
 #include <string>
 #include <string_view>
@@ -9,6 +13,7 @@
 #include "ground/run_error.h"
 #include "ground/version.h"
 #include "messages/message_format.h"
+#include "platform/code_page.h"
 #include "platform/map_file.h"
 #include "platform/standard_streams.h"
 #include "report/diagnostic_line.h"
@@ -32,7 +37,7 @@ constexpr std::string_view kUsage =
     "Usage: tamor-messages [--race N] [--json] GAMEDIR...\n"
     "       tamor-messages --preview [--race N] [--json]\n"
     "                      [--map FILE.svg [--force]] GAMEDIR\n"
-    "       tamor-messages --remove-last-run [--apply] [--json] GAMEDIR\n";
+    "       tamor-messages --remove-last-run [--apply] [--only-run] [--json] GAMEDIR\n";
 
 // The rest of the help.
 constexpr std::string_view kHelpAfterUsage =
@@ -64,8 +69,8 @@ constexpr std::string_view kHelpAfterUsage =
     "as one game alone would be) and prints one line per game: the directory\n"
     "as given, Count, the entries for races 1 to 11 (with --race N: for race\n"
     "N), and \"consistent\" or the number of findings and their kinds; or\n"
-    "\"cannot be read:\" and why. --json gives a JSON array of one object per\n"
-    "game. --preview, --map and --remove-last-run take one game directory.\n"
+    "\"cannot be read:\" and why. --json gives one JSON document with an object\n"
+    "per game. --preview, --map and --remove-last-run take one game directory.\n"
     "\n"
     "  --race N    list only the entries for race N (1 to 11); the check\n"
     "              still covers all\n"
@@ -86,23 +91,32 @@ constexpr std::string_view kHelpAfterUsage =
     "              MESS.EXT that go with them, and the check as it would be\n"
     "              without them; nothing is changed. Refused, with status 1,\n"
     "              when the queue has other findings, a file has a second\n"
-    "              spelling, or anything after the run is not tamor's\n"
+    "              spelling, or anything after the run is not tamor's, and\n"
+    "              when the run holds every announcement and is queued once\n"
+    "              (the queue is not doubled: taking it would leave the turn\n"
+    "              without a run's messages)\n"
     "  --apply     with --remove-last-run: remove them (Count first, then\n"
     "              MESS.EXT, then MESSPNT.EXT shortened), then check again\n"
+    "  --only-run  with --remove-last-run: take the run even when the queue\n"
+    "              holds it once (a run that failed or was killed, with no\n"
+    "              good run in this turn)\n"
     "  --json      print one JSON document instead of the text: the listing and\n"
     "              the check, the preview, or the removal; texts are Latin-1\n"
     "              taken to UTF-8\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n"
     "  --          the arguments after it are no options\n"
+    "Options may follow the game directories; a long option may be shortened\n"
+    "to any beginning that names no other (--ra 3).\n"
     "\n"
     "Exit status: 0 the files are consistent (with --preview: the run would\n"
     "complete or find no configuration), 1 they are not (the run would end\n"
     "fatally), 2 a file cannot be read, the output or the map cannot be\n"
-    "written, or the command line is wrong. With --remove-last-run: 0 the\n"
-    "queue is (or would be) consistent afterwards, 1 nothing is removed (the\n"
-    "reason is shown) or the queue is still not consistent, 2 as above or a\n"
-    "step of the removal failed. Over several games: the worst of theirs (2\n"
+    "written, or the command line is wrong. With --remove-last-run: 0 removed\n"
+    "(or would be) and the queue consistent afterwards, 1 nothing is removed\n"
+    "(the reason is shown), 3 removed (or would be) but the queue still not\n"
+    "consistent (still doubled: run it again), 2 as above or a step of the\n"
+    "removal failed. Over several games: the worst of theirs (2\n"
     "if one cannot be read, else 1 if one has findings, else 0), or 2 as\n"
     "above. A reader that stops early (| head) is no failure: the output\n"
     "ends quietly.\n"
@@ -120,6 +134,181 @@ std::optional<std::int16_t> ParseRace(std::string_view text) {
   return static_cast<std::int16_t>(race);
 }
 
+// The long options, each with a value of its own above every character, so
+// that the value getopt_long leaves in `optopt` names the option whose
+// argument is wrong, never a short option.
+enum LongOption : int {
+  kOptionHelp = 'h',
+  kOptionVersion = 256,
+  kOptionPreview,
+  kOptionJson,
+  kOptionRemoveLastRun,
+  kOptionApply,
+  kOptionOnlyRun,
+  kOptionForce,
+  kOptionMap,
+  kOptionRace,
+};
+
+constexpr std::array<option, 11> kLongOptions{{
+    {"help", no_argument, nullptr, kOptionHelp},
+    {"version", no_argument, nullptr, kOptionVersion},
+    {"preview", no_argument, nullptr, kOptionPreview},
+    {"json", no_argument, nullptr, kOptionJson},
+    {"remove-last-run", no_argument, nullptr, kOptionRemoveLastRun},
+    {"apply", no_argument, nullptr, kOptionApply},
+    {"only-run", no_argument, nullptr, kOptionOnlyRun},
+    {"force", no_argument, nullptr, kOptionForce},
+    {"map", required_argument, nullptr, kOptionMap},
+    {"race", required_argument, nullptr, kOptionRace},
+    {nullptr, 0, nullptr, 0},
+}};
+
+// "-" first: the arguments in order, a non-option handed back as 1 (so that
+// options may follow the game directories, whatever POSIXLY_CORRECT says);
+// ":" then: getopt_long itself says nothing, and this parser says it in
+// the words of GNU's getopt on every system.
+constexpr const char* kShortOptions = "-:h";
+
+// The problem getopt_long met at `element` (the argument it was reading),
+// with `value` what it left in optopt, in GNU getopt's words.
+std::string OptionProblem(std::string_view element, int value) {
+  for (const option& o : kLongOptions) {
+    if (o.name == nullptr || o.val != value || value < 256) continue;
+    return std::string("option '--") + o.name +
+           (o.has_arg == required_argument ? "' requires an argument"
+                                           : "' doesn't allow an argument");
+  }
+  if (value > 0) {
+    if (value == kOptionHelp) return "option '--help' doesn't allow an argument";
+    return std::string("invalid option -- '") + static_cast<char>(value) + "'";
+  }
+  // An unknown or ambiguous long option: the options it begins.
+  const std::string_view name = element.substr(2, element.find('=') - 2);
+  std::string possibilities;
+  int matches = 0;
+  for (const option& o : kLongOptions) {
+    if (o.name == nullptr || !std::string_view(o.name).starts_with(name)) continue;
+    possibilities += std::string(" '--") + o.name + "'";
+    ++matches;
+  }
+  if (matches > 1) {
+    return "option '--" + std::string(name) + "' is ambiguous; possibilities:" + possibilities;
+  }
+  return "unrecognized option '" + std::string(element) + "'";
+}
+
+// What the command line names, each option as it came; not yet checked
+// against each other.
+struct ParsedOptions {
+  Options options;
+  std::vector<std::string> operands;
+  bool help = false, version = false, preview = false, remove = false;
+};
+
+// The arguments through the system's getopt_long: long options as GNU tools
+// take them (--race N, --race=N, any unambiguous abbreviation), -h, and
+// "--" before arguments that are no options.
+std::variant<ParsedOptions, std::string> ReadOptions(const std::vector<std::string>& args) {
+  ParsedOptions p;
+  std::vector<std::string> copies{std::string(kProgram)};
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  argv.reserve(copies.size() + 1);
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(copies.size());
+  // 0: getopt_long starts afresh (glibc and the BSD getopt of MinGW-w64 alike).
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    optopt = 0;
+    const int c = getopt_long(argc, argv.data(), kShortOptions, kLongOptions.data(), nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 1:
+        p.operands.emplace_back(optarg);
+        break;
+      case kOptionHelp:
+        p.help = true;
+        break;
+      case kOptionVersion:
+        p.version = true;
+        break;
+      case kOptionPreview:
+        p.preview = true;
+        break;
+      case kOptionJson:
+        p.options.json = true;
+        break;
+      case kOptionRemoveLastRun:
+        p.remove = true;
+        break;
+      case kOptionApply:
+        p.options.apply = true;
+        break;
+      case kOptionOnlyRun:
+        p.options.only_run = true;
+        break;
+      case kOptionForce:
+        p.options.force = true;
+        break;
+      case kOptionMap:
+        if (*optarg == '\0') return std::string("--map needs a file name");
+        p.options.map_file = optarg;
+        break;
+      case kOptionRace:
+        p.options.race = ParseRace(optarg);
+        if (!p.options.race) {
+          return "--race needs a race number from 1 to 11, not \"" + std::string(optarg) + "\"";
+        }
+        break;
+      default: {
+        const int at = std::min(std::max(optind - 1, 1), argc - 1);
+        return OptionProblem(argv[static_cast<std::size_t>(at)], optopt);
+      }
+    }
+  }
+  for (int k = optind; k < argc; ++k) p.operands.emplace_back(argv[static_cast<std::size_t>(k)]);
+  return p;
+}
+
+// The options checked against each other, or what does not go together.
+CommandLine CheckOptions(ParsedOptions p) {
+  Options& options = p.options;
+  if (p.help) {
+    options.action = Action::kHelp;
+    return options;
+  }
+  if (p.version) {
+    options.action = Action::kVersion;
+    return options;
+  }
+  if (p.operands.empty()) return std::string("no game directory given");
+  if (options.map_file && !p.preview) return std::string("--map goes with --preview");
+  if (options.force && !options.map_file) return std::string("--force goes with --map");
+  if (options.apply && !p.remove) return std::string("--apply goes with --remove-last-run");
+  if (options.only_run && !p.remove) {
+    return std::string("--only-run goes with --remove-last-run");
+  }
+  if (p.remove && (p.preview || options.map_file || options.race)) {
+    return std::string("--remove-last-run goes with --apply, --only-run and --json only");
+  }
+  if (p.operands.size() > 1) {
+    const char* single = p.preview ? "--preview" : p.remove ? "--remove-last-run" : nullptr;
+    if (single != nullptr) {
+      return std::string(single) + " takes one game directory, not " +
+             std::to_string(p.operands.size()) + " (quote a name with blanks)";
+    }
+  }
+  options.game_dir = p.operands.front();
+  options.game_dirs = std::move(p.operands);
+  if (options.game_dirs.size() > 1) options.action = Action::kSummaries;
+  if (p.preview) options.action = Action::kPreview;
+  if (p.remove) options.action = Action::kRemoveLastRun;
+  return options;
+}
+
 int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
   const Text game_dir = FormGameDir(options.game_dir);
   const Queue queue = ReadQueueFiles(disk, game_dir);
@@ -127,22 +316,24 @@ int List(Disk& disk, const Options& options, Output& out, std::ostream& err) {
   if (options.json) {
     const std::vector<Finding> findings = CheckQueue(queue);
     const int status = findings.empty() ? kConsistent : kInconsistent;
-    WriteListingJson(out, game_dir.bytes(), queue, texts, options.race, findings, status);
+    WriteListingJson(out, options.game_dir, queue, texts, options.race, findings, status);
     return Finished(out, err, status);
   }
-  PrintListing(out, queue, texts, options.race);
+  PrintListing(out, queue, DirectoryAsGiven(options.game_dir), texts, options.race);
   const std::vector<Finding> findings = CheckQueue(queue);
   PrintCheck(out, queue, findings);
   return Finished(out, err, findings.empty() ? kConsistent : kInconsistent);
 }
 
 // Each game read through its own disk and summed up on a line, or as an
-// object of one JSON array; one game at a time, so that memory does not
+// object of one JSON document; one game at a time, so that memory does not
 // grow with the number of games.
 int Summaries(const DiskForGame& disk_for_game, const Options& options, Output& out,
               std::ostream& err) {
   int status = kConsistent;
-  if (options.json) out.Write("[");
+  if (options.json) {
+    out.Write("{\n\"format_version\": " + std::to_string(kJsonFormatVersion) + ",\n\"games\": [");
+  }
   for (std::size_t k = 0; k < options.game_dirs.size() && !out.failed(); ++k) {
     const std::string& game_dir = options.game_dirs[k];
     const GameSummary summary = SummarizeGame(disk_for_game(game_dir), game_dir);
@@ -154,7 +345,7 @@ int Summaries(const DiskForGame& disk_for_game, const Options& options, Output& 
       PrintSummary(out, summary, options.race);
     }
   }
-  if (options.json) out.Write("\n]\n");
+  if (options.json) out.Write("\n],\n\"exit_status\": " + std::to_string(status) + "\n}\n");
   return Finished(out, err, status);
 }
 
@@ -172,6 +363,11 @@ GameDirFiles GameFilesOf(Disk& disk, const std::string& game_dir) {
   return files;
 }
 
+void MapNotWritten(const std::string& path, const MapFileFailure& failure, std::ostream& err) {
+  err << "tamor-messages: cannot write the map " << ControlCodesShown(path) << ": "
+      << failure.reason << (failure.exists ? " (give --force to replace it)" : "") << '\n';
+}
+
 // The preview's map, to the file the command line names and nowhere else.
 bool WriteMap(Disk& disk, const PreviewResult& preview, const Options& options, std::ostream& err) {
   const std::string& path = *options.map_file;
@@ -182,14 +378,24 @@ bool WriteMap(Disk& disk, const PreviewResult& preview, const Options& options, 
   }
   const std::string svg = SightingMapSvg(preview.game_dir, *preview.run.tables, options.race);
   if (auto failure = WriteMapFile(path, svg, options.force, GameFilesOf(disk, preview.game_dir))) {
-    err << "tamor-messages: cannot write the map " << ControlCodesShown(path) << ": "
-        << failure->reason << (failure->exists ? " (give --force to replace it)" : "") << '\n';
+    MapNotWritten(path, *failure, err);
     return false;
   }
   return true;
 }
 
 int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::ostream& err) {
+  // A map that would be refused (a file there without --force, one of the
+  // game directory's files) is refused before the preview is printed:
+  // nothing of a report that ends in a refusal.
+  if (options.map_file) {
+    const std::string game_dir = FormGameDir(options.game_dir).bytes();
+    if (auto refusal =
+            MapFileRefusal(*options.map_file, options.force, GameFilesOf(disk, game_dir))) {
+      MapNotWritten(*options.map_file, *refusal, err);
+      return kReportNotWritten;
+    }
+  }
   PreviewDisk view(disk);
   const PreviewResult preview = RunPreview(view, disk, clock, options.game_dir);
   StoredTexts texts(view, preview.queue_after.text_file);
@@ -198,100 +404,19 @@ int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::
   // tells how the whole command ended.
   if (options.map_file && !WriteMap(disk, preview, options, err)) status = kReportNotWritten;
   if (options.json) {
-    WritePreviewJson(out, preview, texts, options.race, status);
+    WritePreviewJson(out, preview, options.game_dir, texts, options.race, status);
   } else {
-    PrintPreview(out, preview, texts, options.race);
+    PrintPreview(out, preview, options.game_dir, texts, options.race);
   }
   return Finished(out, err, status);
 }
 
 }  // namespace
 
-int Finished(Output& out, std::ostream& err, int status) {
-  if (out.Finish() || out.failure() == kReaderGone) return status;
-  err << kProgram << ": cannot write the report to standard output: " << out.failure() << '\n';
-  return kReportNotWritten;
-}
-
 CommandLine ParseOptions(const std::vector<std::string>& args) {
-  Options options;
-  std::vector<std::string> operands;
-  bool options_end = false;
-  bool help = false, version = false, preview = false, remove = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (options_end || arg.size() < 2 || arg[0] != '-') {
-      operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_end = true;
-    } else if (arg == "-h" || arg == "--help") {
-      help = true;
-    } else if (arg == "--version") {
-      version = true;
-    } else if (arg == "--preview") {
-      preview = true;
-    } else if (arg == "--json") {
-      options.json = true;
-    } else if (arg == "--remove-last-run") {
-      remove = true;
-    } else if (arg == "--apply") {
-      options.apply = true;
-    } else if (arg == "--force") {
-      options.force = true;
-    } else if (arg == "--map" || arg.starts_with("--map=")) {
-      if (arg == "--map") {
-        if (i + 1 == args.size()) return std::string("--map needs a file name");
-        options.map_file = args[++i];
-      } else {
-        options.map_file = arg.substr(6);
-      }
-      if (options.map_file->empty()) return std::string("--map needs a file name");
-    } else if (arg == "--race" || arg.starts_with("--race=")) {
-      std::string value;
-      if (arg == "--race") {
-        if (i + 1 == args.size()) return std::string("--race needs a race number from 1 to 11");
-        value = args[++i];
-      } else {
-        value = arg.substr(7);
-      }
-      options.race = ParseRace(value);
-      if (!options.race) {
-        return "--race needs a race number from 1 to 11, not \"" + value + "\"";
-      }
-    } else {
-      return "unknown option " + arg;
-    }
-  }
-  if (help) {
-    options.action = Action::kHelp;
-    return options;
-  }
-  if (version) {
-    options.action = Action::kVersion;
-    return options;
-  }
-  if (operands.empty()) return std::string("no game directory given");
-  if (options.map_file && !preview) return std::string("--map goes with --preview");
-  if (options.force && !options.map_file) return std::string("--force goes with --map");
-  if (options.apply && !remove) return std::string("--apply goes with --remove-last-run");
-  if (remove && (preview || options.map_file || options.race)) {
-    return std::string("--remove-last-run goes with --apply and --json only");
-  }
-  if (operands.size() > 1) {
-    const char* single = preview ? "--preview" : remove ? "--remove-last-run" : nullptr;
-    if (single != nullptr) {
-      return std::string(single) + " takes one game directory, not " +
-             std::to_string(operands.size()) + " (quote a name with blanks)";
-    }
-  }
-  options.game_dir = operands.front();
-  options.game_dirs = std::move(operands);
-  if (options.game_dirs.size() > 1) options.action = Action::kSummaries;
-  if (preview) options.action = Action::kPreview;
-  if (remove) options.action = Action::kRemoveLastRun;
-  return options;
+  const std::variant<ParsedOptions, std::string> parsed = ReadOptions(args);
+  if (const auto* problem = std::get_if<std::string>(&parsed)) return *problem;
+  return CheckOptions(std::get<ParsedOptions>(parsed));
 }
 
 int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, Output& out,
@@ -303,7 +428,8 @@ int RunTamorMessages(Disk& disk, Clock& clock, const CommandLine& command_line, 
 int RunTamorMessages(Disk& disk, const DiskForGame& disk_for_game, Clock& clock,
                      const CommandLine& command_line, Output& out, std::ostream& err) {
   if (const auto* problem = std::get_if<std::string>(&command_line)) {
-    err << "tamor-messages: " << ControlCodesShown(*problem) << '\n' << kUsage;
+    err << "tamor-messages: " << ControlCodesShown(*problem) << '\n'
+        << "Try 'tamor-messages --help' for more information.\n";
     return kBadCommandLine;
   }
   const Options& options = std::get<Options>(command_line);
@@ -332,8 +458,12 @@ int RunTamorMessages(Disk& disk, const DiskForGame& disk_for_game, Clock& clock,
     return kNoMemory;
   } catch (const RunError& e) {
     // A file that cannot be read (or the game directory locked), or a name
-    // too long to be a game directory: what the report holds so far, then
-    // the diagnostic line.
+    // too long to be a game directory: what the report holds so far (a JSON
+    // document that has not begun is the unreadable game's), then the
+    // diagnostic line.
+    if (options.json && !out.written()) {
+      WriteUnreadableJson(out, options.game_dir, WhatFailed(e), kUnreadable);
+    }
     out.Finish();
     err << DiagnosticLine(e, kProgram) << '\n';
     return kUnreadable;

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "messages/message_queue.h"
+#include "tamor_messages/exit_status.h"
+#include "tamor_messages/last_run_log.h"
 #include "tamor_messages/queue_check.h"
-#include "tamor_messages/queue_command.h"
 #include "tamor_messages/report_output.h"
 
 namespace tamor::tamor_messages {
@@ -43,6 +44,7 @@ struct RemovalOutcome {
   std::optional<Plan> plan;
   bool applied = false;
   std::optional<std::string> failure;  // of a step of the removal
+  std::optional<LoggedRun> logged;     // the last run as TAMOR.LOG names it
   Queue after;                         // the queue afterwards (would be, without --apply)
   std::vector<Finding> findings;       // its check
   int status = kConsistent;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/standard_streams.h"
+#include "tamor_messages/exit_status.h"
 
 namespace tamor::tamor_messages {
 
@@ -42,6 +43,12 @@ std::string StandardOutput::Flush() {
   std::string failure = WriteStandardStream(StandardStream::kOutput, buffer_);
   buffer_.clear();
   return failure;
+}
+
+int Finished(Output& out, std::ostream& err, int status) {
+  if (out.Finish() || out.failure() == kReaderGone) return status;
+  err << kProgram << ": cannot write the report to standard output: " << out.failure() << '\n';
+  return kReportNotWritten;
 }
 
 }  // namespace tamor::tamor_messages

@@ -15,8 +15,11 @@ class Output {
 
   // Writes the bytes, unless an earlier write failed.
   void Write(std::string_view bytes) {
+    if (!bytes.empty()) written_ = true;
     if (failure_.empty()) failure_ = Put(bytes);
   }
+  // Whether anything was handed to Write: a report begun.
+  bool written() const { return written_; }
   // Hands on whatever is still held back; gives false when anything failed.
   bool Finish() {
     if (failure_.empty()) failure_ = Flush();
@@ -33,6 +36,7 @@ class Output {
 
  private:
   std::string failure_;
+  bool written_ = false;
 };
 
 // A line of a text report: its bytes, then "\n".
@@ -78,5 +82,10 @@ class StandardOutput : public Output {
   static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
   std::string buffer_;
 };
+
+// The report finished: `status`, unless it did not reach the output whole
+// (told on `err`, and then kReportNotWritten). A reader that stops early
+// (| head) is no failure.
+int Finished(Output& out, std::ostream& err, int status);
 
 }  // namespace tamor::tamor_messages

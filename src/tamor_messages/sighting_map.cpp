@@ -533,10 +533,10 @@ std::string GridLayer(const Extent& marks, const MapScale& m, Placement& placeme
   return SvgElement("g").Attr("class", "grid").With("\n" + lines + "\n" + numbers + "\n");
 }
 
-// The legend, a row per race and per kind of mark, to the right of
+// The legend, a row per race shown and per kind of mark, to the right of
 // `content`; what it covers is added to `page`.
-std::string Legend(const RunTables& run, const MapGeometry& geometry, const MapScale& m,
-                   const Extent& content, double margin, Extent& page) {
+std::string Legend(const RunTables& run, const Selection& selection, const MapGeometry& geometry,
+                   const MapScale& m, const Extent& content, double margin, Extent& page) {
   const double u = m.u;
   std::string legend;
   const double legend_x = content.max_x + margin, row = 3 * u;
@@ -568,7 +568,9 @@ std::string Legend(const RunTables& run, const MapGeometry& geometry, const MapS
         .Attr("stroke", stroke_colour)
         .Attr("stroke-width", Num(m.stroke));
   };
+  // The races whose ships the map shows: all, or the one it is drawn for.
   for (int race = 1; race <= kRaces; ++race) {
+    if (!selection.Race(race)) continue;
     race_dot(RaceColour(race));
     legend_text("race " + std::to_string(race));
   }
@@ -716,7 +718,7 @@ std::string SightingMapSvg(std::string_view game_dir, const RunTables& run,
   Extent page = content;
   const std::string heading =
       HeadingLayer(title, kTitleHead.size() + game_dir.size(), counts, m, content, margin, page);
-  const std::string legend = Legend(run, geometry, m, content, margin, page);
+  const std::string legend = Legend(run, selection, geometry, m, content, margin, page);
 
   std::string svg = FrameStart(page, margin, title, counts);
   auto layer = [&](std::string_view name, const std::string& marks) {

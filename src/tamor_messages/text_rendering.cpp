@@ -9,6 +9,7 @@
 #include "report/diagnostic_line.h"
 #include "sightings/sighting_table.h"
 #include "tamor_messages/game_summary.h"
+#include "tamor_messages/last_run_log.h"
 #include "tamor_messages/preview.h"
 #include "tamor_messages/removal_plan.h"
 
@@ -84,19 +85,25 @@ void IndentedLine(Output& out, std::string_view line) {
   Line(out, line);
 }
 
-// "G\MESS.EXT: 5516 bytes", or "...: missing".
-std::string FileLine(const QueueFileInfo& file) {
-  return ControlCodesShown(file.name) + ": " +
+// "g/MESS.EXT: 5516 bytes", or "...: missing": the file in the directory
+// as given.
+std::string FileLine(const QueueFileInfo& file, std::string_view dir_given) {
+  return ControlCodesShown(FileAsGiven(file, dir_given)) + ": " +
          (file.present ? BytesText(file.length) : std::string("missing"));
 }
 
 }  // namespace
 
-void PrintFiles(Output& out, const Queue& queue) {
-  std::string pointer = FileLine(queue.pointer_file);
+std::string FileAsGiven(const QueueFileInfo& file, std::string_view dir_given) {
+  // The file's own name follows the run's last "\\".
+  return std::string(dir_given) + file.name.substr(file.name.rfind('\\') + 1);
+}
+
+void PrintFiles(Output& out, const Queue& queue, std::string_view dir_given) {
+  std::string pointer = FileLine(queue.pointer_file, dir_given);
   if (queue.pointer_file.present) pointer += ", Count " + std::to_string(queue.index.count);
   Line(out, pointer);
-  Line(out, FileLine(queue.text_file));
+  Line(out, FileLine(queue.text_file, dir_given));
 }
 
 void PrintEntry(Output& out, const QueueEntry& e, std::string_view stored, std::string& buffer) {
@@ -164,9 +171,9 @@ std::string EndingText(const RunOutcome& run) {
 
 }  // namespace
 
-void PrintListing(Output& out, const Queue& queue, StoredTexts& texts,
+void PrintListing(Output& out, const Queue& queue, std::string_view dir_given, StoredTexts& texts,
                   std::optional<std::int16_t> race) {
-  PrintFiles(out, queue);
+  PrintFiles(out, queue, dir_given);
   if (race) Line(out, RaceLine(queue.index.entries, 0, *race));
   PrintEntries(out, queue.index.entries, 0, texts, race);
 }
@@ -227,10 +234,10 @@ void PrintSummary(Output& out, const GameSummary& summary, std::optional<std::in
   Line(out, line);
 }
 
-void PrintPreview(Output& out, const PreviewResult& p, StoredTexts& texts,
-                  std::optional<std::int16_t> race) {
+void PrintPreview(Output& out, const PreviewResult& p, std::string_view typed_dir,
+                  StoredTexts& texts, std::optional<std::int16_t> race) {
   Line(out,
-       "Preview of a run of tamor in " + ControlCodesShown(p.game_dir) + " (nothing is changed)");
+       "Preview of a run of tamor in " + ControlCodesShown(typed_dir) + " (nothing is changed)");
   Line(out, "");
   Line(out, "Screen:");
   for (const std::string& line : p.screen_lines) IndentedLine(out, ControlCodesShown(line));
@@ -289,10 +296,26 @@ std::string TextChangeLine(const Queue& before, const Plan& p) {
   return line + ", the file " + BytesText(p.text_length_after) + " long";
 }
 
+// What TAMOR.LOG says of the last run, and whether its posts are as many
+// as the block holds (the log names the last run only: after a removal it
+// still names the run removed).
+std::string LoggedRunLine(const LoggedRun& run, const Plan& p) {
+  std::string line = "TAMOR.LOG names the last run: " + LoggedRunText(run);
+  if (run.gate_reports && !p.entries.empty()) {
+    const std::size_t posts =
+        static_cast<std::size_t>(kRaces) + static_cast<std::size_t>(*run.gate_reports);
+    line += posts == p.entries.size() ? ": as many posts as the block holds"
+                                      : ": " + std::to_string(posts) + " posts, the block holds " +
+                                            std::to_string(p.entries.size());
+  }
+  return line;
+}
+
 }  // namespace
 
-void PrintRemoval(Output& out, const Queue& before, const RemovalOutcome& o) {
-  PrintFiles(out, before);
+void PrintRemoval(Output& out, const Queue& before, std::string_view dir_given,
+                  const RemovalOutcome& o) {
+  PrintFiles(out, before, dir_given);
   Line(out, "");
   if (o.refusal) {
     Line(out, "Nothing is removed: " + o.refusal->reason);
@@ -307,6 +330,7 @@ void PrintRemoval(Output& out, const Queue& before, const RemovalOutcome& o) {
                     std::to_string(p.entries.size()) +
                     (p.entries.size() == 1 ? " entry)" : " entries)"));
     }
+    if (o.logged) Line(out, LoggedRunLine(*o.logged, p));
     std::string buffer;
     for (std::size_t k = 0; k < p.entries.size(); ++k) {
       PrintEntry(out, p.entries[k], p.stored[k], buffer);

@@ -20,9 +20,15 @@ struct GameSummary;
 struct PreviewResult;
 struct RemovalOutcome;
 
-// The two files, a line each: "G\MESSPNT.EXT: 2 bytes, Count 0" (or
-// "...: missing"), then "G\MESS.EXT: 5516 bytes".
-void PrintFiles(Output& out, const Queue& queue);
+// A file of the queue named in the directory as given: `dir_given`
+// (DirectoryAsGiven of platform/code_page.h, "g/") and the file's own name
+// ("g/MESSPNT.EXT"); the report names directories as the operator gave
+// them, only tamor's own screen and log in the run's notation.
+std::string FileAsGiven(const QueueFileInfo& file, std::string_view dir_given);
+
+// The two files, a line each: "g/MESSPNT.EXT: 2 bytes, Count 0" (or
+// "...: missing"), then "g/MESS.EXT: 5516 bytes".
+void PrintFiles(Output& out, const Queue& queue, std::string_view dir_given);
 
 // One entry: its line, then its decoded text indented beneath it, made in
 // `buffer` and written at once.
@@ -33,7 +39,7 @@ void PrintEntry(Output& out, const QueueEntry& e, const ShownText& shown, std::s
 
 // The two files, then every entry of the queue (or only those for `race`)
 // with its text read from `texts`; a failing read raises its run error.
-void PrintListing(Output& out, const Queue& queue, StoredTexts& texts,
+void PrintListing(Output& out, const Queue& queue, std::string_view dir_given, StoredTexts& texts,
                   std::optional<std::int16_t> race);
 
 // "Check: consistent" or the number of findings and each on a line.
@@ -48,11 +54,13 @@ void PrintSummary(Output& out, const GameSummary& summary, std::optional<std::in
 
 // The run's screen, its sighting table, the messages it would post (texts
 // read from `texts`, a view of MESS.EXT after the run), and its ending.
-void PrintPreview(Output& out, const PreviewResult& preview, StoredTexts& texts,
-                  std::optional<std::int16_t> race);
+// `typed_dir`: the game directory as given, which the heading names.
+void PrintPreview(Output& out, const PreviewResult& preview, std::string_view typed_dir,
+                  StoredTexts& texts, std::optional<std::int16_t> race);
 
 // What --remove-last-run takes away (or would), or why nothing; then the
 // check of the queue afterwards.
-void PrintRemoval(Output& out, const Queue& before, const RemovalOutcome& outcome);
+void PrintRemoval(Output& out, const Queue& before, std::string_view dir_given,
+                  const RemovalOutcome& outcome);
 
 }  // namespace tamor::tamor_messages

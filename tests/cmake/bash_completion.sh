@@ -35,6 +35,7 @@ expect _tamor_messages "tamor-messages --race 1 ga" "game7 gamma"
 expect _tamor_messages "tamor-messages --json --pre" "--preview"
 expect _tamor_messages "tamor-messages -- --" ""
 expect _tamor_messages "tamor-messages --remove-last-run --ap" "--apply"
+expect _tamor_messages "tamor-messages --remove-last-run --on" "--only-run"
 expect _tamor_messages "tamor-messages --preview --map g" "game7 gamma"
 ((failures == 0)) || exit 1
 echo "bash completion: every case as expected"

@@ -241,6 +241,16 @@ inline std::string ExpectedEntries(const std::vector<Message>& messages, std::si
 }
 
 // The listing of messages posted one after another into empty files.
+// A game directory as given, as tamor-messages names its files in it:
+// "g" gives "g/MESS.EXT" (on Windows "g\\MESS.EXT").
+inline std::string GivenDir(const std::string& typed) {
+#ifdef _WIN32
+  return typed + "\\";
+#else
+  return typed + "/";
+#endif
+}
+
 inline std::string ExpectedListing(const std::string& dir, const std::vector<Message>& messages,
                                    std::optional<int> race = std::nullopt) {
   std::size_t for_race = 0;
@@ -257,11 +267,16 @@ inline std::string ExpectedListing(const std::string& dir, const std::vector<Mes
   return out + ExpectedEntries(messages, 0, race) + "\nCheck: consistent\n";
 }
 
-// The preview of a complete run of the sample game after `runs` runs.
-inline std::string ExpectedPreview(const std::string& dir, const std::vector<Message>& messages,
+// The preview of a complete run of the sample game after `runs` runs, in
+// the game directory given as `typed` (letters and digits): the heading
+// names it so, the run's screen in the run's notation.
+inline std::string ExpectedPreview(const std::string& typed, const std::vector<Message>& messages,
                                    std::size_t runs) {
   const std::string dashes = Dashes();
-  std::string out = "Preview of a run of tamor in " + dir + " (nothing is changed)\n\nScreen:\n";
+  std::string dir = typed;
+  for (char& c : dir) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  dir += '\\';
+  std::string out = "Preview of a run of tamor in " + typed + " (nothing is changed)\n\nScreen:\n";
   for (const std::string& line :
        {std::string(), "--------------------  TAMOR 2.1b  ------------------------"s, " "s,
         "   Give Jump Gate Visibility to your DOS VGAP Clients"s, std::string(9, ' ') + kCreditText,

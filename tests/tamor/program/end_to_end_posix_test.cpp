@@ -158,7 +158,7 @@ TEST_F(EndToEnd, MissingDirectoryGivesOnlyTheFatalLine76) {
   for (const char* typed : {"nosuchdir", "NoSuchDir", "game/NOSUCHDIR"}) {
     SCOPED_TRACE(typed);
     const ProcessResult run = Run({typed}, std::string("tamor: ") + typed +
-                                               ": open the game directory to lock it: "
+                                               ": open the game directory: "
                                                "No such file or directory (error 76)\n");
     EXPECT_EQ(run.out, FatalScreen(76));
     EXPECT_EQ(run.status, 1);

@@ -47,6 +47,13 @@ std::map<std::string, std::string> Tree(const fs::path& dir) {
   return files;
 }
 
+// The arguments as one command line, trailing blanks trimmed.
+std::string Joined(const std::vector<std::string>& args) {
+  std::string line;
+  for (const std::string& arg : args) line += (line.empty() ? "" : " ") + arg;
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
 // A working directory holding the sample game in a directory named "--help",
 // so that a run taking "--help" for the game directory would change it.
 class HelpAndVersion : public ::testing::Test {
@@ -119,11 +126,24 @@ TEST_F(HelpAndVersion, AnyOtherCommandLineIsTheGameDirectory) {
     EXPECT_EQ(run.out, Screen(FatalScreen(76)));
     // The fatal ending's one diagnostic line, for the game directory.
     EXPECT_EQ(run.err.rfind("tamor: ", 0), 0u) << run.err;
-    // One line, ended as a screen line is.
-    EXPECT_TRUE(run.err.ends_with(Screen(" (error 76)\n"))) << run.err;
+    // One line, ended as a screen line is; a name that begins with "-" is
+    // told where the options are.
+    EXPECT_TRUE(run.err.ends_with(Screen(" (error 76); tamor --help lists the options; ./" +
+                                         Joined(args) + " names a directory of that name\n")))
+        << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
   }
   EXPECT_TRUE(Untouched());
+
+  // A name that does not begin with "-" is no mistyped option: no hint.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"nosuchdir"}, {"a-b"}, {"./-h"}}) {
+    SCOPED_TRACE(args[0]);
+    const ProcessResult run = Run(args);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.ends_with(Screen(" (error 76)\n"))) << run.err;
+  }
 
   // The directory named --help, reached as a game directory is: in capitals,
   // with blanks trimmed, by a path.
@@ -148,6 +168,31 @@ TEST_F(HelpAndVersion, AnyOtherCommandLineIsTheGameDirectory) {
         << run.out;
     EXPECT_EQ(run.err, "");
   }
+}
+
+TEST_F(HelpAndVersion, AnEmptyOrBlankCommandLineGetsTheUsageAndTouchesNothing) {
+  // A script's unset variable names no directory; the run would have taken
+  // it for the root and written TAMOR.LOG there.
+  const bool root_log_before = fs::exists("/TAMOR.LOG");
+  const std::vector<std::vector<std::string>> blank = {{}, {""}, {" "}, {"", ""}, {"   ", " "}};
+  for (const auto& args : blank) {
+    SCOPED_TRACE(std::to_string(args.size()) + " arguments, \"" + Joined(args) + "\"");
+    const ProcessResult run = Run(args);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, Screen("tamor: no game directory given (tamor / names the root directory)\n"
+                              "Usage: tamor GAMEDIR\n"
+                              "       tamor --help | --version\n"));
+  }
+  EXPECT_TRUE(Untouched());
+  EXPECT_EQ(fs::exists("/TAMOR.LOG"), root_log_before);
+
+  // A tab is no blank: it names a directory (missing here).
+  const ProcessResult tab = Run({"\t"});
+  ASSERT_FALSE(tab.timed_out);
+  EXPECT_EQ(tab.status, 1);
+  EXPECT_TRUE(tab.err.ends_with(Screen(" (error 76)\n"))) << tab.err;
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST(ControlCodesInTheName, TheDiagnosticLineShowsThemAsNumbers) {
   const ProcessResult r = Tamor(work.path(), "no\nsuch\x1b[2jdir");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "tamor: no<10>such<27>[2jdir: open the game directory to lock it: No such file or "
+            "tamor: no<10>such<27>[2jdir: open the game directory: No such file or "
             "directory (error 76)\n");
 }
 

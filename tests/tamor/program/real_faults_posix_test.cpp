@@ -1049,7 +1049,7 @@ TEST(RealFaults, GameDirectoryPathBeyondTheSystemLimit) {
   while (path.size() <= static_cast<std::size_t>(PATH_MAX)) path += "/deeper";
   const Child run = RunTamorChild(scratch.path(), path);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, Diagnostic(path, "open the game directory to lock it", ENAMETOOLONG, 64));
+  EXPECT_EQ(run.errors, Diagnostic(path, "open the game directory", ENAMETOOLONG, 64));
   EXPECT_EQ(Split(run.screen, "\n"),
             (std::vector<std::string>{ExpectedFatalLine(64), " ", Dashes()}));
   EXPECT_TRUE(fs::is_empty(scratch.path()));

@@ -142,7 +142,7 @@ TEST(BoundedQueue, AListingOfASparseTextFileShowsTextsUpToItsLimitAndCountsTheRe
   EXPECT_EQ(l.doc["entries"][128]["lines"], nullptr);
   EXPECT_EQ(l.doc["entries"][128]["text_left_out"], true);
   EXPECT_EQ(l.doc["entries_texts_left_out"],
-            (nlohmann::json{{"entries", 8063}, {"listed_text_bytes_at_most", 4194304}}));
+            (nlohmann::json{{"entry_count", 8063}, {"listed_text_bytes_at_most", 4194304}}));
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ TEST(ControlCodesInTheName, AreShownAsNumbersOrEscapedNeverRaw) {
 
   const auto json = RunProgram(TAMOR_MESSAGES_BINARY, {"--json", "g\x85"}, cwd);
   EXPECT_EQ(json.status, 0) << json.err;
-  EXPECT_NE(json.out.find("\n\"game_dir\": \"G\\u0085\\\\\",\n"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\n\"game_dir\": \"g\\u0085\",\n\"game_dir_shown\": \"G\\u0085\\\\\",\n"),
+            std::string::npos)
+      << json.out;
   EXPECT_EQ(json.out.find("\xC2\x85"), std::string::npos) << "a raw C1 control";
 
   const auto missing = RunProgram(TAMOR_MESSAGES_BINARY, {"no\x1b]0;x\x07where"}, cwd);

@@ -59,7 +59,9 @@ ProcessResult RunIn(const Scratch& scratch, const std::string& program,
 }
 
 ProcessResult Remove(const Scratch& scratch, bool apply) {
-  std::vector<std::string> args{"--remove-last-run"};
+  // --only-run: the mechanics of every removal, the only run's too; the
+  // guard against taking the only run has tests of its own.
+  std::vector<std::string> args{"--remove-last-run", "--only-run"};
   if (apply) args.push_back("--apply");
   args.push_back("game");
   return RunIn(scratch, TAMOR_MESSAGES_BINARY, args);
@@ -274,7 +276,7 @@ TEST(LastRunRemovalPosix, FilesTheRunWouldNotWriteAreRefusedAndLeftAsTheyAre) {
        [](const fs::path& game, const fs::path&) {
          WriteFile((game / "MESSPNT.EXT").string(), Int16Bytes(0));
        },
-       "GAME\\MESSPNT.EXT is in the game directory in 2 spellings: the host reads one of them"},
+       "MESSPNT.EXT is in the game directory in 2 spellings: the host reads one of them"},
       {"another program posted after the run",
        [](const fs::path& game, const fs::path&) {
          std::string mess = ReadFile((game / "mess.ext").string());
@@ -305,6 +307,86 @@ TEST(LastRunRemovalPosix, FilesTheRunWouldNotWriteAreRefusedAndLeftAsTheyAre) {
       EXPECT_TRUE(Snapshot(scratch.work()) == before) << "a file was changed";
     }
   }
+}
+
+// Six runs of the real tamor in one turn: the check tells five copies of
+// the first run; each removal takes one copy (status 3 while copies are
+// left, 0 at the last) and shows the run's date and time from TAMOR.LOG;
+// once too often, the one run left is kept (1) unless --only-run asks.
+TEST(LastRunRemovalPosix, SixRunsAreTakenBackToOneAndTheLastRunIsKept) {
+  Scratch scratch;
+  CopySampleGame(scratch.work() / "game");
+  for (int run = 0; run < 6; ++run) {
+    ASSERT_EQ(RunIn(scratch, TAMOR_BINARY, {"game"}).status, 0);
+  }
+  const ProcessResult listing = RunIn(scratch, TAMOR_MESSAGES_BINARY, {"game"});
+  EXPECT_EQ(listing.status, 1);
+  EXPECT_TRUE(listing.out.ends_with(
+      "\nCheck: 1 finding\n"
+      "entries 27-156 are 5 copies of entries 1-26: the same messages queued 6 times (tamor run "
+      "6 times in one turn?)\n"))
+      << listing.out.substr(listing.out.rfind("\nCheck"));
+
+  // The log's date line: " MM-DD-YYYY - HH:MM:SS", the ninth line.
+  std::string log = ReadFile((scratch.work() / "game" / "tamor.log").string());
+  std::string date_line;
+  for (int line = 0; line < 8; ++line) {
+    const std::size_t end = log.find("\r\n");
+    ASSERT_NE(end, std::string::npos);
+    date_line = log.substr(0, end);
+    log.erase(0, end + 2);
+  }
+  ASSERT_EQ(date_line.size(), 22U) << date_line;
+  const std::string logged =
+      "TAMOR.LOG names the last run: " + date_line.substr(1) + ", complete, 15 gate reports sent";
+  for (int copies = 5; copies >= 1; --copies) {
+    SCOPED_TRACE(copies);
+    const ProcessResult r =
+        RunIn(scratch, TAMOR_MESSAGES_BINARY, {"--remove-last-run", "--apply", "game"});
+    EXPECT_EQ(r.status, copies > 1 ? 3 : 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    const int first = copies * 26 + 1, last = first + 25;
+    EXPECT_NE(
+        r.out.find("\n\nThe last run of tamor: entries " + std::to_string(first) + " to " +
+                   std::to_string(last) + " (26 entries)\n" + logged +
+                   ": as many posts as the block holds\n\nEntry " + std::to_string(first) + ": "),
+        std::string::npos)
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with(copies > 2 ? "\nentries 27-" + std::to_string(first - 1) + " are " +
+                                                 std::to_string(copies - 1) +
+                                                 " copies of entries 1-26: the same messages "
+                                                 "queued " +
+                                                 std::to_string(copies) + " times (tamor run " +
+                                                 std::to_string(copies) + " times in one turn?)\n"
+                                : copies == 2 ? "\nentries 27-52 repeat entries 1-26: the same "
+                                                "messages queued twice (a second run in one "
+                                                "turn?)\n"
+                                              : "\nCheck: consistent\n"))
+        << r.out.substr(r.out.rfind("\nCheck"));
+  }
+  const std::string one_run = ReadFile((scratch.work() / "game" / "mess.ext").string());
+  const ProcessResult once_too_often =
+      RunIn(scratch, TAMOR_MESSAGES_BINARY, {"--remove-last-run", "--apply", "game"});
+  EXPECT_EQ(once_too_often.status, 1);
+  EXPECT_EQ(once_too_often.err, "");
+  EXPECT_EQ(once_too_often.out,
+            "game/MESSPNT.EXT: 210 bytes, Count 26\n"
+            "game/MESS.EXT: 5516 bytes\n"
+            "\n"
+            "Nothing is removed: entries 1 to 26, the last run's 26 entries, are queued once: the "
+            "queue is not doubled, and without them this turn has no run's messages\n"
+            "  --only-run takes them all the same (after a run that failed or was killed, when no "
+            "good run is queued in this turn)\n"
+            "  " +
+                logged +
+                "\n"
+                "\n"
+                "Check: consistent\n");
+  EXPECT_EQ(ReadFile((scratch.work() / "game" / "mess.ext").string()), one_run);
+  const ProcessResult asked =
+      RunIn(scratch, TAMOR_MESSAGES_BINARY, {"--remove-last-run", "--apply", "--only-run", "game"});
+  EXPECT_EQ(asked.status, 0) << asked.out;
+  EXPECT_TRUE(asked.out.ends_with("\nCheck: consistent, nothing queued\n")) << asked.out;
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST(TamorMessages, ListsTheSampleGameAfterARun) {
   const auto before = Snapshot(scratch.work());
 
   const Result r = scratch.Run(TAMOR_MESSAGES_BINARY, {"sample_game"});
-  EXPECT_EQ(r.out, AsWritten(ExpectedListing("SAMPLE_GAME\\", SampleGameMessages())));
+  EXPECT_EQ(r.out, AsWritten(ExpectedListing(GivenDir("sample_game"), SampleGameMessages())));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(Snapshot(scratch.work()) == before) << "tamor-messages changed the game directory";
@@ -120,6 +120,52 @@ TEST(TamorMessages, ReportsOfEverySizeReachAPipeByteForByte) {
       EXPECT_TRUE(nlohmann::json::accept(r.out)) << c.what << ": not valid JSON";
     }
   }
+}
+
+// The real program's options as the system's getopt_long reads them: the
+// problems in GNU's words, byte for byte, and abbreviations taken.
+TEST(TamorMessages, OptionsAreReadAsGnuToolsReadThem) {
+  Scratch scratch;
+  CopySampleGame(scratch.work() / "sample_game");
+  const std::string try_help = "Try 'tamor-messages --help' for more information.\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--ra"}, 2, "tamor-messages: option '--race' requires an argument\n" + try_help},
+      {{"--lis", "sample_game"}, 2, "tamor-messages: unrecognized option '--lis'\n" + try_help},
+      {{"--r", "3", "sample_game"},
+       2,
+       "tamor-messages: option '--r' is ambiguous; possibilities: '--remove-last-run' "
+       "'--race'\n" +
+           try_help},
+      {{"--json=1", "sample_game"},
+       2,
+       "tamor-messages: option '--json' doesn't allow an argument\n" + try_help},
+      {{"-x", "sample_game"}, 2, "tamor-messages: invalid option -- 'x'\n" + try_help},
+      {{"sample_game", "--race", "12"},
+       2,
+       "tamor-messages: --race needs a race number from 1 to 11, not \"12\"\n" + try_help},
+      {{"--ra", "3", "sample_game"}, 0, ""},
+      {{"sample_game", "--rac=3", "--js"}, 0, ""},
+      {{"--", "sample_game"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& a : c.args) label += "[" + a + "]";
+    SCOPED_TRACE(label);
+    const Result r = scratch.Run(TAMOR_MESSAGES_BINARY, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, AsWritten(c.err));
+    if (c.status == 2) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  // An abbreviation is the option itself: the same report.
+  EXPECT_EQ(scratch.Run(TAMOR_MESSAGES_BINARY, {"--ra", "3", "--js", "sample_game"}).out,
+            scratch.Run(TAMOR_MESSAGES_BINARY, {"--race=3", "--json", "sample_game"}).out);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(PreviewReadOnlyDirectory, EndsAsTheRealRunThereDoes) {
   EXPECT_EQ(real.err, "");
   EXPECT_EQ(preview.err, "");
   EXPECT_EQ(preview.status, 0) << preview.out;
-  EXPECT_EQ(preview.out, ExpectedPreview("GAME\\", SampleGameMessages(), 1));
+  EXPECT_EQ(preview.out, ExpectedPreview("game", SampleGameMessages(), 1));
   fs::permissions(scratch.work() / "game", fs::perms::owner_all);
   fs::permissions(scratch.work() / "twin", fs::perms::owner_all);
 }

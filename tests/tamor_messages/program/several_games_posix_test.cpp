@@ -88,7 +88,7 @@ TEST_F(SeveralGames, ALinePerGameAndTheWorstStatus) {
   }
   // One game alone is listed as ever.
   const Result alone = Run({"one"});
-  EXPECT_EQ(alone.out, ExpectedListing("ONE\\", SampleGameMessages()));
+  EXPECT_EQ(alone.out, ExpectedListing(GivenDir("one"), SampleGameMessages()));
   EXPECT_EQ(alone.status, 0);
 }
 
@@ -105,30 +105,33 @@ nlohmann::json PerRace(const std::vector<int>& counts) {
   return per_race;
 }
 
-TEST_F(SeveralGames, JsonIsAnArrayOfAnObjectPerGame) {
+TEST_F(SeveralGames, JsonIsOneDocumentOfAnObjectPerGame) {
   const Result r = Run({"--json", "one", "broken", "two"});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 2);
   nlohmann::json repeated_entries = nlohmann::json::array();
   for (int e = 1; e <= 52; ++e) repeated_entries.push_back(e);
-  const nlohmann::json expected = nlohmann::json::array(
+  const nlohmann::json games = nlohmann::json::array(
       {{{"game_dir", "one"},
+        {"game_dir_shown", "ONE\\"},
         {"readable", true},
-        {"files", Files("ONE\\", 210, 5516)},
+        {"files", Files("one/", 210, 5516)},
         {"count", 26},
-        {"entries", 26},
+        {"entry_count", 26},
         {"entries_for_race", PerRace({2, 3, 3, 2, 2, 2, 3, 2, 3, 2, 2})},
         {"check", {{"consistent", true}, {"findings", nlohmann::json::array()}}},
         {"exit_status", 0}},
        {{"game_dir", "broken"},
+        {"game_dir_shown", "BROKEN\\"},
         {"readable", false},
         {"failure", "broken/mess.ext: open for reading: a directory (error 75)"},
         {"exit_status", 2}},
        {{"game_dir", "two"},
+        {"game_dir_shown", "TWO\\"},
         {"readable", true},
-        {"files", Files("TWO\\", 418, 11032)},
+        {"files", Files("two/", 418, 11032)},
         {"count", 52},
-        {"entries", 52},
+        {"entry_count", 52},
         {"entries_for_race", PerRace({4, 6, 6, 4, 4, 4, 6, 4, 6, 4, 4})},
         {"check",
          {{"consistent", false},
@@ -139,49 +142,58 @@ TEST_F(SeveralGames, JsonIsAnArrayOfAnObjectPerGame) {
               "entries 27-52 repeat entries 1-26: the same messages queued twice (a second run "
               "in one turn?)"}}}}}},
         {"exit_status", 1}}});
+  const nlohmann::json expected = {{"format_version", 1}, {"games", games}, {"exit_status", 2}};
   EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false), expected) << r.out;
-  // An object a line, between the lines of the array.
+  // An object a line, between the lines of the document's head and end.
   std::vector<std::string> lines;
   std::size_t at = 0;
   for (std::size_t end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
     lines.push_back(r.out.substr(at, end - at));
   }
-  ASSERT_EQ(lines.size(), 5U) << r.out;
-  EXPECT_EQ(lines.front(), "[");
-  EXPECT_EQ(lines.back(), "]");
-  for (std::size_t k = 1; k < 4; ++k) {
+  ASSERT_EQ(lines.size(), 9U) << r.out;
+  EXPECT_EQ(lines[0], "{");
+  EXPECT_EQ(lines[1], "\"format_version\": 1,");
+  EXPECT_EQ(lines[2], "\"games\": [");
+  EXPECT_EQ(lines[6], "],");
+  EXPECT_EQ(lines[7], "\"exit_status\": 2");
+  EXPECT_EQ(lines[8], "}");
+  for (std::size_t k = 3; k < 6; ++k) {
     std::string object = lines[k];
-    if (k < 3) {
+    if (k < 5) {
       ASSERT_TRUE(object.ends_with(",")) << object;
       object.pop_back();
     }
-    EXPECT_EQ(nlohmann::json::parse(object, nullptr, false), expected[k - 1]) << object;
+    EXPECT_EQ(nlohmann::json::parse(object, nullptr, false), games[k - 3]) << object;
   }
 
+  // With --race, the entries for that race, as an object of one race.
   const Result race = Run({"--json", "--race", "9", "empty", "one"});
   EXPECT_EQ(race.status, 0);
+  const nlohmann::json race_games = nlohmann::json::array(
+      {{{"game_dir", "empty"},
+        {"game_dir_shown", "EMPTY\\"},
+        {"readable", true},
+        {"files",
+         nlohmann::json::array({{{"name", "empty/MESSPNT.EXT"}, {"present", false}, {"size", 0}},
+                                {{"name", "empty/MESS.EXT"}, {"present", false}, {"size", 0}}})},
+        {"count", nullptr},
+        {"entry_count", 0},
+        {"race", 9},
+        {"entries_for_race", {{"9", 0}}},
+        {"check", {{"consistent", true}, {"findings", nlohmann::json::array()}}},
+        {"exit_status", 0}},
+       {{"game_dir", "one"},
+        {"game_dir_shown", "ONE\\"},
+        {"readable", true},
+        {"files", Files("one/", 210, 5516)},
+        {"count", 26},
+        {"entry_count", 26},
+        {"race", 9},
+        {"entries_for_race", {{"9", 3}}},
+        {"check", {{"consistent", true}, {"findings", nlohmann::json::array()}}},
+        {"exit_status", 0}}});
   EXPECT_EQ(nlohmann::json::parse(race.out, nullptr, false),
-            nlohmann::json::array(
-                {{{"game_dir", "empty"},
-                  {"readable", true},
-                  {"files", nlohmann::json::array(
-                                {{{"name", "EMPTY\\MESSPNT.EXT"}, {"present", false}, {"size", 0}},
-                                 {{"name", "EMPTY\\MESS.EXT"}, {"present", false}, {"size", 0}}})},
-                  {"count", nullptr},
-                  {"entries", 0},
-                  {"race", 9},
-                  {"entries_for_race", 0},
-                  {"check", {{"consistent", true}, {"findings", nlohmann::json::array()}}},
-                  {"exit_status", 0}},
-                 {{"game_dir", "one"},
-                  {"readable", true},
-                  {"files", Files("ONE\\", 210, 5516)},
-                  {"count", 26},
-                  {"entries", 26},
-                  {"race", 9},
-                  {"entries_for_race", 3},
-                  {"check", {{"consistent", true}, {"findings", nlohmann::json::array()}}},
-                  {"exit_status", 0}}}))
+            (nlohmann::json{{"format_version", 1}, {"games", race_games}, {"exit_status", 0}}))
       << race.out;
 }
 

@@ -44,8 +44,9 @@ TEST(SwappedGameDirectory, TheRemovalTakesBackTheRunOfTheDirectoryItLocked) {
   ASSERT_EQ(::flock(reader, LOCK_EX), 0);
   ProcessResult removal;
   std::thread remover([&] {
-    removal = RunProgram(TAMOR_MESSAGES_BINARY, {"--remove-last-run", "--apply", "game"},
-                         scratch.work().string());
+    removal =
+        RunProgram(TAMOR_MESSAGES_BINARY, {"--remove-last-run", "--apply", "--only-run", "game"},
+                   scratch.work().string());
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   fs::rename(game, scratch.work() / "moved");

@@ -124,7 +124,8 @@ TEST(TamorMessagesJson, ListingAndCheckHoldWhatTheTextShows) {
       EXPECT_TRUE(doc.at("count").is_null()) << c.what << ": no pointer file, no Count";
     }
     EXPECT_EQ(doc.at("exit_status"), text.status) << c.what;
-    EXPECT_EQ(doc.at("game_dir"), "G\\") << c.what;
+    EXPECT_EQ(doc.at("game_dir"), "g") << c.what;
+    EXPECT_EQ(doc.at("game_dir_shown"), "G\\") << c.what;
     std::vector<std::string> kinds;
     for (const json& f : doc.at("check").at("findings")) kinds.push_back(f.at("kind"));
     EXPECT_EQ(kinds, c.kinds) << c.what;
@@ -199,20 +200,21 @@ TEST(TamorMessagesJson, AnyBytesOfANameGiveValidJson) {
   const Result r = Inspect(disk, {"--json", "g\xe9\x01\""});
   ASSERT_TRUE(json::accept(r.out)) << r.out;
   const json doc = json::parse(r.out);
-  EXPECT_EQ(doc.at("game_dir"), "G\xc3\xa9\x01\"\\");
+  EXPECT_EQ(doc.at("game_dir"), "g\xc3\xa9\x01\"");
+  EXPECT_EQ(doc.at("game_dir_shown"), "G\xc3\xa9\x01\"\\");
   ASSERT_TRUE(doc.contains("entries") && doc.at("entries").size() == 1) << r.out;
   EXPECT_EQ(doc.at("entries").at(0).at("lines"), json::array({"<-13>\xc3\xb2", ""}));
 
   // The text report decodes the same way, and shows the name's control
   // byte as a code rather than sending it to the terminal.
   const Result text = Inspect(disk, {"g\xe9\x01\""});
-  EXPECT_EQ(text.out,
-            "G\xe9<1>\"\\MESSPNT.EXT: 10 bytes, Count 1\n"
-            "G\xe9<1>\"\\MESS.EXT: 3 bytes\n"
-            "\nEntry 1: race 3, position 1, length 3\n"
-            "    <-13><242>\n"
-            "\n"
-            "\nCheck: consistent\n");
+  EXPECT_EQ(text.out, GivenDir("g\xe9<1>\"") + "MESSPNT.EXT: 10 bytes, Count 1\n" +
+                          GivenDir("g\xe9<1>\"") +
+                          "MESS.EXT: 3 bytes\n"
+                          "\nEntry 1: race 3, position 1, length 3\n"
+                          "    <-13><242>\n"
+                          "\n"
+                          "\nCheck: consistent\n");
 }
 
 // ---- The map, with the real program.
@@ -226,7 +228,8 @@ TEST(TamorMessagesMap, WritesTheNamedFileOnlyAndNeverOverAnExistingOne) {
       scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map", "run.svg", "sample_game"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(r.out.starts_with("Preview of a run of tamor in SAMPLE_GAME\\")) << r.out;
+  EXPECT_TRUE(r.out.starts_with("Preview of a run of tamor in sample_game (nothing is changed)\n"))
+      << r.out;
   EXPECT_TRUE(Snapshot(scratch.work() / "sample_game") == game_before);
   const std::string svg = ReadFile((scratch.work() / "run.svg").string());
   EXPECT_TRUE(svg.starts_with("<?xml")) << svg.substr(0, 100);
@@ -239,15 +242,20 @@ TEST(TamorMessagesMap, WritesTheNamedFileOnlyAndNeverOverAnExistingOne) {
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(scratch.work())) ++entries;
   EXPECT_EQ(entries, 2U);  // the game and the map, nothing else
 
-  // An existing file stays as it is; --force replaces it.
+  // An existing file stays as it is, refused before the preview prints a
+  // line, as text or JSON; --force replaces it.
   WriteFile((scratch.work() / "run.svg").string(), "mine");
-  const Result again =
-      scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map=run.svg", "sample_game"});
-  EXPECT_EQ(again.status, 2);
-  EXPECT_EQ(WithoutCr(again.err),
-            "tamor-messages: cannot write the map run.svg: the file exists (give --force to "
-            "replace it)\n");
-  EXPECT_EQ(ReadFile((scratch.work() / "run.svg").string()), "mine");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--preview", "--map=run.svg", "sample_game"},
+        {"--preview", "--json", "--map", "run.svg", "sample_game"}}) {
+    const Result again = scratch.Run(TAMOR_MESSAGES_BINARY, args);
+    EXPECT_EQ(again.status, 2);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(WithoutCr(again.err),
+              "tamor-messages: cannot write the map run.svg: the file exists (give --force to "
+              "replace it)\n");
+    EXPECT_EQ(ReadFile((scratch.work() / "run.svg").string()), "mine");
+  }
   const Result forced = scratch.Run(TAMOR_MESSAGES_BINARY,
                                     {"--preview", "--map", "run.svg", "--force", "sample_game"});
   EXPECT_EQ(forced.status, 0) << forced.err;
@@ -279,6 +287,7 @@ TEST(TamorMessagesMap, NeverOneOfTheGameDirectorysFiles) {
       if (force) args.insert(args.begin() + 1, "--force");
       const Result r = scratch.Run(TAMOR_MESSAGES_BINARY, args);
       EXPECT_EQ(r.status, 2) << r.err;
+      EXPECT_EQ(r.out, "");
       EXPECT_EQ(WithoutCr(r.err), "tamor-messages: cannot write the map " + std::string(target) +
                                       ": one of the game directory's files, which change only "
                                       "through a run of tamor\n");

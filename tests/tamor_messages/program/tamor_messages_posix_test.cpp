@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,7 @@ namespace tamor::tamor_messages {
 namespace {
 
 namespace fs = std::filesystem;
+using json = nlohmann::json;
 using tamor::testing::Int16Bytes;
 using tamor::testing::MessagePointer;
 using tamor::testing::ProcessOptions;
@@ -114,7 +117,14 @@ TEST(TamorMessagesPosix, ADirectoryThatCannotBeListedIsNoEmptyQueue) {
     EXPECT_EQ(r.err,
               "tamor-messages: sample_game/: list the directory: Permission denied (error 75)\n")
         << args[0];
-    EXPECT_EQ(r.out, "") << args[0];
+    // The JSON document of a game that cannot be read: an object with its error.
+    EXPECT_EQ(r.out, args[0] != "--json"
+                         ? ""
+                         : "{\n\"format_version\": 1,\n\"game_dir\": \"sample_game\",\n"
+                           "\"game_dir_shown\": \"SAMPLE_GAME\\\\\",\n\"readable\": false,\n"
+                           "\"failure\": \"sample_game/: list the directory: Permission denied "
+                           "(error 75)\",\n\"exit_status\": 2\n}\n")
+        << args[0];
   }
   fs::permissions(game, fs::perms::owner_all);
 }
@@ -130,22 +140,22 @@ TEST(TamorMessagesPosix, OneFileWithoutTheOther) {
       {"neither file",
        {},
        0,
-       "GAME\\MESSPNT.EXT: missing\nGAME\\MESS.EXT: missing\n\n"
+       "game/MESSPNT.EXT: missing\ngame/MESS.EXT: missing\n\n"
        "Check: consistent, nothing queued\n"},
       {"no pointer file beside an empty MESS.EXT",
        {{"mess.ext", ""}},
        0,
-       "GAME\\MESSPNT.EXT: missing\nGAME\\MESS.EXT: 0 bytes\n\n"
+       "game/MESSPNT.EXT: missing\ngame/MESS.EXT: 0 bytes\n\n"
        "Check: consistent, nothing queued\n"},
       {"no pointer file beside texts",
        {{"MESS.EXT", "abc"}},
        1,
-       "GAME\\MESSPNT.EXT: missing\nGAME\\MESS.EXT: 3 bytes\n\nCheck: 1 finding\n"
+       "game/MESSPNT.EXT: missing\ngame/MESS.EXT: 3 bytes\n\nCheck: 1 finding\n"
        "MESSPNT.EXT is missing beside MESS.EXT of 3 bytes: no entry references its texts\n"},
       {"no text file beside an entry",
        {{"messpnt.ext", Int16Bytes(1) + MessagePointer(2, 1, 5)}},
        1,
-       "GAME\\MESSPNT.EXT: 10 bytes, Count 1\nGAME\\MESS.EXT: missing\n\n"
+       "game/MESSPNT.EXT: 10 bytes, Count 1\ngame/MESS.EXT: missing\n\n"
        "Entry 1: race 2, position 1, length 5\n\nCheck: 1 finding\n"
        "MESS.EXT is missing beside MESSPNT.EXT of 10 bytes: no entry has its text\n"},
   };
@@ -183,7 +193,7 @@ TEST(TamorMessagesPosix, PreviewChangesNothingAndShowsWhatTheNextRunAdds) {
   CopySampleGame(scratch.work() / "sample_game");
   const auto pristine = Snapshot(scratch.work());
   const Result first = scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "sample_game"});
-  EXPECT_EQ(first.out, ExpectedPreview("SAMPLE_GAME\\", SampleGameMessages(), 0));
+  EXPECT_EQ(first.out, ExpectedPreview("sample_game", SampleGameMessages(), 0));
   EXPECT_EQ(first.err, "");
   EXPECT_EQ(first.status, 0);
   EXPECT_TRUE(Snapshot(scratch.work()) == pristine) << "the preview changed the game directory";
@@ -191,7 +201,7 @@ TEST(TamorMessagesPosix, PreviewChangesNothingAndShowsWhatTheNextRunAdds) {
   ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"sample_game"}).status, 0);
   const auto after_run = Snapshot(scratch.work());
   const Result second = scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "sample_game"});
-  EXPECT_EQ(second.out, ExpectedPreview("SAMPLE_GAME\\", SampleGameMessages(), 1));
+  EXPECT_EQ(second.out, ExpectedPreview("sample_game", SampleGameMessages(), 1));
   EXPECT_EQ(second.status, 0);
   EXPECT_TRUE(Snapshot(scratch.work()) == after_run) << "the preview changed the game directory";
 
@@ -199,7 +209,7 @@ TEST(TamorMessagesPosix, PreviewChangesNothingAndShowsWhatTheNextRunAdds) {
   ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"sample_game"}).status, 0);
   const Result listing = scratch.Run(TAMOR_MESSAGES_BINARY, {"sample_game"});
   const std::string added = ExpectedEntries(SampleGameMessages(), 1);
-  EXPECT_TRUE(listing.out.starts_with("SAMPLE_GAME\\MESSPNT.EXT: 418 bytes, Count 52\n"))
+  EXPECT_TRUE(listing.out.starts_with("sample_game/MESSPNT.EXT: 418 bytes, Count 52\n"))
       << listing.out;
   EXPECT_NE(listing.out.find(added + "\nCheck: "), std::string::npos);
   EXPECT_NE(second.out.find(added + "\nEnding: complete\n"), std::string::npos);
@@ -229,7 +239,7 @@ TEST(TamorMessagesPosix, PreviewWaitsForARunInProgressAndShowsTheQueueItLeaves) 
   inspector.join();
   EXPECT_FALSE(preview.timed_out);
   const std::size_t posted = preview.out.find("Messages the run would post:");
-  EXPECT_TRUE(preview.out == ExpectedPreview("SAMPLE_GAME\\", SampleGameMessages(), 1))
+  EXPECT_TRUE(preview.out == ExpectedPreview("sample_game", SampleGameMessages(), 1))
       << (posted == std::string::npos ? preview.out : preview.out.substr(posted, 60));
   EXPECT_EQ(preview.err, "");
   EXPECT_EQ(preview.status, 0);
@@ -315,8 +325,8 @@ TEST(TamorMessagesPosix, MemoryStaysSmallOnALargeSparseQueue) {
   const Result r = scratch.Run(
       "/bin/sh", {"-c", "ulimit -v 32768 && exec \"$0\" \"$@\"", TAMOR_MESSAGES_BINARY, "game"});
   EXPECT_EQ(r.out,
-            "GAME\\MESSPNT.EXT: 1073741824 bytes, Count 2\n"
-            "GAME\\MESS.EXT: 2147483648 bytes\n"
+            "game/MESSPNT.EXT: 1073741824 bytes, Count 2\n"
+            "game/MESS.EXT: 2147483648 bytes\n"
             "\n"
             "Entry 1: race 1, position 1, length 5\n"
             "    Hello\n"
@@ -338,6 +348,35 @@ TEST(TamorMessagesPosix, MemoryStaysSmallOnALargeSparseQueue) {
   EXPECT_TRUE(preview.out.ends_with("Ending: missing configuration\n")) << preview.out;
   EXPECT_EQ(preview.status, 0) << preview.err;
 #endif
+}
+
+// tamor-messages' own lines name the directory as given, a trailing slash
+// and all (never "sample_game/\\MESS.EXT"); the run's screen in the
+// preview keeps the run's notation.
+TEST(TamorMessagesPosix, ItsOwnLinesNameTheDirectoryAsGiven) {
+  Scratch scratch;
+  CopySampleGame(scratch.work() / "sample_game");
+  for (const char* given : {"sample_game", "sample_game/", "./sample_game//"}) {
+    SCOPED_TRACE(given);
+    const std::string dir = std::string(given).ends_with("/") ? given : std::string(given) + "/";
+    const Result listing = scratch.Run(TAMOR_MESSAGES_BINARY, {given});
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_TRUE(
+        listing.out.starts_with(dir + "MESSPNT.EXT: missing\n" + dir + "MESS.EXT: missing\n"))
+        << listing.out;
+    const Result preview = scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", given});
+    EXPECT_TRUE(preview.out.starts_with("Preview of a run of tamor in " + std::string(given) +
+                                        " (nothing is changed)\n"))
+        << preview.out;
+    std::string shown = given;
+    for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_NE(preview.out.find("\n     Digesting " + shown + "\\UFO.HST\n"), std::string::npos)
+        << preview.out;
+    const json doc = json::parse(scratch.Run(TAMOR_MESSAGES_BINARY, {"--json", given}).out);
+    EXPECT_EQ(doc.at("game_dir"), given);
+    EXPECT_EQ(doc.at("game_dir_shown"), shown + "\\");
+    EXPECT_EQ(doc.at("files").at(1).at("name"), dir + "MESS.EXT");
+  }
 }
 
 }  // namespace

@@ -43,7 +43,9 @@ TEST(TamorMessages, CommandLine) {
       "Usage: tamor-messages [--race N] [--json] GAMEDIR...\n"
       "       tamor-messages --preview [--race N] [--json]\n"
       "                      [--map FILE.svg [--force]] GAMEDIR\n"
-      "       tamor-messages --remove-last-run [--apply] [--json] GAMEDIR\n";
+      "       tamor-messages --remove-last-run [--apply] [--only-run] [--json] GAMEDIR\n";
+  // What follows every problem of the command line, as GNU tools say it.
+  const std::string try_help = "Try 'tamor-messages --help' for more information.\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -55,62 +57,84 @@ TEST(TamorMessages, CommandLine) {
       {{"game", "--race=11"}, 0, ""},
       {{"--", "--race"}, 0, ""},  // the directory "--RACE\"
       {{"--", "-h"}, 0, ""},      // the directory "-H\"
-      {{"--race"}, 2, "tamor-messages: --race needs a race number from 1 to 11\n" + usage},
+      {{"--race"}, 2, "tamor-messages: option '--race' requires an argument\n" + try_help},
       {{"--race", "0", "game"},
        2,
-       "tamor-messages: --race needs a race number from 1 to 11, not \"0\"\n" + usage},
+       "tamor-messages: --race needs a race number from 1 to 11, not \"0\"\n" + try_help},
       {{"--race", "12", "game"},
        2,
-       "tamor-messages: --race needs a race number from 1 to 11, not \"12\"\n" + usage},
+       "tamor-messages: --race needs a race number from 1 to 11, not \"12\"\n" + try_help},
       {{"--race", "-1", "game"},
        2,
-       "tamor-messages: --race needs a race number from 1 to 11, not \"-1\"\n" + usage},
+       "tamor-messages: --race needs a race number from 1 to 11, not \"-1\"\n" + try_help},
       {{"--race", "3x", "game"},
        2,
-       "tamor-messages: --race needs a race number from 1 to 11, not \"3x\"\n" + usage},
+       "tamor-messages: --race needs a race number from 1 to 11, not \"3x\"\n" + try_help},
       {{"--race", "1/", "game"},
        2,  // no digit that would count as 9
-       "tamor-messages: --race needs a race number from 1 to 11, not \"1/\"\n" + usage},
+       "tamor-messages: --race needs a race number from 1 to 11, not \"1/\"\n" + try_help},
       {{"--race", ":", "game"},
        2,  // no digit that would count as 10
-       "tamor-messages: --race needs a race number from 1 to 11, not \":\"\n" + usage},
+       "tamor-messages: --race needs a race number from 1 to 11, not \":\"\n" + try_help},
       {{"--race", "x3", "game"},
        2,
-       "tamor-messages: --race needs a race number from 1 to 11, not \"x3\"\n" + usage},
+       "tamor-messages: --race needs a race number from 1 to 11, not \"x3\"\n" + try_help},
       {{"--race=", "game"},
        2,
-       "tamor-messages: --race needs a race number from 1 to 11, not \"\"\n" + usage},
+       "tamor-messages: --race needs a race number from 1 to 11, not \"\"\n" + try_help},
       {{"--race=65539", "game"},
        2,
-       "tamor-messages: --race needs a race number from 1 to 11, not \"65539\"\n" + usage},
-      {{}, 2, "tamor-messages: no game directory given\n" + usage},
-      {{"--race", "3"}, 2, "tamor-messages: no game directory given\n" + usage},
+       "tamor-messages: --race needs a race number from 1 to 11, not \"65539\"\n" + try_help},
+      {{}, 2, "tamor-messages: no game directory given\n" + try_help},
+      {{"--race", "3"}, 2, "tamor-messages: no game directory given\n" + try_help},
       {{"game", "--race", "2", "game", "--json"}, 0, ""},  // several games, a line each
       {{"--preview", "game", "7"},
        2,
        "tamor-messages: --preview takes one game directory, not 2 (quote a name with blanks)\n" +
-           usage},
+           try_help},
       {{"--preview", "--map", "m.svg", "game", "game", "game"},
        2,
        "tamor-messages: --preview takes one game directory, not 3 (quote a name with blanks)\n" +
-           usage},
+           try_help},
       {{"--remove-last-run", "game", "game"},
        2,
        "tamor-messages: --remove-last-run takes one game directory, not 2 (quote a name with "
        "blanks)\n" +
-           usage},
+           try_help},
       {{"--remove-last-run", "--apply", "game", "game"},
        2,
        "tamor-messages: --remove-last-run takes one game directory, not 2 (quote a name with "
        "blanks)\n" +
-           usage},
-      {{"-r", "3", "tm"}, 2, "tamor-messages: unknown option -r\n" + usage},
-      {{"--list", "game"}, 2, "tamor-messages: unknown option --list\n" + usage},
+           try_help},
+      {{"-r", "3", "tm"}, 2, "tamor-messages: invalid option -- 'r'\n" + try_help},
+      {{"-hr", "tm"}, 2, "tamor-messages: invalid option -- 'r'\n" + try_help},
+      {{"--list", "game"}, 2, "tamor-messages: unrecognized option '--list'\n" + try_help},
+      {{"--list=1", "game"}, 2, "tamor-messages: unrecognized option '--list=1'\n" + try_help},
+      {{"--rac3", "game"}, 2, "tamor-messages: unrecognized option '--rac3'\n" + try_help},
+      {{"--json=yes", "game"},
+       2,
+       "tamor-messages: option '--json' doesn't allow an argument\n" + try_help},
+      {{"--help=me"}, 2, "tamor-messages: option '--help' doesn't allow an argument\n" + try_help},
+      {{"--r", "3", "game"},
+       2,
+       "tamor-messages: option '--r' is ambiguous; possibilities: '--remove-last-run' "
+       "'--race'\n" +
+           try_help},
+      // Any unambiguous abbreviation, as GNU tools take it.
+      {{"--ra", "3", "game"}, 0, ""},
+      {{"--rac=3", "game"}, 0, ""},
+      {{"--js", "--rem", "game"}, 1, ""},  // nothing queued: nothing removed
+      {{"--pre", "--ma", "m.svg", "--fo"},
+       2,
+       "tamor-messages: no game directory given\n" + try_help},
+      {{"-"}, 0, ""},  // a lone "-" is no option: the directory "-\"
       {{"--json", "game"}, 0, ""},
-      {{"--map", "m.svg", "game"}, 2, "tamor-messages: --map goes with --preview\n" + usage},
-      {{"--preview", "game", "--map"}, 2, "tamor-messages: --map needs a file name\n" + usage},
-      {{"--preview", "--map=", "game"}, 2, "tamor-messages: --map needs a file name\n" + usage},
-      {{"--preview", "--force", "game"}, 2, "tamor-messages: --force goes with --map\n" + usage},
+      {{"--map", "m.svg", "game"}, 2, "tamor-messages: --map goes with --preview\n" + try_help},
+      {{"--preview", "game", "--map"},
+       2,
+       "tamor-messages: option '--map' requires an argument\n" + try_help},
+      {{"--preview", "--map=", "game"}, 2, "tamor-messages: --map needs a file name\n" + try_help},
+      {{"--preview", "--force", "game"}, 2, "tamor-messages: --force goes with --map\n" + try_help},
   };
   for (const Case& c : cases) {
     FakeDisk disk;

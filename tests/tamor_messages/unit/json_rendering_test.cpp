@@ -69,9 +69,12 @@ TEST(JsonReport, EntryTextsDecodeAsTheListingDoesAndAnyByteParsesBack) {
 
 TEST(JsonReport, NamesAndFindingsKeepTheirBytes) {
   const json doc = ListingOf("C\xc4T\\", {{12, Stored("x")}});
-  EXPECT_EQ(doc["game_dir"], "C\xc3\x84T\\");
-  EXPECT_EQ(doc["files"][0]["name"], "C\xc3\x84T\\MESSPNT.EXT");
-  EXPECT_EQ(doc["files"][1]["name"], "C\xc3\x84T\\MESS.EXT");
+  // The directory as given, and as the run would show it.
+  EXPECT_EQ(doc["game_dir"], "C\xc3\x84T");
+  EXPECT_EQ(doc["game_dir_shown"], "C\xc3\x84T\\");
+  const std::string given = tamor::testing::tamor_messages::GivenDir("C\xc3\x84T");
+  EXPECT_EQ(doc["files"][0]["name"], given + "MESSPNT.EXT");
+  EXPECT_EQ(doc["files"][1]["name"], given + "MESS.EXT");
   EXPECT_EQ(doc["files"][1]["present"], true);
   EXPECT_EQ(doc["files"][1]["size"], 1);
   const json& findings = doc["check"]["findings"];

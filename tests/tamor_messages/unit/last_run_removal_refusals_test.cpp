@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,9 @@ FakeDisk Queued(const std::vector<Post>& posts, const std::string& tail = "") {
 }
 
 Result Remove(FakeDisk& disk, bool apply) {
-  std::vector<std::string> args{"--remove-last-run"};
+  // --only-run: the mechanics of every removal, the only run's too; the
+  // guard against taking the only run has tests of its own.
+  std::vector<std::string> args{"--remove-last-run", "--only-run"};
   if (apply) args.push_back("--apply");
   args.push_back("g");
   return Inspect(disk, args);
@@ -173,7 +176,8 @@ TEST(LastRunRemovalRefusals, AnotherProgramsTextBehindTheBlockKeepsMessExtWhole)
       "Check: 1 finding\n"
       "MESS.EXT positions 1 to 5516 (5516 bytes) belong to no entry\n";
   const Result r = Remove(disk, true);
-  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  // Removed, but the queue not consistent: a status of its own.
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(r.out.ends_with(expected_tail)) << r.out;
   EXPECT_EQ(disk.Bytes(kMess), mess);
@@ -314,15 +318,22 @@ TEST(LastRunRemovalRefusals, TheJsonOfARefusalWhole) {
   PutSampleGame(disk);
   const Result r = Inspect(disk, {"--remove-last-run", "--apply", "--json", "g"});
   EXPECT_EQ(r.status, 1);
-  const std::string files =
-      "[{\"name\":\"G\\\\MESSPNT.EXT\",\"present\":false,\"size\":0},"
-      "{\"name\":\"G\\\\MESS.EXT\",\"present\":false,\"size\":0}]";
-  EXPECT_EQ(r.out, "{\n\"game_dir\": \"G\\\\\",\n\"files\": " + files +
-                       ",\n\"count\": null,\n\"removal\": {\"applied\":false,\"refused\":{"
-                       "\"reason\":\"nothing is queued\",\"details\":[]}},\n\"files_after\": " +
-                       files +
-                       ",\n\"check\": {\"consistent\":true,\"findings\":[]},\n\"exit_status\": "
-                       "1\n}\n");
+  const std::string given = tamor::testing::tamor_messages::GivenDir("g");
+  const std::string files = "[{\"name\":" + nlohmann::json(given + "MESSPNT.EXT").dump() +
+                            ",\"present\":false,\"size\":0},"
+                            "{\"name\":" +
+                            nlohmann::json(given + "MESS.EXT").dump() +
+                            ",\"present\":false,\"size\":0}]";
+  EXPECT_EQ(r.out,
+            "{\n\"format_version\": 1,\n\"game_dir\": \"g\",\n\"game_dir_shown\": "
+            "\"G\\\\\",\n\"files\": " +
+                files +
+                ",\n\"count\": null,\n\"removal\": {\"applied\":false,\"refused\":{"
+                "\"reason\":\"nothing is "
+                "queued\",\"details\":[]},\"logged_run\":null},\n\"files_after\": " +
+                files +
+                ",\n\"check\": {\"consistent\":true,\"findings\":[]},\n\"exit_status\": "
+                "1\n}\n");
 }
 
 }  // namespace

@@ -20,6 +20,9 @@
 namespace tamor::tamor_messages {
 namespace {
 
+// The game directory "g" as the reports name it.
+const std::string kG = tamor::testing::tamor_messages::GivenDir("g");
+
 using tamor::testing::FakeDisk;
 using tamor::testing::Fault;
 using tamor::testing::Int16Bytes;
@@ -64,7 +67,9 @@ std::vector<std::pair<int, std::string>> HostView(const QueueBytes& q) {
 }
 
 Result Remove(FakeDisk& disk, bool apply, bool json = false) {
-  std::vector<std::string> args{"--remove-last-run"};
+  // --only-run: the mechanics of every removal, the only run's too; the
+  // guard against taking the only run has tests of its own.
+  std::vector<std::string> args{"--remove-last-run", "--only-run"};
   if (apply) args.push_back("--apply");
   if (json) args.push_back("--json");
   args.push_back("g");
@@ -109,8 +114,11 @@ TEST(LastRunRemoval, TwoRunsThenTheRemovalGiveTheFilesOfOneRun) {
     EXPECT_EQ(Files(disk), two_runs);
     ExpectOnlyReads(disk, calls);
     const std::string first = std::to_string(before + 27), last = std::to_string(before + 52);
+    // The run as TAMOR.LOG names it (the second's, the test clock's time).
     const std::string listed = "The last run of tamor: entries " + first + " to " + last +
-                               " (26 entries)\n" +
+                               " (26 entries)\n"
+                               "TAMOR.LOG names the last run: 03-21-1997 - 14:05:09, complete, "
+                               "15 gate reports sent: as many posts as the block holds\n" +
                                (before == 0 ? ExpectedEntries(SampleGameMessages(), 1) : "");
     EXPECT_NE(shown.out.find(listed), std::string::npos) << shown.out;
     const std::string mess_after = std::to_string(one_run.mess.size());
@@ -313,7 +321,7 @@ TEST(LastRunRemoval, RefusedCasesChangeNothingAndSayWhy) {
        "the queue has findings that are not the traces of a run\n  entries 1 and 2 overlap at "
        "positions 1 to 247"},
       {"a second spelling of MESS.EXT", [](FakeDisk& d) { d.files["G\\Mess.Ext"].bytes = "x"; },
-       "G\\MESS.EXT is in the game directory in 2 spellings: the host reads one of them"},
+       "MESS.EXT is in the game directory in 2 spellings: the host reads one of them"},
       {"the announcements out of order",
        [](FakeDisk& d) {
          SetEntry(d, 1, 2, 1, 247);
@@ -362,9 +370,9 @@ TEST(LastRunRemoval, NothingQueuedIsRefused) {
   PutSampleGame(disk);
   const Result r = Remove(disk, true);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "G\\MESSPNT.EXT: missing\nG\\MESS.EXT: missing\n\nNothing is removed: nothing is "
-            "queued\n\nCheck: consistent, nothing queued\n");
+  EXPECT_EQ(r.out, "" + kG + "MESSPNT.EXT: missing\n" + kG +
+                       "MESS.EXT: missing\n\nNothing is removed: nothing is "
+                       "queued\n\nCheck: consistent, nothing queued\n");
   EXPECT_FALSE(disk.Exists(kMess));
   EXPECT_FALSE(disk.Exists(kPointers));
 }
@@ -417,7 +425,9 @@ TEST(LastRunRemoval, JsonDescribesTheRemovalAsTheListingDoes) {
     const Result r = Remove(disk, apply, true);
     EXPECT_EQ(r.status, 0) << r.err;
     const auto doc = nlohmann::json::parse(r.out);
-    EXPECT_EQ(doc["game_dir"], "G\\");
+    EXPECT_EQ(doc["format_version"], 1);
+    EXPECT_EQ(doc["game_dir"], "g");
+    EXPECT_EQ(doc["game_dir_shown"], "G\\");
     EXPECT_EQ(doc["count"], 52);
     EXPECT_EQ(doc["files"][1]["size"], 11032);
     const auto& removal = doc["removal"];
@@ -454,10 +464,93 @@ TEST(LastRunRemoval, CommandLine) {
     const Result r = Inspect(disk, args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("Usage:"), std::string::npos);
+    EXPECT_TRUE(r.err.ends_with("\nTry 'tamor-messages --help' for more information.\n")) << r.err;
   }
   EXPECT_TRUE(disk.calls.empty());
 }
 
+// The removal as the operator types it: without --only-run.
+Result RemoveApplied(FakeDisk& disk, bool only_run = false) {
+  std::vector<std::string> args{"--remove-last-run", "--apply"};
+  if (only_run) args.push_back("--only-run");
+  args.push_back("g");
+  return Inspect(disk, args);
+}
+
+// Each outcome its own status, and a removal run once too often refused:
+// runs queued three times are taken back one at a time (3 while still
+// doubled, 0 when consistent), then the one run left stays unless
+// --only-run asks for it.
+TEST(LastRunRemoval, EachOutcomeItsStatusAndTheOnlyRunKept) {
+  FakeDisk disk;
+  PutSampleGame(disk);
+  for (int run = 0; run < 3; ++run) ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+
+  const Result first = RemoveApplied(disk);
+  EXPECT_EQ(first.status, 3) << first.out;
+  EXPECT_TRUE(first.out.ends_with(
+      "\nCheck: 1 finding\n"
+      "entries 27-52 repeat entries 1-26: the same messages queued twice (a second run in one "
+      "turn?)\n"))
+      << first.out;
+  const Result second = RemoveApplied(disk);
+  EXPECT_EQ(second.status, 0) << second.out;
+  EXPECT_TRUE(
+      second.out.ends_with("\nRemoved: entries 27 to 52\n"
+                           "MESSPNT.EXT: Count 52 becomes 26, the file 210 bytes long\n"
+                           "MESS.EXT: positions 5517 to 11032 (5516 bytes) go, the file "
+                           "5516 bytes long\n"
+                           "\n"
+                           "Check: consistent\n"))
+      << second.out;
+
+  // Once too often: the turn's one run stays, with or without --apply.
+  const QueueBytes one_run = Files(disk);
+  for (const bool apply : {false, true}) {
+    const Result once_too_often =
+        apply ? RemoveApplied(disk) : Inspect(disk, {"--remove-last-run", "g"});
+    EXPECT_EQ(once_too_often.status, 1) << once_too_often.out;
+    EXPECT_EQ(once_too_often.err, "");
+    EXPECT_EQ(
+        once_too_often.out,
+        "" + kG +
+            "MESSPNT.EXT: 210 bytes, Count 26\n"
+            "" +
+            kG +
+            "MESS.EXT: 5516 bytes\n"
+            "\n"
+            "Nothing is removed: entries 1 to 26, the last run's 26 entries, are queued once: "
+            "the queue is not doubled, and without them this turn has no run's messages\n"
+            "  --only-run takes them all the same (after a run that failed or was killed, when "
+            "no good run is queued in this turn)\n"
+            "  TAMOR.LOG names the last run: 03-21-1997 - 14:05:09, complete, 15 gate reports "
+            "sent\n"
+            "\n"
+            "Check: consistent\n");
+    EXPECT_EQ(Files(disk), one_run);
+  }
+  // Asked for: taken.
+  const Result asked = RemoveApplied(disk, true);
+  EXPECT_EQ(asked.status, 0) << asked.out;
+  EXPECT_TRUE(asked.out.ends_with("\nCheck: consistent, nothing queued\n")) << asked.out;
+}
+
+// A run cut short in its announcements is a broken run's, taken without
+// --only-run.
+TEST(LastRunRemoval, ARunCutShortInItsAnnouncementsNeedsNoOnlyRun) {
+  FakeDisk disk;
+  PutSampleGame(disk);
+  ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+  // Five announcements posted whole, the run killed then.
+  std::string pointers = disk.Bytes(kPointers);
+  pointers = Int16Bytes(5) + pointers.substr(2, 5 * 8);
+  const PointerEntry sixth = ParsePointerFile(disk.Bytes(kPointers)).entries[5];
+  disk.files[kPointers].bytes = pointers;
+  disk.files[kMess].bytes =
+      disk.Bytes(kMess).substr(0, static_cast<std::size_t>(sixth.position - 1));
+  const Result broken = RemoveApplied(disk);
+  EXPECT_EQ(broken.status, 0) << broken.out;
+  EXPECT_NE(broken.out.find("\nRemoved: entries 1 to 5\n"), std::string::npos) << broken.out;
+}
 }  // namespace
 }  // namespace tamor::tamor_messages

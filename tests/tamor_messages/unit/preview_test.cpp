@@ -55,7 +55,7 @@ TEST(TamorMessages, PreviewShowsTheRunWithoutChangingAnything) {
   PutSampleGame(disk);
   const auto before = FileBytes(disk);
   const Result r = Inspect(disk, {"--preview", "g"});
-  EXPECT_EQ(r.out, ExpectedPreview("G\\", SampleGameMessages(), 0));
+  EXPECT_EQ(r.out, ExpectedPreview("g", SampleGameMessages(), 0));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   ExpectOnlyReads(disk);
@@ -91,7 +91,7 @@ TEST(TamorMessages, PreviewAfterARunShowsWhatASecondRunAdds) {
   PutSampleGame(disk);
   ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
   const Result preview = Inspect(disk, {"--preview", "g"});
-  EXPECT_EQ(preview.out, ExpectedPreview("G\\", SampleGameMessages(), 1));
+  EXPECT_EQ(preview.out, ExpectedPreview("g", SampleGameMessages(), 1));
   EXPECT_EQ(preview.status, 0);
 
   // The listing of the second run's entries is the preview's, byte for byte.
@@ -258,16 +258,18 @@ TEST(TamorMessages, PreviewMapForEveryRunThatComputesItsSightings) {
     std::string err = c.err;
     if (const auto at = err.find("MAP"); at != std::string::npos) err.replace(at, 3, map);
     EXPECT_EQ(r.err, err.empty() ? "" : "tamor-messages: " + err) << c.what;
+    if (c.map_exists) {
+      // Refused before the preview: nothing printed, the file as it was.
+      EXPECT_EQ(r.out, "") << c.what;
+      EXPECT_EQ(tamor::testing::ReadFile(map), "mine") << c.what;
+      continue;
+    }
     ASSERT_TRUE(nlohmann::json::accept(r.out)) << c.what;
     const nlohmann::json doc = nlohmann::json::parse(r.out);
     EXPECT_EQ(doc.value("exit_status", -1), status) << c.what;
     ASSERT_TRUE(doc.contains("preview")) << c.what;
     EXPECT_EQ(doc.at("preview").value("run_status", -1), c.run_status) << c.what;
-    if (c.map_exists) {
-      EXPECT_EQ(tamor::testing::ReadFile(map), "mine") << c.what;
-    } else {
-      EXPECT_EQ(fs::exists(map), c.err.empty()) << c.what;
-    }
+    EXPECT_EQ(fs::exists(map), c.err.empty()) << c.what;
   }
 }
 

@@ -16,6 +16,9 @@
 namespace tamor::tamor_messages {
 namespace {
 
+// The game directory "g" as the reports name it.
+const std::string kG = tamor::testing::tamor_messages::GivenDir("g");
+
 using nlohmann::json;
 using tamor::testing::FakeDisk;
 using tamor::testing::Int16Bytes;
@@ -38,22 +41,24 @@ TEST(QueueListingBounds, EntriesWhoseTextLiesNowhereHaveNoText) {
   FakeDisk disk = QueueOf(mess, pointers);
   const Result text = Inspect(disk, {"g"});
   EXPECT_EQ(text.status, 1);
-  EXPECT_TRUE(
-      text.out.starts_with("G\\MESSPNT.EXT: 42 bytes, Count 5\n"
-                           "G\\MESS.EXT: 21 bytes\n"
-                           "\n"
-                           "Entry 1: race 1, position 1, length 5\n"
-                           "    first\n"
-                           "\n"
-                           "Entry 2: race 2, position 6, length -1\n"
-                           "\n"
-                           "Entry 3: race 3, position 0, length 16\n"
-                           "\n"
-                           "Entry 4: race 4, position -5, length 16\n"
-                           "\n"
-                           "Entry 5: race 5, position 6, length 0\n"
-                           "\n"
-                           "Check: "))
+  EXPECT_TRUE(text.out.starts_with("" + kG +
+                                   "MESSPNT.EXT: 42 bytes, Count 5\n"
+                                   "" +
+                                   kG +
+                                   "MESS.EXT: 21 bytes\n"
+                                   "\n"
+                                   "Entry 1: race 1, position 1, length 5\n"
+                                   "    first\n"
+                                   "\n"
+                                   "Entry 2: race 2, position 6, length -1\n"
+                                   "\n"
+                                   "Entry 3: race 3, position 0, length 16\n"
+                                   "\n"
+                                   "Entry 4: race 4, position -5, length 16\n"
+                                   "\n"
+                                   "Entry 5: race 5, position 6, length 0\n"
+                                   "\n"
+                                   "Check: "))
       << text.out;
   EXPECT_EQ(text.out.find("rest of the file"), std::string::npos) << text.out;
   ExpectOnlyReads(disk);

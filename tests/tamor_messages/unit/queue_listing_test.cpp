@@ -29,6 +29,9 @@
 namespace tamor::tamor_messages {
 namespace {
 
+// The game directory "g" as the reports name it.
+const std::string kG = tamor::testing::tamor_messages::GivenDir("g");
+
 namespace fs = std::filesystem;
 using tamor::testing::FakeDisk;
 using tamor::testing::FaultOn;
@@ -47,10 +50,10 @@ TEST(TamorMessages, RaceLimitsTheListingToThatRaceOnly) {
   disk.calls.clear();
 
   const Result r = Inspect(disk, {"--race", "2", "g"});
-  EXPECT_EQ(r.out, ExpectedListing("G\\", SampleGameMessages(), 2));
+  EXPECT_EQ(r.out, ExpectedListing(GivenDir("g"), SampleGameMessages(), 2));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(Inspect(disk, {"g", "--race=11"}).out,
-            ExpectedListing("G\\", SampleGameMessages(), 11));
+            ExpectedListing(GivenDir("g"), SampleGameMessages(), 11));
   ExpectOnlyReads(disk);
   EXPECT_TRUE(FileBytes(disk) == files_after_run);
 }
@@ -61,16 +64,18 @@ TEST(TamorMessages, RaceLeavesTheCheckWhole) {
       Int16Bytes(2) + MessagePointer(5, 1, 2) + MessagePointer(3, 3, 9);
   disk.files["G\\MESS.EXT"].bytes = "NOPQ";  // "AB" for race 5, then too little for race 3
   const Result r = Inspect(disk, {"--race", "5", "g"});
-  EXPECT_EQ(r.out,
-            "G\\MESSPNT.EXT: 18 bytes, Count 2\n"
-            "G\\MESS.EXT: 4 bytes\n"
-            "Entries for race 5: 1 of 2\n"
-            "\n"
-            "Entry 1: race 5, position 1, length 2\n"
-            "    AB\n"
-            "\n"
-            "Check: 1 finding\n"
-            "entry 2: positions 3 to 11 run past the end of MESS.EXT (4 bytes)\n");
+  EXPECT_EQ(r.out, "" + kG +
+                       "MESSPNT.EXT: 18 bytes, Count 2\n"
+                       "" +
+                       kG +
+                       "MESS.EXT: 4 bytes\n"
+                       "Entries for race 5: 1 of 2\n"
+                       "\n"
+                       "Entry 1: race 5, position 1, length 2\n"
+                       "    AB\n"
+                       "\n"
+                       "Check: 1 finding\n"
+                       "entry 2: positions 3 to 11 run past the end of MESS.EXT (4 bytes)\n");
   EXPECT_EQ(r.status, 1);
 }
 
@@ -84,26 +89,28 @@ TEST(TamorMessages, ListsDamagedEntriesAsFarAsTheFilesHoldThem) {
       Int16Bytes(4) + MessagePointer(1, 1, 7) + MessagePointer(2, 8, 20) + MessagePointer(3, 5, 0);
   disk.files["G\\MESS.EXT"].bytes = text;
   const Result r = Inspect(disk, {"g"});
-  EXPECT_EQ(r.out,
-            "G\\MESSPNT.EXT: 26 bytes, Count 4\n"
-            "G\\MESS.EXT: 16 bytes\n"
-            "\n"
-            "Entry 1: race 1, position 1, length 7\n"
-            "    A<9>B\n"
-            "\n"
-            "    <211><-8>\n"
-            "\n"
-            "Entry 2: race 2, position 8, length 20\n"
-            "    Hi\n"
-            "\n"
-            "    there\n"
-            "\n"
-            "Entry 3: race 3, position 5, length 0\n"
-            "\n"
-            "Check: 3 findings\n"
-            "MESSPNT.EXT is 26 bytes long, Count 4 needs 34: entry 4 is missing\n"
-            "entry 2: positions 8 to 27 run past the end of MESS.EXT (16 bytes)\n"
-            "entry 3: length 0, no text\n");
+  EXPECT_EQ(r.out, "" + kG +
+                       "MESSPNT.EXT: 26 bytes, Count 4\n"
+                       "" +
+                       kG +
+                       "MESS.EXT: 16 bytes\n"
+                       "\n"
+                       "Entry 1: race 1, position 1, length 7\n"
+                       "    A<9>B\n"
+                       "\n"
+                       "    <211><-8>\n"
+                       "\n"
+                       "Entry 2: race 2, position 8, length 20\n"
+                       "    Hi\n"
+                       "\n"
+                       "    there\n"
+                       "\n"
+                       "Entry 3: race 3, position 5, length 0\n"
+                       "\n"
+                       "Check: 3 findings\n"
+                       "MESSPNT.EXT is 26 bytes long, Count 4 needs 34: entry 4 is missing\n"
+                       "entry 2: positions 8 to 27 run past the end of MESS.EXT (16 bytes)\n"
+                       "entry 3: length 0, no text\n");
   EXPECT_EQ(r.status, 1);
 }
 
@@ -180,12 +187,14 @@ TEST(TamorMessages, CountsBytesInWordsThatFit) {
   disk.files["G\\MESSPNT.EXT"].bytes = Int16Bytes(0);
   disk.files["G\\MESS.EXT"].bytes = "x";
   const Result r = Inspect(disk, {"g"});
-  EXPECT_EQ(r.out,
-            "G\\MESSPNT.EXT: 2 bytes, Count 0\n"
-            "G\\MESS.EXT: 1 byte\n"
-            "\n"
-            "Check: 1 finding\n"
-            "MESS.EXT positions 1 to 1 (1 byte) belong to no entry\n");
+  EXPECT_EQ(r.out, "" + kG +
+                       "MESSPNT.EXT: 2 bytes, Count 0\n"
+                       "" +
+                       kG +
+                       "MESS.EXT: 1 byte\n"
+                       "\n"
+                       "Check: 1 finding\n"
+                       "MESS.EXT positions 1 to 1 (1 byte) belong to no entry\n");
   EXPECT_EQ(r.status, 1);
 }
 
@@ -322,12 +331,16 @@ TEST(TamorMessages, FindsEachKindOfInconsistency) {
        Int16Bytes(2) + MessagePointer(4, 1, 4) + MessagePointer(4, 5, 6),
        "abcdabcdab",
        {}},
-      {"a repeat needs the whole earlier block before it",
+      {"copies of copies are copies of the first",
        Int16Bytes(4) + Entries({4, 4, 4, 4}, 1, 5),
        "abcdeabcdeabcdeabcde",
-       {"entry 2 repeats entry 1: the same message queued twice (a second run in one turn?)",
-        "entries 3-4 repeat entries 1-2: the same messages queued twice (a second run in one "
-        "turn?)"}},
+       {"entries 2-4 are 3 copies of entry 1: the same message queued 4 times (tamor run 4 times "
+        "in one turn?)"}},
+      {"a block and two copies of it, then another program's message",
+       Int16Bytes(7) + Entries({4, 6, 4, 6, 4, 6, 9}, 1, 2),
+       "ababababababcd",
+       {"entries 3-6 are 2 copies of entries 1-2: the same messages queued 3 times (tamor run 3 "
+        "times in one turn?)"}},
       {"texts beyond the end are never a repeat",
        Int16Bytes(3) + MessagePointer(4, 1, 10) + MessagePointer(4, 11, 5) +
            MessagePointer(4, 16, 5),
@@ -508,14 +521,14 @@ TEST(TamorMessages, EachKindOfFindingIsListedABoundedNumberOfTimesAndTheRestCoun
   EXPECT_EQ(r.status, 1);
   const std::size_t check = r.out.find("\nCheck: ");
   ASSERT_NE(check, std::string::npos);
-  // 12 blocks queued twice: entry 2, entries 3-4, 5-8 ... 2049-4096.
+  // One finding of copies: entries 2 to 4096, each a copy of entry 1.
   EXPECT_TRUE(
-      r.out.substr(check).starts_with("\nCheck: 8386572 findings\n"
+      r.out.substr(check).starts_with("\nCheck: 8386561 findings\n"
                                       "entries 1 and 2 overlap at positions 1 to 11\n"
                                       "entries 1 and 3 overlap at positions 1 to 11\n"))
       << r.out.substr(check, 300);
   EXPECT_NE(r.out.find("\nand 8386460 more findings of this kind, not listed\n"
-                       "entry 2 repeats entry 1: "),
+                       "entries 2-4096 are 4095 copies of entry 1: "),
             std::string::npos);
   const Result js = Inspect(disk, {"--json", "g"});
   EXPECT_EQ(js.status, 1);
@@ -532,15 +545,15 @@ TEST(TamorMessages, NothingQueuedYetIsAConsistentEmptyQueue) {
   };
   const Case cases[] = {
       {"neither file", std::nullopt, std::nullopt,
-       "G\\MESSPNT.EXT: missing\nG\\MESS.EXT: missing\n"},
+       "" + kG + "MESSPNT.EXT: missing\n" + kG + "MESS.EXT: missing\n"},
       {"no pointer file beside an empty MESS.EXT", std::nullopt, "",
-       "G\\MESSPNT.EXT: missing\nG\\MESS.EXT: 0 bytes\n"},
+       "" + kG + "MESSPNT.EXT: missing\n" + kG + "MESS.EXT: 0 bytes\n"},
       {"an empty pointer file beside no MESS.EXT", "", std::nullopt,
-       "G\\MESSPNT.EXT: 0 bytes, Count 0\nG\\MESS.EXT: missing\n"},
+       "" + kG + "MESSPNT.EXT: 0 bytes, Count 0\n" + kG + "MESS.EXT: missing\n"},
       {"an index of none beside an empty MESS.EXT", Int16Bytes(0), "",
-       "G\\MESSPNT.EXT: 2 bytes, Count 0\nG\\MESS.EXT: 0 bytes\n"},
+       "" + kG + "MESSPNT.EXT: 2 bytes, Count 0\n" + kG + "MESS.EXT: 0 bytes\n"},
       {"an index of none beside no MESS.EXT", Int16Bytes(0), std::nullopt,
-       "G\\MESSPNT.EXT: 2 bytes, Count 0\nG\\MESS.EXT: missing\n"},
+       "" + kG + "MESSPNT.EXT: 2 bytes, Count 0\n" + kG + "MESS.EXT: missing\n"},
   };
   for (const Case& c : cases) {
     FakeDisk disk;
@@ -568,16 +581,22 @@ TEST(TamorMessages, BlocksQueuedTwiceByTwoRunsOfTheSampleGame) {
       << r.out;
   EXPECT_EQ(r.status, 1);
 
-  // A third run repeats the first block too, not the second.
+  // A third run copies the first block too, not the second; six runs are
+  // five copies of the first.
   ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
   const Result third = Inspect(disk, {"g"});
   EXPECT_TRUE(third.out.ends_with(
-      "\nCheck: 2 findings\n"
-      "entries 27-52 repeat entries 1-26: the same messages queued twice (a second run in one "
-      "turn?)\n"
-      "entries 53-78 repeat entries 1-26: the same messages queued twice (a second run in one "
-      "turn?)\n"))
+      "\nCheck: 1 finding\n"
+      "entries 27-78 are 2 copies of entries 1-26: the same messages queued 3 times (tamor run 3 "
+      "times in one turn?)\n"))
       << third.out.substr(third.out.rfind("\nCheck"));
+  for (int run = 4; run <= 6; ++run) ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+  const Result sixth = Inspect(disk, {"g"});
+  EXPECT_TRUE(sixth.out.ends_with(
+      "\nCheck: 1 finding\n"
+      "entries 27-156 are 5 copies of entries 1-26: the same messages queued 6 times (tamor run 6 "
+      "times in one turn?)\n"))
+      << sixth.out.substr(sixth.out.rfind("\nCheck"));
 }
 
 }  // namespace

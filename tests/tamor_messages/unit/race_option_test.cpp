@@ -20,9 +20,8 @@ TEST(RaceOption, LongerThanTwoDigitsIsRefused) {
     const Result r = Inspect(disk, {"--race", race, "game"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with(
-        "tamor-messages: --race needs a race number from 1 to 11, not \"" + race + "\"\nUsage: "))
-        << r.err;
+    EXPECT_EQ(r.err, "tamor-messages: --race needs a race number from 1 to 11, not \"" + race +
+                         "\"\nTry 'tamor-messages --help' for more information.\n");
     EXPECT_TRUE(disk.calls.empty());
   }
   FakeDisk disk;

@@ -47,7 +47,7 @@ TEST(LastRunRemoval, AFileReplacedSinceItWasReadIsRefusedAndNothingIsWritten) {
     const std::string mess = disk.Bytes("G\\MESS.EXT");
     const std::string pointers = disk.Bytes("G\\MESSPNT.EXT");
     for (const bool apply : {false, true}) {
-      std::vector<std::string> args{"--remove-last-run"};
+      std::vector<std::string> args{"--remove-last-run", "--only-run"};
       if (apply) args.push_back("--apply");
       args.push_back("g");
       const Result r = Inspect(disk, args);

@@ -436,6 +436,8 @@ TEST(SightingMap, ARaceSeesItsShipsAndTheGatesItIsToldOf) {
     EXPECT_EQ(All(svg, "<g class=\"box\" id=\"box-(\\d+)\""), c.gates) << c.race;
     EXPECT_EQ(All(svg, "<g class=\"ship\" id=\"ship-(\\d+)\""), c.ships) << c.race;
     EXPECT_EQ(All(svg, "<line class=\"sighting\" id=\"sight-(\\d+-\\d+)\""), c.sightings) << c.race;
+    // The legend names the one race whose ships the map shows.
+    EXPECT_EQ(All(svg, ">race (\\d+)</text>"), std::vector<std::string>{std::to_string(c.race)});
     EXPECT_NE(svg.find("; shown: race " + std::to_string(c.race) +
                        "&apos;s ships and the gates it is told of</desc>"),
               std::string::npos)

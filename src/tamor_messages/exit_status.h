@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "ground/run_error.h"
+
 namespace tamor::tamor_messages {
 
 // Several share a number.
@@ -20,6 +22,9 @@ inline constexpr int kBadCommandLine = 2;  // a command line that makes no sense
 inline constexpr int kReportNotWritten = 2;  // the report or the map not written whole
 inline constexpr int kRemovalFailed = 2;     // a step of the removal failed
 inline constexpr int kNoMemory = 2;          // the system gave no more memory
+// The game directory's lock not had in time (another run held it): it may
+// be had later (EX_TEMPFAIL of sysexits.h, as tamor's).
+inline constexpr int kLockNotHad = kTemporaryFailureStatus;
 
 // The status of a check over several games: the worst of theirs, where a
 // higher status is the worse one (a game that cannot be read, 2, over one

@@ -400,6 +400,8 @@ int Preview(Disk& disk, Clock& clock, const Options& options, Output& out, std::
   const PreviewResult preview = RunPreview(view, disk, clock, options.game_dir);
   StoredTexts texts(view, preview.queue_after.text_file);
   int status = preview.run.ending == Ending::kFatal ? kRunWouldBeFatal : kConsistent;
+  // The run would have waited too long for the lock: it may pass later.
+  if (preview.run.failure && preview.run.failure->temporary()) status = kLockNotHad;
   // The map first, so that the report, the JSON's exit status among it,
   // tells how the whole command ended.
   if (options.map_file && !WriteMap(disk, preview, options, err)) status = kReportNotWritten;
@@ -461,12 +463,15 @@ int RunTamorMessages(Disk& disk, const DiskForGame& disk_for_game, Clock& clock,
     // too long to be a game directory: what the report holds so far (a JSON
     // document that has not begun is the unreadable game's), then the
     // diagnostic line.
+    // A lock that another run held too long may be had later: its status
+    // tells a scheduler so.
+    const int status = e.temporary() ? kLockNotHad : kUnreadable;
     if (options.json && !out.written()) {
-      WriteUnreadableJson(out, options.game_dir, WhatFailed(e), kUnreadable);
+      WriteUnreadableJson(out, options.game_dir, WhatFailed(e), status);
     }
     out.Finish();
     err << DiagnosticLine(e, kProgram) << '\n';
-    return kUnreadable;
+    return status;
   }
 }
 

@@ -61,6 +61,11 @@ FakeDisk::OpenFile& FakeDisk::Get(Handle h) {
 
 void FakeDisk::LockDirectory(const std::string& name) {
   if (lock_error != 0) throw RunError(lock_error);
+  if (lock_held) {
+    RunError held(err::kPermissionDenied,
+                  ErrorContext{name, 0, "lock", "another process holds the game directory's lock"});
+    throw held.MarkTemporary();
+  }
   locks.push_back(name);
   calls_before_lock = calls.size();
 }

@@ -60,6 +60,9 @@ class FakeDisk : public Disk {
   std::vector<std::string> locks;
   std::size_t calls_before_lock = 0;  // of the last lock taken
   int lock_error = 0;
+  // The lock held by another run past the wait: LockDirectory raises 70 as
+  // the system's disk does then, a failure that may pass.
+  bool lock_held = false;
 
   void LockDirectory(const std::string& name) override;
   Handle Open(const std::string& name, OpenMode mode) override;

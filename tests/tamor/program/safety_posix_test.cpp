@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/fanotify.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
@@ -129,6 +130,53 @@ TEST(OneRunAtATime, ASecondRunWaitsUntilTheFirstEndsThenRunsNormally) {
   EXPECT_EQ(after.at("mess.ext"), single.after.at("mess.ext"));
   EXPECT_EQ(after.at("messpnt.ext"), single.after.at("messpnt.ext"));
   EXPECT_EQ(MaskedLogLines(after.at("tamor.log")), MaskedLogLines(single.after.at("tamor.log")));
+}
+
+// The same wait, standard error a terminal: the operator is told once why
+// nothing happens yet; the run is as before.
+TEST(OneRunAtATime, AWaitIsToldOnceToATerminal) {
+  const Files game = QueuedGame();
+  TempDir work;
+  const std::string dir = work.path() + "/game";
+  Populate(dir, game);
+  HeldLock lock(dir);
+  ASSERT_EQ(lock.error(), 0);
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  const std::string side = ::ptsname(terminal);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int tty = ::open(side.c_str(), O_RDWR | O_NOCTTY);
+    const int null = ::open("/dev/null", O_RDWR);
+    if (tty < 0 || null < 0 || ::chdir(work.path().c_str()) != 0) ::_exit(126);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(tty, STDERR_FILENO);
+    ::execl(TAMOR_BINARY, "tamor", "game", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  lock.Release();
+  bool timed_out = false;
+  const int status = WaitForChild(
+      pid, std::chrono::steady_clock::now() + std::chrono::seconds(kDefaultTimeoutSeconds),
+      &timed_out);
+  std::string told;
+  pollfd ready{terminal, POLLIN, 0};
+  char buf[256];
+  while (::poll(&ready, 1, 100) > 0 && (ready.revents & POLLIN) != 0) {
+    const ssize_t got = ::read(terminal, buf, sizeof buf);
+    if (got <= 0) break;
+    told.append(buf, static_cast<std::size_t>(got));
+  }
+  ::close(terminal);
+  EXPECT_FALSE(timed_out);
+  EXPECT_EQ(status, 0);
+  // The terminal ends the line in CR LF.
+  EXPECT_EQ(told, "tamor: waiting for the game directory's lock\r\n");
 }
 
 TEST(OneRunAtATime, EightRunsStartedTogetherEachPostAWholeContiguousBlock) {

@@ -51,6 +51,18 @@ TEST(GameDirectoryLock, AWaitThatLastsTooLongEndsWith70BeforeTheBannerTouchingNo
   for (const auto& [name, file] : before) EXPECT_EQ(disk.Bytes(name), file.bytes) << name;
 }
 
+TEST(GameDirectoryLock, ALockHeldByAnotherRunEndsWithTheStatusOfAFailureThatMayPass) {
+  FakeDisk disk;
+  LoadGame(disk);
+  disk.lock_held = true;
+  const RunResult run = RunOn(disk, "g");
+  EXPECT_EQ(run.status, 75);
+  EXPECT_EQ(run.screen, FatalScreen(70));
+  EXPECT_EQ(run.diagnostics,
+            "tamor: G\\: lock: another process holds the game directory's lock (error 70)\n");
+  EXPECT_TRUE(disk.calls.empty()) << "no file was opened, deleted or created";
+}
+
 TEST(Diagnostics, NothingForTheMissingConfigurationEnding) {
   FakeDisk disk;
   const RunResult run = RunOn(disk, "g");

@@ -86,6 +86,23 @@ TEST(TamorMessages, PreviewReadsEverythingUnderTheRunsLockTakenOnce) {
       << r.out;
 }
 
+TEST(TamorMessages, ALockHeldByAnotherRunEndsEveryLockingCommandWith75) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--preview", "g"},
+        {"--preview", "--json", "g"},
+        {"--remove-last-run", "g"},
+        {"--remove-last-run", "--apply", "--json", "g"}}) {
+    FakeDisk disk;
+    PutSampleGame(disk);
+    ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);
+    const auto before = FileBytes(disk);
+    disk.lock_held = true;
+    const Result r = Inspect(disk, args);
+    EXPECT_EQ(r.status, 75) << args[0] << " " << args[1] << "\n" << r.out << r.err;
+    EXPECT_TRUE(FileBytes(disk) == before) << args[0];
+  }
+}
+
 TEST(TamorMessages, PreviewAfterARunShowsWhatASecondRunAdds) {
   FakeDisk disk;
   PutSampleGame(disk);

@@ -9,6 +9,7 @@
 #include "platform/command_line.h"
 #include "platform/standard_streams.h"
 #include "platform/system.h"
+#include "platform/system_texts.h"
 #include "run/driver.h"
 #include "run/game_dir.h"
 
@@ -40,14 +41,9 @@ constexpr std::string_view kHelpAfterUsage =
     "\n"
     "Exit status: 0 when the messages are posted or the game has no jump gate\n"
     "configuration, 1 when the run ends with an unrecoverable error or this\n"
-    "text cannot be written, 2 when the command line names no directory.\n"
-#ifdef _WIN32
-    "tamor.txt, beside tamor.exe, tells the files, the endings and every\n"
-    "error number.\n"
-#else
-    "man tamor tells the files, the endings and every error number.\n"
-#endif
-    "\n";
+    "text cannot be written, 2 when the command line names no directory,\n"
+    "75 when another run held the game directory's lock for 60 seconds (try\n"
+    "again later).\n";
 
 // The status of a command line that names no game directory.
 constexpr int kNoGameDirectory = 2;
@@ -76,6 +72,7 @@ int main(int argc, char** argv) {
   if (args.size() == 1 && args[0] == "--help") {
     tamor::System system("");
     return ShowText(system, std::string(kUsageLines) + std::string(kHelpAfterUsage) +
+                                std::string(tamor::kManualSentence) + "\n" +
                                 std::string(tamor::kReportProblemsText));
   }
   if (args.size() == 1 && args[0] == "--version") {

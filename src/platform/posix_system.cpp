@@ -15,6 +15,8 @@
 namespace tamor {
 
 const std::string_view kScreenLineEnd = "\n";
+const std::string_view kManualSentence =
+    "man tamor tells the files, the endings and every error number.\n";
 
 namespace {
 

@@ -8,11 +8,9 @@
 
 #include "platform/clock.h"
 #include "platform/disk.h"
+#include "platform/system_texts.h"
 
 namespace tamor {
-
-// The end of a screen line, and of each line of a report on standard output.
-extern const std::string_view kScreenLineEnd;
 
 // Prepares the process for a run; gives whether standard output was closed
 // when the process started.

@@ -13,6 +13,9 @@ namespace tamor {
 // CR LF, the line end of Windows text files, so that the screen redirected
 // into a file reads well in a Windows editor.
 const std::string_view kScreenLineEnd = "\r\n";
+const std::string_view kManualSentence =
+    "tamor.txt, beside tamor.exe, tells the files, the endings and every\n"
+    "error number.\n";
 
 namespace {
 

@@ -4,27 +4,22 @@
 #include <string>
 
 #include "platform/standard_streams.h"
+#include "platform/system_texts.h"
 #include "tamor_messages/exit_status.h"
 
 namespace tamor::tamor_messages {
 
-namespace {
-
-#ifdef _WIN32
-constexpr bool kLinesEndInCrLf = true;
-#else
-constexpr bool kLinesEndInCrLf = false;
-#endif
-
-}  // namespace
-
 std::string StandardOutput::Put(std::string_view bytes) {
-  if (!kLinesEndInCrLf || bytes.find('\n') == std::string_view::npos) return PutBytes(bytes);
+  // Lines end as the screen's do on this system.
+  if (kScreenLineEnd == "\n" || bytes.find('\n') == std::string_view::npos) return PutBytes(bytes);
   std::string ended;
   ended.reserve(bytes.size() + 16);
   for (const char c : bytes) {
-    if (c == '\n') ended += '\r';
-    ended += c;
+    if (c == '\n') {
+      ended += kScreenLineEnd;
+    } else {
+      ended += c;
+    }
   }
   return PutBytes(ended);
 }

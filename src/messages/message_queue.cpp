@@ -130,7 +130,8 @@ void RequireOneSpellingEach(Disk& disk, const MessageFiles& files) {
 
 void PostMessageBytes(Disk& disk, const MessageFiles& files, int race, std::string_view encoded) {
   if (encoded.size() > Text::kMaxLength) throw RunError(err::kIllegalFunctionCall);
-  // The text, at the end of MESS.EXT.
+  // The text goes at the end of MESS.EXT, where no entry points yet: a post
+  // cut short after it leaves a text no entry delivers.
   HostFile text_file = OpenHostFile(disk, files.text_file, 0);
   const std::uint64_t length = FileLength(text_file);
   // Position counts from 1 and is stored in 32 signed bits.

@@ -76,7 +76,8 @@ class WindowsDisk : public Disk {
   WindowsDisk(const WindowsDisk&) = delete;
   WindowsDisk& operator=(const WindowsDisk&) = delete;
 
-  // The name of the lock of the directory `name` (exposed for tests).
+  // The name of the lock of the directory `name`: the same for every
+  // spelling and path of one directory.
   static std::wstring LockName(const std::string& name);
 
   void LockDirectory(const std::string& name) override;

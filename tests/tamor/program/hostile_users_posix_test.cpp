@@ -217,6 +217,27 @@ const Row kRows[] = {
        return "tamor: game: lock: " + (fs::path(s.work.path()) / "theirs").string() +
               ": owned by another user (error 70)\n";
      }},
+    {"a stale index beside an empty text file, a link to the player's own file", kEveryHost,
+     [](Scene& s, auto&) {
+       s.File(s.dir / "mess.ext", "", s.host.uid, 0644);
+       s.File(fs::path(s.work.path()) / "players", s.before.at("messpnt.ext"), kPlayer, 0644);
+       s.LinkAs("messpnt.ext", fs::path(s.work.path()) / "players");
+       return std::vector<std::string>{};
+     },
+     [](const Scene&) {
+       return std::string(
+           "tamor: game/messpnt.ext: open for writing: a symbolic link (error 75)\n");
+     }},
+    {"a stale index beside an empty text file, read-only", kEveryHost,
+     [](Scene& s, auto&) {
+       s.File(s.dir / "mess.ext", "", s.host.uid, 0644);
+       Scene::Own(s.dir / "messpnt.ext", kPlayer, 0444);
+       return std::vector<std::string>{};
+     },
+     [](const Scene&) {
+       return std::string(
+           "tamor: game/messpnt.ext: open for writing: a read-only file (error 75)\n");
+     }},
     {"the configuration linked to a file in a folder the player may not enter", kEveryHost,
      [](Scene& s, auto&) {
        s.File(s.privy / "config", s.before.at("jgconfig.hst"), s.host.uid, 0644);
@@ -270,6 +291,7 @@ TEST(HostileUsers, NoRowHoldsARunOffOrShowsWhatThePlayerMayNotRead) {
       Scene scene(host);
       std::vector<std::unique_ptr<PlayerProcess>> players;
       const std::vector<std::string> environment = row.act(scene, players);
+      const Files acted = DirectoryEntries(scene.dir);
       const ProcessResult run = RunAs(scene, environment);
       players.clear();
       row.undo(scene);
@@ -284,8 +306,9 @@ TEST(HostileUsers, NoRowHoldsARunOffOrShowsWhatThePlayerMayNotRead) {
                   ParsePointerFile(scene.before.at("messpnt.ext")).count);
       } else {
         EXPECT_NE(run.status, 0);
-        EXPECT_EQ(after.at("messpnt.ext"), scene.before.at("messpnt.ext"));
-        EXPECT_EQ(after.at("mess.ext"), scene.before.at("mess.ext"));
+        // Both message files byte for byte as the player left them.
+        EXPECT_EQ(after.at("messpnt.ext"), acted.at("messpnt.ext"));
+        EXPECT_EQ(after.at("mess.ext"), acted.at("mess.ext"));
       }
     }
   }

@@ -182,9 +182,13 @@ std::optional<MapFileFailure> WriteCreated(const std::wstring& wide, std::string
 
 }  // namespace
 
-std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_view bytes,
-                                           bool replace, const GameDirFiles& game) {
-  const std::wstring wide = WideInCodePage(path).value_or(std::wstring());
+namespace {
+
+// What the map's path alone refuses, before any file is looked at; else
+// its wide characters and its full path in `wide` and `full`.
+std::optional<MapFileFailure> PathRefusal(const std::string& path, const GameDirFiles& game,
+                                          std::wstring& wide, std::wstring& full) {
+  wide = WideInCodePage(path).value_or(std::wstring());
   if (wide.empty()) return Failure(ERROR_INVALID_NAME);
   if (IsDeviceName(wide)) return MapFileFailure{"a device, not a disk file"};
   // As for a game directory: a path the system takes unparsed could end in
@@ -193,10 +197,18 @@ std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_
     return MapFileFailure{"the \"" + std::string(*prefix) +
                           "\" prefix is not taken: name the path without it"};
   }
-  const std::wstring full = FullPath(wide);
+  full = FullPath(wide);
   if (full.empty()) return Failure(ERROR_INVALID_NAME);
   if (NamesAStream(full)) return MapFileFailure{"a stream of a file (a \":\" in the name)"};
-  if (auto refusal = GameFileRefusal(full, game)) return refusal;
+  return GameFileRefusal(full, game);
+}
+
+}  // namespace
+
+std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_view bytes,
+                                           bool replace, const GameDirFiles& game) {
+  std::wstring wide, full;
+  if (auto refusal = PathRefusal(path, game, wide, full)) return refusal;
   if (!replace) return WriteCreated(wide, bytes);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return WriteCreated(wide, bytes);
@@ -230,13 +242,8 @@ std::optional<MapFileFailure> WriteMapFile(const std::string& path, std::string_
 
 std::optional<MapFileFailure> MapFileRefusal(const std::string& path, bool replace,
                                              const GameDirFiles& game) {
-  const std::wstring wide = WideInCodePage(path).value_or(std::wstring());
-  if (wide.empty()) return Failure(ERROR_INVALID_NAME);
-  if (IsDeviceName(wide)) return MapFileFailure{"a device, not a disk file"};
-  const std::wstring full = FullPath(wide);
-  if (full.empty()) return Failure(ERROR_INVALID_NAME);
-  if (NamesAStream(full)) return MapFileFailure{"a stream of a file (a \":\" in the name)"};
-  if (auto refusal = GameFileRefusal(full, game)) return refusal;
+  std::wstring wide, full;
+  if (auto refusal = PathRefusal(path, game, wide, full)) return refusal;
   if (!replace && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
     return Failure(ERROR_FILE_EXISTS);
   }

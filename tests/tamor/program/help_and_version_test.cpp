@@ -192,7 +192,10 @@ TEST_F(HelpAndVersion, AnEmptyOrBlankCommandLineGetsTheUsageAndTouchesNothing) {
   const ProcessResult tab = Run({"\t"});
   ASSERT_FALSE(tab.timed_out);
   EXPECT_EQ(tab.status, 1);
-  EXPECT_TRUE(tab.err.ends_with(Screen(" (error 76)\n"))) << tab.err;
+  // Missing on a POSIX system (76); a name no Windows file may have there (64).
+  EXPECT_TRUE(tab.err.ends_with(Screen(" (error 76)\n")) ||
+              tab.err.ends_with(Screen(" (error 64)\n")))
+      << tab.err;
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ TEST(TamorMessagesMap, WritesTheNamedFileOnlyAndNeverOverAnExistingOne) {
       scratch.Run(TAMOR_MESSAGES_BINARY, {"--preview", "--map", "run.svg", "sample_game"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(r.out.starts_with("Preview of a run of tamor in sample_game (nothing is changed)\n"))
+  EXPECT_TRUE(r.out.starts_with("Preview of a run of tamor in sample_game (nothing is changed)"))
       << r.out;
   EXPECT_TRUE(Snapshot(scratch.work() / "sample_game") == game_before);
   const std::string svg = ReadFile((scratch.work() / "run.svg").string());

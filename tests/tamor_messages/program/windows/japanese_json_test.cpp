@@ -34,7 +34,9 @@ TEST_F(JapaneseCodePage, JsonNamesAreTheCodePagesCharactersInUtf8) {
   FillGame(game);
   const ProcessResult run = RunProgramWide(TAMOR_BINARY, {game}, base);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  // "テスト" in UTF-8, after the work directory in capitals.
+  // "テスト" in UTF-8: the directory as given, and as the run shows it, after
+  // the work directory in capitals.
+  const std::string given = Native(work.path()) + "\\\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88";
   const std::string dir =
       AsciiUpperCase(Native(work.path())) + "\\\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\\";
   for (const wchar_t* command : {L"--json", L"--preview"}) {
@@ -44,10 +46,11 @@ TEST_F(JapaneseCodePage, JsonNamesAreTheCodePagesCharactersInUtf8) {
     ASSERT_EQ(listed.status, 0) << listed.out << listed.err;
     const json doc = json::parse(listed.out, nullptr, false);
     ASSERT_FALSE(doc.is_discarded()) << listed.out;
-    EXPECT_EQ(doc["game_dir"], dir);
+    EXPECT_EQ(doc["game_dir"], given);
+    EXPECT_EQ(doc["game_dir_shown"], dir);
     if (doc.contains("files")) {
       ASSERT_EQ(doc["files"].size(), 2u);
-      EXPECT_EQ(doc["files"][1]["name"], dir + "MESS.EXT") << doc["files"].dump();
+      EXPECT_EQ(doc["files"][1]["name"], given + "\\MESS.EXT") << doc["files"].dump();
     }
   }
 }

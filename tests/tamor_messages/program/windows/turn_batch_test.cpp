@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "ground/ascii_case.h"
 #include "support/process.h"
 #include "support/temp_files.h"
 #include "support/windows_games.h"
@@ -77,7 +76,8 @@ TEST(TurnBatch, LogLinesAndStatusOfEachEnding) {
   const std::string folder = MakeProgramFolder(work);
   const std::string game = MakeGame(work, "game1");
   const std::string logs = Native(work.path()) + "\\logs";
-  const std::string shown = AsciiUpperCase(game) + "\\";
+  // tamor-messages names the files in the directory as given.
+  const std::string shown = game + "\\";
 
   struct Case {
     const char* what;

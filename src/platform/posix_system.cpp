@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix_disk.h"
+#include "platform/linux_disk.h"
 #include "platform/system_parts.h"
 
 namespace tamor {
@@ -65,7 +65,7 @@ bool PrepareProcess() {
 }
 
 std::unique_ptr<Disk> NewSystemDisk(const std::string& typed_game_dir) {
-  return std::make_unique<PosixDisk>(typed_game_dir);
+  return std::make_unique<LinuxDisk>(typed_game_dir);
 }
 
 std::unique_ptr<Clock> NewSystemClock() { return std::make_unique<SystemClock>(); }

@@ -64,7 +64,7 @@ Files WithoutClock(Files files) {
   return files;
 }
 
-HeldLock::HeldLock(const std::filesystem::path& dir) : disk_(std::make_unique<PosixDisk>()) {
+HeldLock::HeldLock(const std::filesystem::path& dir) : disk_(std::make_unique<LinuxDisk>()) {
   try {
     disk_->LockDirectory(dir.string());
   } catch (const RunError& e) {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/posix_disk.h"
+#include "platform/linux_disk.h"
 
 namespace tamor::testing {
 
@@ -69,7 +69,7 @@ class HeldLock {
   int error() const { return error_; }
 
  private:
-  std::unique_ptr<PosixDisk> disk_;
+  std::unique_ptr<LinuxDisk> disk_;
   int error_ = 0;
 };
 

@@ -82,9 +82,9 @@ TEST(SwappedGameDirectory, ARunKeepsToTheDirectoryItLockedWhateverBecomesOfItsNa
 
 TEST(LockOfTheGame, ALockThatCannotBeHadSaysAnotherProcessHoldsIt) {
   TempDir work;
-  PosixDisk first;
+  LinuxDisk first;
   first.LockDirectory(work.path());
-  PosixDisk second("", std::chrono::milliseconds(100));
+  LinuxDisk second("", std::chrono::milliseconds(100));
   try {
     second.LockDirectory(work.path());
     ADD_FAILURE() << "the second lock was taken";

@@ -1,4 +1,4 @@
-#include "platform/posix_listing.h"
+#include "platform/linux_listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>

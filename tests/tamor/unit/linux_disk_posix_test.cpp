@@ -14,7 +14,7 @@
 #include "ground/ascii_case.h"
 #include "ground/run_error.h"
 #include "messages/message_queue.h"
-#include "platform/posix_disk.h"
+#include "platform/linux_disk.h"
 #include "report/diagnostic_line.h"
 #include "support/run_error_of.h"
 #include "support/temp_files.h"
@@ -40,7 +40,7 @@ std::string RunName(std::string path) {
   return path;
 }
 
-class PosixDiskTest : public ::testing::Test {
+class LinuxDiskTest : public ::testing::Test {
  protected:
   void MakeDir(const std::string& relative) {
     ASSERT_EQ(::mkdir((dir.path() + "/" + relative).c_str(), 0755), 0) << relative;
@@ -55,10 +55,10 @@ class PosixDiskTest : public ::testing::Test {
   }
 
   TempDir dir;
-  PosixDisk disk;
+  LinuxDisk disk;
 };
 
-TEST_F(PosixDiskTest, BackslashesBecomeSlashes) {
+TEST_F(LinuxDiskTest, BackslashesBecomeSlashes) {
   EXPECT_EQ(disk.Resolve("\\"), "/");  // GameDir of an empty command line
   EXPECT_EQ(disk.Resolve("\\NO-SUCH-TAMOR-DIR\\TAMOR.LOG"), "/NO-SUCH-TAMOR-DIR/tamor.log");
   EXPECT_EQ(Resolved("abc"), "abc");
@@ -67,7 +67,7 @@ TEST_F(PosixDiskTest, BackslashesBecomeSlashes) {
   EXPECT_EQ(Resolved("GAME\\SUB\\TAMOR.LOG"), "GAME/SUB/tamor.log");
 }
 
-TEST_F(PosixDiskTest, MissingFileTakesTheLowerCaseName) {
+TEST_F(LinuxDiskTest, MissingFileTakesTheLowerCaseName) {
   EXPECT_EQ(Resolved("TAMOR.LOG"), "tamor.log");
   EXPECT_EQ(Resolved("MESSPNT.EXT"), "messpnt.ext");
   EXPECT_EQ(Resolved("Ufo_1-\xC4.HST"), "ufo_1-\xC4.hst");  // only A to Z fold
@@ -75,7 +75,7 @@ TEST_F(PosixDiskTest, MissingFileTakesTheLowerCaseName) {
   EXPECT_EQ(Resolved("@[`{.Z"), "@[`{.z");                  // their neighbours stay
 }
 
-TEST_F(PosixDiskTest, ExactMatchComesFirst) {
+TEST_F(LinuxDiskTest, ExactMatchComesFirst) {
   MakeDir("GAME");
   MakeDir("Game");
   MakeDir("game");
@@ -87,7 +87,7 @@ TEST_F(PosixDiskTest, ExactMatchComesFirst) {
   EXPECT_EQ(Resolved("Game"), "Game");
 }
 
-TEST_F(PosixDiskTest, ElseTheFirstCaseInsensitiveMatchInByteOrder) {
+TEST_F(LinuxDiskTest, ElseTheFirstCaseInsensitiveMatchInByteOrder) {
   MakeDir("gAmE7");
   MakeDir("game7");
   MakeDir("Game7");  // "G" sorts before "g"
@@ -104,7 +104,7 @@ TEST_F(PosixDiskTest, ElseTheFirstCaseInsensitiveMatchInByteOrder) {
   EXPECT_EQ(Resolved("ZONE\\aZ.A"), "zone/Az.a");
 }
 
-TEST_F(PosixDiskTest, DriveLetterAndWildcardsAreRefused) {
+TEST_F(LinuxDiskTest, DriveLetterAndWildcardsAreRefused) {
   struct Case {
     std::string name;
     int error;
@@ -126,7 +126,7 @@ TEST_F(PosixDiskTest, DriveLetterAndWildcardsAreRefused) {
   }
 }
 
-TEST_F(PosixDiskTest, OnlyALetterBeforeTheColonIsADrive) {
+TEST_F(LinuxDiskTest, OnlyALetterBeforeTheColonIsADrive) {
   // Names relative to the working directory, where none of them exists.
   for (const char* name : {"1:GAME", "@:GAME", "[:GAME", "`:GAME", "{:GAME", "::GAME", "AB:GAME"}) {
     EXPECT_EQ(RunErrorOf([&] { disk.Resolve(name); }), 0) << name;
@@ -134,7 +134,7 @@ TEST_F(PosixDiskTest, OnlyALetterBeforeTheColonIsADrive) {
   EXPECT_EQ(disk.Resolve("1:GAME"), "1:game");
 }
 
-TEST_F(PosixDiskTest, OpenAndRemoveFailuresCarryTheirNumbers) {
+TEST_F(LinuxDiskTest, OpenAndRemoveFailuresCarryTheirNumbers) {
   MakeDir("TAMOR.LOG");
   const std::string base = RunName(dir.path()) + "\\";
   const std::string too_long(300, 'A');
@@ -154,7 +154,7 @@ TEST_F(PosixDiskTest, OpenAndRemoveFailuresCarryTheirNumbers) {
 // A locked game directory is listed once, and the list answers for its
 // files: each name resolves as it does on a disk that looks at every
 // component anew.
-TEST_F(PosixDiskTest, LockedGameDirectoryResolvesAsEveryLookUpDoes) {
+TEST_F(LinuxDiskTest, LockedGameDirectoryResolvesAsEveryLookUpDoes) {
   struct Case {
     const char* label;
     std::vector<std::string> entries;  // files of the game directory
@@ -176,23 +176,23 @@ TEST_F(PosixDiskTest, LockedGameDirectoryResolvesAsEveryLookUpDoes) {
     MakeDir(game);
     for (const std::string& entry : c.entries) MakeFile(game + "/" + entry);
     const std::string game_dir = RunName(dir.path()) + "\\" + AsciiUpperCase(game) + "\\";
-    PosixDisk locked;
+    LinuxDisk locked;
     locked.LockDirectory(game_dir);
-    PosixDisk plain;
+    LinuxDisk plain;
     for (const char* name : names)
       EXPECT_EQ(locked.Resolve(game_dir + name), plain.Resolve(game_dir + name)) << name;
   }
 }
 
-TEST_F(PosixDiskTest, TheListingFollowsTheRunsOwnCreatesAndDeletes) {
+TEST_F(LinuxDiskTest, TheListingFollowsTheRunsOwnCreatesAndDeletes) {
   MakeDir("g");
   MakeFile("g/Mess.Ext");
   MakeFile("g/tamor.log");
   const std::string game_dir = RunName(dir.path()) + "\\G\\";
-  PosixDisk disk_of_run;
+  LinuxDisk disk_of_run;
   disk_of_run.LockDirectory(game_dir);
   // The message files, spelled alike as a run asks.
-  for (PosixDisk* d : {&disk_of_run, &disk})
+  for (LinuxDisk* d : {&disk_of_run, &disk})
     d->SpellAlike(game_dir + "MESS.EXT", game_dir + "MESSPNT.EXT");
   // Deleted by the run: missing for the rest of it.
   EXPECT_TRUE(disk_of_run.RemoveIfExists(game_dir + "TAMOR.LOG"));
@@ -229,7 +229,7 @@ TEST_F(PosixDiskTest, TheListingFollowsTheRunsOwnCreatesAndDeletes) {
 // later opens; it is when its length is taken, and the system's own refusals
 // stand: whatever another process puts in its place, nothing is written to
 // anything but a regular, writable file.
-TEST_F(PosixDiskTest, ShortensAFileAndCountsItsSpellings) {
+TEST_F(LinuxDiskTest, ShortensAFileAndCountsItsSpellings) {
   const std::string game = RunName(dir.path()) + "\\";
   WriteFile(dir.path() + "/mess.ext", "0123456789");
   const Disk::Handle h = disk.Open(game + "MESS.EXT", OpenMode::kReadWrite);
@@ -250,7 +250,7 @@ TEST_F(PosixDiskTest, ShortensAFileAndCountsItsSpellings) {
   EXPECT_EQ(ReadFile(dir.path() + "/mess.ext"), "0123");
 }
 
-TEST_F(PosixDiskTest, AFileReplacedAfterItsCheckIsRefusedBeforeAnyWrite) {
+TEST_F(LinuxDiskTest, AFileReplacedAfterItsCheckIsRefusedBeforeAnyWrite) {
   struct Case {
     const char* label;
     void (*replace)(const std::string& path);
@@ -290,7 +290,7 @@ TEST_F(PosixDiskTest, AFileReplacedAfterItsCheckIsRefusedBeforeAnyWrite) {
       MakeDir(game);
       WriteFile(path, "0123");
       const std::string game_dir = RunName(dir.path()) + "\\" + AsciiUpperCase(game) + "\\";
-      PosixDisk disk_of_run;
+      LinuxDisk disk_of_run;
       disk_of_run.LockDirectory(game_dir);
       const Disk::Handle first = disk_of_run.Open(game_dir + file, OpenMode::kReadWrite);
       EXPECT_EQ(disk_of_run.Length(first), 4u);
@@ -353,7 +353,7 @@ std::string Outcome(Operation&& operation) {
 
 // CheckOpen and CheckRemove give what the open or the delete gives, on the
 // same file, and change nothing.
-TEST_F(PosixDiskTest, ChecksRaiseWhatTheOperationRaisesAndChangeNothing) {
+TEST_F(LinuxDiskTest, ChecksRaiseWhatTheOperationRaisesAndChangeNothing) {
   enum Op { kOpenReadWrite, kOpenCreateMissing, kOpenCreateTruncate, kRemove };
   struct Case {
     const char* label;
@@ -410,7 +410,7 @@ TEST_F(PosixDiskTest, ChecksRaiseWhatTheOperationRaisesAndChangeNothing) {
       const std::string game_dir = RunName(dir.path()) + "\\" + AsciiUpperCase(game) + "\\";
       const std::string name = game_dir + c.name;
       const std::string before = Contents(dir.path() + "/" + game);
-      PosixDisk disk_of_run;
+      LinuxDisk disk_of_run;
       disk_of_run.LockDirectory(game_dir);
       const OpenMode mode = c.op == kOpenReadWrite       ? OpenMode::kReadWrite
                             : c.op == kOpenCreateMissing ? OpenMode::kCreateMissing
@@ -443,7 +443,7 @@ TEST_F(PosixDiskTest, ChecksRaiseWhatTheOperationRaisesAndChangeNothing) {
 
 // The fast path of the listing switched off changes nothing a run does: the
 // same files, spelled alike, with the same bytes, and the same refusals.
-TEST_F(PosixDiskTest, TheFastPathsSwitchedOffChangeNothing) {
+TEST_F(LinuxDiskTest, TheFastPathsSwitchedOffChangeNothing) {
   struct Game {
     const char* label;
     std::vector<std::pair<const char*, std::string>> files;
@@ -469,7 +469,7 @@ TEST_F(PosixDiskTest, TheFastPathsSwitchedOffChangeNothing) {
         ASSERT_EQ(::link((dir_path + "/mess.ext").c_str(), (dir_path + "/other").c_str()), 0);
       }
       const std::string game_dir = RunName(dir.path()) + "\\" + AsciiUpperCase(dir_name) + "\\";
-      PosixDisk disk_of_run("", kLockWait, PosixDisk::FastPaths{paths == 0});
+      LinuxDisk disk_of_run("", kLockWait, LinuxDisk::FastPaths{paths == 0});
       const MessageFiles files = MessageFilesIn(Text(game_dir));
       std::string& outcome = outcomes[paths];
       outcome = Outcome([&] {
@@ -488,7 +488,7 @@ TEST_F(PosixDiskTest, TheFastPathsSwitchedOffChangeNothing) {
   }
 }
 
-TEST_F(PosixDiskTest, SpellingsAreEveryCaseOfTheName) {
+TEST_F(LinuxDiskTest, SpellingsAreEveryCaseOfTheName) {
   MakeDir("g");
   for (const char* name : {"mess.ext", "MESS.EXT", "Mess.ext", "messpnt.ext", "mess.ex"}) {
     MakeFile(std::string("g/") + name);
@@ -496,7 +496,7 @@ TEST_F(PosixDiskTest, SpellingsAreEveryCaseOfTheName) {
   const std::string game_dir = RunName(dir.path()) + "\\G\\";
   const std::string g = dir.path() + "/g/";
   for (const bool locked : {false, true}) {
-    PosixDisk disk_of_run;
+    LinuxDisk disk_of_run;
     if (locked) disk_of_run.LockDirectory(game_dir);
     EXPECT_EQ(disk_of_run.Spellings(game_dir + "MESS.EXT"),
               (std::vector<std::string>{g + "MESS.EXT", g + "Mess.ext", g + "mess.ext"}));
@@ -515,21 +515,21 @@ std::string UpperRunName(const std::string& path) {
   return name;
 }
 
-TEST_F(PosixDiskTest, TheGameDirectoryAsTypedComesFirst) {
+TEST_F(LinuxDiskTest, TheGameDirectoryAsTypedComesFirst) {
   MakeDir("game7");
   MakeDir("GAME7");
   MakeDir("Game7");
   MakeDir("Game7/Sub");
   for (const std::string typed : {"game7", "GAME7", "Game7"}) {
-    PosixDisk typed_disk(dir.path() + "/" + typed + "\\");
+    LinuxDisk typed_disk(dir.path() + "/" + typed + "\\");
     const std::string name = UpperRunName(dir.path() + "/GAME7/TAMOR.LOG");
     EXPECT_EQ(typed_disk.Resolve(name), dir.path() + "/" + typed + "/tamor.log") << typed;
   }
   // Typed, then capitals, then case-insensitively: "gAmE7" is not there.
-  PosixDisk typo(dir.path() + "/gAmE7\\");
+  LinuxDisk typo(dir.path() + "/gAmE7\\");
   EXPECT_EQ(typo.Resolve(UpperRunName(dir.path() + "/GAME7/UFO.HST")),
             dir.path() + "/GAME7/ufo.hst");
-  PosixDisk deeper(dir.path() + "/Game7/sub");
+  LinuxDisk deeper(dir.path() + "/Game7/sub");
   EXPECT_EQ(deeper.Resolve(UpperRunName(dir.path() + "/GAME7/SUB/UFO.HST")),
             dir.path() + "/Game7/Sub/ufo.hst");
   // A name outside the typed directory is matched as before.
@@ -537,14 +537,14 @@ TEST_F(PosixDiskTest, TheGameDirectoryAsTypedComesFirst) {
             dir.path() + "/GAME8/ufo.hst");
 }
 
-TEST_F(PosixDiskTest, AMissingMessageFileIsSpelledAsItsPartnerOnlyWhereAskedTo) {
+TEST_F(LinuxDiskTest, AMissingMessageFileIsSpelledAsItsPartnerOnlyWhereAskedTo) {
   // Only a pair that is asked for: a disk told of none spells it as any file.
   MakeFile("Mess.Ext");
-  PosixDisk none;
+  LinuxDisk none;
   EXPECT_EQ(none.Resolve(RunName(dir.path()) + "\\MESSPNT.EXT"), dir.path() + "/messpnt.ext");
 }
 
-TEST_F(PosixDiskTest, AMissingMessageFileIsSpelledAsItsPartner) {
+TEST_F(LinuxDiskTest, AMissingMessageFileIsSpelledAsItsPartner) {
   struct Case {
     const char* partner;  // the file that exists
     const char* missing;  // the run's name of the other
@@ -558,7 +558,7 @@ TEST_F(PosixDiskTest, AMissingMessageFileIsSpelledAsItsPartner) {
   for (const Case& c : cases) {
     TempDir fresh;
     WriteFile(fresh.path() + "/" + c.partner, "x");
-    PosixDisk one;
+    LinuxDisk one;
     const std::string game_dir = RunName(fresh.path()) + "\\";
     one.SpellAlike(game_dir + "MESS.EXT", game_dir + "MESSPNT.EXT");
     EXPECT_EQ(one.Resolve(game_dir + c.missing), fresh.path() + "/" + c.spelled)
@@ -566,7 +566,7 @@ TEST_F(PosixDiskTest, AMissingMessageFileIsSpelledAsItsPartner) {
   }
 }
 
-TEST_F(PosixDiskTest, AFileDeletedAndMadeAnewKeepsItsSpelling) {
+TEST_F(LinuxDiskTest, AFileDeletedAndMadeAnewKeepsItsSpelling) {
   MakeFile("TAMOR.LOG");
   const std::string name = RunName(dir.path()) + "\\TAMOR.LOG";
   disk.Remove(name);
@@ -575,7 +575,7 @@ TEST_F(PosixDiskTest, AFileDeletedAndMadeAnewKeepsItsSpelling) {
   EXPECT_FALSE(::access((dir.path() + "/tamor.log").c_str(), F_OK) == 0);
 }
 
-TEST_F(PosixDiskTest, ReadOnlyFilesAndLinksAreNeitherDeletedNorWritten) {
+TEST_F(LinuxDiskTest, ReadOnlyFilesAndLinksAreNeitherDeletedNorWritten) {
   const std::string base = RunName(dir.path()) + "\\";
   MakeFile("ro.ext");
   ASSERT_EQ(::chmod((dir.path() + "/ro.ext").c_str(), 0444), 0);
@@ -602,17 +602,17 @@ TEST_F(PosixDiskTest, ReadOnlyFilesAndLinksAreNeitherDeletedNorWritten) {
   EXPECT_NE(::access((dir.path() + "/none").c_str(), F_OK), 0);
 }
 
-TEST_F(PosixDiskTest, ASecondLockWaitsThenGivesUpWith70) {
+TEST_F(LinuxDiskTest, ASecondLockWaitsThenGivesUpWith70) {
   const std::string game = RunName(dir.path()) + "\\";
-  auto first = std::make_unique<PosixDisk>();
+  auto first = std::make_unique<LinuxDisk>();
   first->LockDirectory(game);
-  PosixDisk second("", std::chrono::milliseconds(300));
+  LinuxDisk second("", std::chrono::milliseconds(300));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(RunErrorOf([&] { second.LockDirectory(game); }), err::kPermissionDenied);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   first.reset();  // the lock goes with its disk
   EXPECT_EQ(RunErrorOf([&] { second.LockDirectory(game); }), 0);
-  EXPECT_EQ(RunErrorOf([&] { PosixDisk().LockDirectory(RunName(dir.path()) + "\\NODIR\\"); }),
+  EXPECT_EQ(RunErrorOf([&] { LinuxDisk().LockDirectory(RunName(dir.path()) + "\\NODIR\\"); }),
             err::kPathNotFound);
 }
 

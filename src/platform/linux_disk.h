@@ -1,4 +1,9 @@
-// The Disk of a POSIX system.
+// The Disk of a Linux system. It needs what Linux alone of the POSIX
+// systems gives: O_PATH descriptors, /proc/self/fd to open the file a
+// descriptor found (without /proc it opens the name again and compares the
+// file's identity), and getdents64 for the one listing (linux_listing.h).
+// The rest (the names, the errors, the lock) is POSIX's, in the posix_
+// files.
 //
 // Names. A GameDir name such as "GAME7\UFO.HST" reaches the disk with "/"
 // for "\", and each component is matched to an existing directory entry:
@@ -20,7 +25,7 @@
 // that needs them; the list follows the run's own creates and deletes (and any file an
 // open or delete finds gone), and tells a missing file without a call. A
 // file that another process makes in the game directory during the run is
-// not in it. The listing is a fast path of its own (posix_listing.h), which
+// not in it. The listing is a fast path of its own (linux_listing.h), which
 // FastPaths can switch off: the rules below are the same without it. Any
 // other directory a name lies in is opened once too, at its first use.
 //
@@ -71,31 +76,31 @@
 #include <vector>
 
 #include "platform/disk.h"
+#include "platform/linux_listing.h"
 #include "platform/posix_errors.h"
-#include "platform/posix_listing.h"
 #include "platform/posix_lock.h"
 
 namespace tamor {
 
-// The fast paths of a PosixDisk, each on unless switched off (to compare).
-struct PosixDiskFastPaths {
+// The fast paths of a LinuxDisk, each on unless switched off (to compare).
+struct LinuxDiskFastPaths {
   bool listing = true;  // the game directory listed once
 };
 
-class PosixDisk : public Disk {
+class LinuxDisk : public Disk {
  public:
-  using FastPaths = PosixDiskFastPaths;
+  using FastPaths = LinuxDiskFastPaths;
 
   // `typed_game_dir`: the game directory as the operator typed it, in the
   // run's notation but not in capitals ("" when there is none to prefer).
   // `lock_place`: where its lock file goes (none: there is no place).
-  explicit PosixDisk(std::string typed_game_dir = "",
+  explicit LinuxDisk(std::string typed_game_dir = "",
                      std::chrono::milliseconds lock_wait = kLockWait,
                      FastPaths fast_paths = FastPaths(),
                      std::optional<std::string> lock_place = posix::SystemLockPlace());
-  ~PosixDisk() override;
-  PosixDisk(const PosixDisk&) = delete;
-  PosixDisk& operator=(const PosixDisk&) = delete;
+  ~LinuxDisk() override;
+  LinuxDisk(const LinuxDisk&) = delete;
+  LinuxDisk& operator=(const LinuxDisk&) = delete;
 
   void UseDirectory(const std::string& name) override;
   void SpellAlike(const std::string& a, const std::string& b) override;

@@ -1,4 +1,4 @@
-#include "platform/posix_disk.h"
+#include "platform/linux_disk.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -333,14 +333,14 @@ Descriptor OpenLookedAt(int dir_fd, const std::string& entry, const std::string&
 
 }  // namespace
 
-PosixDisk::PosixDisk(std::string typed_game_dir, std::chrono::milliseconds lock_wait,
+LinuxDisk::LinuxDisk(std::string typed_game_dir, std::chrono::milliseconds lock_wait,
                      FastPaths fast_paths, std::optional<std::string> lock_place)
     : typed_game_dir_(std::move(typed_game_dir)),
       lock_wait_(lock_wait),
       lock_place_(std::move(lock_place)),
       listing_(fast_paths.listing) {}
 
-PosixDisk::~PosixDisk() {
+LinuxDisk::~LinuxDisk() {
   for (std::size_t fd = 0; fd < open_.size(); ++fd) {
     if (open_[fd].path != nullptr) ::close(static_cast<int>(fd));
   }
@@ -348,7 +348,7 @@ PosixDisk::~PosixDisk() {
   for (const auto& [path, dir] : dirs_) ::close(dir.fd);
 }
 
-const PosixDisk::Directory* PosixDisk::FindDirectory(const std::string& dir) {
+const LinuxDisk::Directory* LinuxDisk::FindDirectory(const std::string& dir) {
   if (auto hit = dirs_.find(dir); hit != dirs_.end()) return &hit->second;
   const int fd =
       OpenAt(AT_FDCWD, dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -363,7 +363,7 @@ const PosixDisk::Directory* PosixDisk::FindDirectory(const std::string& dir) {
   return &dirs_.emplace(dir, Directory{fd, st}).first->second;
 }
 
-const PosixDisk::Directory& PosixDisk::DirectoryFor(const Resolved& resolved, DiskOp op,
+const LinuxDisk::Directory& LinuxDisk::DirectoryFor(const Resolved& resolved, DiskOp op,
                                                     const char* operation) {
   if (const Directory* dir = FindDirectory(resolved.dir)) return *dir;
   // The file's directory is missing, or cannot be reached: so is the file,
@@ -371,20 +371,20 @@ const PosixDisk::Directory& PosixDisk::DirectoryFor(const Resolved& resolved, Di
   RaiseErrno(errno, op, resolved.path, operation);
 }
 
-const std::vector<std::string>* PosixDisk::GameDirEntries(const std::string& dir) {
+const std::vector<std::string>* LinuxDisk::GameDirEntries(const std::string& dir) {
   return game_dir_locked_ && dir == game_dir_prefix_ ? listing_.Entries() : nullptr;
 }
 
-void PosixDisk::NoteEntry(Resolved& resolved, bool exists) {
+void LinuxDisk::NoteEntry(Resolved& resolved, bool exists) {
   if (!exists) resolved.checked = false;
   if (resolved.in_game_dir) listing_.Note(resolved.entry, exists);
 }
 
-bool PosixDisk::KnownMissing(Resolved& resolved) const {
+bool LinuxDisk::KnownMissing(Resolved& resolved) const {
   return resolved.in_game_dir && listing_.Missing(resolved.entry, resolved.listed);
 }
 
-std::optional<std::string> PosixDisk::Match(const std::string& dir,
+std::optional<std::string> LinuxDisk::Match(const std::string& dir,
                                             const std::vector<std::string>& preferred,
                                             const std::string& component) {
   // The game directory's one listing answers for its entries.
@@ -402,7 +402,7 @@ std::optional<std::string> PosixDisk::Match(const std::string& dir,
   return FirstCaseInsensitiveMatch(dir, dir_fd, component);
 }
 
-std::string PosixDisk::SpellingOf(const std::string& dir, const std::string& component,
+std::string LinuxDisk::SpellingOf(const std::string& dir, const std::string& component,
                                   const std::string* typed, bool last, const std::string* partner) {
   if (component == "." || component == "..") return component;
   std::vector<std::string> preferred;
@@ -421,9 +421,9 @@ std::string PosixDisk::SpellingOf(const std::string& dir, const std::string& com
   return component;
 }
 
-const std::string& PosixDisk::Resolve(const std::string& name) { return ResolveName(name).path; }
+const std::string& LinuxDisk::Resolve(const std::string& name) { return ResolveName(name).path; }
 
-PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
+LinuxDisk::Resolved& LinuxDisk::ResolveName(const std::string& name) {
   if (auto hit = resolved_.find(name); hit != resolved_.end()) return hit->second;
   CheckRunName(name);
 
@@ -467,7 +467,7 @@ PosixDisk::Resolved& PosixDisk::ResolveName(const std::string& name) {
   return resolved_.emplace(name, std::move(resolved)).first->second;
 }
 
-void PosixDisk::SpellAlike(const std::string& a, const std::string& b) {
+void LinuxDisk::SpellAlike(const std::string& a, const std::string& b) {
   const auto own = [](const std::string& name) {
     const std::vector<std::string> components = Components(name);
     return components.empty() ? std::string() : components.back();
@@ -476,11 +476,11 @@ void PosixDisk::SpellAlike(const std::string& a, const std::string& b) {
   alike_[b] = own(a);
 }
 
-void PosixDisk::UseDirectory(const std::string& name) {
+void LinuxDisk::UseDirectory(const std::string& name) {
   OpenGameDirectory(name, "open the game directory");
 }
 
-void PosixDisk::OpenGameDirectory(const std::string& name, const char* operation) {
+void LinuxDisk::OpenGameDirectory(const std::string& name, const char* operation) {
   if (game_dir_known_ && name == game_dir_name_) return;
   const std::string resolved = Resolve(name);
   std::string prefix = resolved;
@@ -499,7 +499,7 @@ void PosixDisk::OpenGameDirectory(const std::string& name, const char* operation
   listing_.Reset(dir->fd);
 }
 
-void PosixDisk::LockDirectory(const std::string& name) {
+void LinuxDisk::LockDirectory(const std::string& name) {
   OpenGameDirectory(name, "open the game directory");
   const std::string& path = Resolve(name);
   // An operator at a terminal is told why nothing happens yet; an unattended
@@ -516,15 +516,15 @@ void PosixDisk::LockDirectory(const std::string& name) {
   game_dir_locked_ = true;
 }
 
-Disk::Handle PosixDisk::Open(const std::string& name, OpenMode mode) {
+Disk::Handle LinuxDisk::Open(const std::string& name, OpenMode mode) {
   return *OpenResolved(ResolveName(name), mode, false);
 }
 
-std::optional<Disk::Handle> PosixDisk::OpenIfExists(const std::string& name, OpenMode mode) {
+std::optional<Disk::Handle> LinuxDisk::OpenIfExists(const std::string& name, OpenMode mode) {
   return OpenResolved(ResolveName(name), mode, true);
 }
 
-std::optional<Disk::Handle> PosixDisk::OpenResolved(Resolved& resolved, OpenMode mode,
+std::optional<Disk::Handle> LinuxDisk::OpenResolved(Resolved& resolved, OpenMode mode,
                                                     bool missing_is_result) {
   const char* operation = OpenText(mode);
   // The game directory's listing already tells that the file is missing.
@@ -579,7 +579,7 @@ std::optional<Disk::Handle> PosixDisk::OpenResolved(Resolved& resolved, OpenMode
                 mode, operation);
 }
 
-void PosixDisk::RaiseUnlessMissingExpected(Resolved& resolved, int dir_fd, int system_error,
+void LinuxDisk::RaiseUnlessMissingExpected(Resolved& resolved, int dir_fd, int system_error,
                                            OpenMode mode, bool missing_is_result,
                                            const char* operation) {
   const std::string& path = resolved.path;
@@ -601,7 +601,7 @@ void PosixDisk::RaiseUnlessMissingExpected(Resolved& resolved, int dir_fd, int s
   RaiseErrno(system_error, DiskOp::kOpen, path, operation);
 }
 
-Disk::Handle PosixDisk::Opened(Resolved& resolved, int dir_fd, int fd, const struct stat* looked,
+Disk::Handle LinuxDisk::Opened(Resolved& resolved, int dir_fd, int fd, const struct stat* looked,
                                bool created, OpenMode mode, const char* operation) {
   const std::string& path = resolved.path;
   std::uint64_t length = 0;
@@ -646,7 +646,7 @@ Disk::Handle PosixDisk::Opened(Resolved& resolved, int dir_fd, int fd, const str
   return fd;
 }
 
-std::size_t PosixDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf, std::size_t n) {
+std::size_t LinuxDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {
     ssize_t got = ::pread(h, buf + done, n - done, static_cast<off_t>(offset + done));
@@ -660,7 +660,7 @@ std::size_t PosixDisk::ReadAt(Handle h, std::uint64_t offset, unsigned char* buf
   return done;
 }
 
-void PosixDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* data, std::size_t n) {
+void LinuxDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* data, std::size_t n) {
   if (OpenFile* file = Tracked(h)) file->length_known = false;
   std::size_t done = 0;
   while (done < n) {
@@ -677,13 +677,13 @@ void PosixDisk::WriteAt(Handle h, std::uint64_t offset, const unsigned char* dat
   }
 }
 
-const std::string& PosixDisk::PathOf(Handle h) {
+const std::string& LinuxDisk::PathOf(Handle h) {
   static const std::string kNone;
   const OpenFile* file = Tracked(h);
   return file != nullptr && file->path != nullptr ? *file->path : kNone;
 }
 
-std::uint64_t PosixDisk::Length(Handle h) {
+std::uint64_t LinuxDisk::Length(Handle h) {
   OpenFile* file = Tracked(h);
   if (file != nullptr && file->path != nullptr && file->length_known) return file->length;
   struct stat st;
@@ -691,26 +691,26 @@ std::uint64_t PosixDisk::Length(Handle h) {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-std::string PosixDisk::PathShown(Handle h) { return PathOf(h); }
+std::string LinuxDisk::PathShown(Handle h) { return PathOf(h); }
 
-std::optional<FileId> PosixDisk::IdentityOf(Handle h) {
+std::optional<FileId> LinuxDisk::IdentityOf(Handle h) {
   if (const OpenFile* file = Tracked(h); file != nullptr && file->id) return file->id;
   struct stat st;
   if (::fstat(h, &st) != 0) RaiseErrno(errno, DiskOp::kLength, PathOf(h), "look at");
   return IdOf(st);
 }
 
-void PosixDisk::Remove(const std::string& name) {
+void LinuxDisk::Remove(const std::string& name) {
   if (!RemoveResolved(ResolveName(name), false)) {
     RaiseFileNotFound(Resolve(name), kDeleteText);
   }
 }
 
-bool PosixDisk::RemoveIfExists(const std::string& name) {
+bool LinuxDisk::RemoveIfExists(const std::string& name) {
   return RemoveResolved(ResolveName(name), true);
 }
 
-bool PosixDisk::MayRemove(Resolved& resolved, int dir_fd, bool missing_is_result) {
+bool LinuxDisk::MayRemove(Resolved& resolved, int dir_fd, bool missing_is_result) {
   const std::string& path = resolved.path;
   struct stat st;
   if (const std::optional<struct stat> looked =
@@ -732,7 +732,7 @@ bool PosixDisk::MayRemove(Resolved& resolved, int dir_fd, bool missing_is_result
   return true;
 }
 
-bool PosixDisk::RemoveResolved(Resolved& resolved, bool missing_is_result) {
+bool LinuxDisk::RemoveResolved(Resolved& resolved, bool missing_is_result) {
   const std::string& path = resolved.path;
   if (missing_is_result && KnownMissing(resolved)) return false;
   const Directory& dir = DirectoryFor(resolved, DiskOp::kRemove, kDeleteText);
@@ -749,7 +749,7 @@ bool PosixDisk::RemoveResolved(Resolved& resolved, bool missing_is_result) {
   return true;
 }
 
-void PosixDisk::Truncate(Handle h, std::uint64_t length) {
+void LinuxDisk::Truncate(Handle h, std::uint64_t length) {
   if (OpenFile* file = Tracked(h)) file->length_known = false;
   if (Length(h) <= length) return;
   int result;
@@ -759,7 +759,7 @@ void PosixDisk::Truncate(Handle h, std::uint64_t length) {
   if (result != 0) RaiseErrno(errno, DiskOp::kWrite, PathOf(h), "shorten");
 }
 
-void PosixDisk::CheckRemove(const std::string& name) {
+void LinuxDisk::CheckRemove(const std::string& name) {
   Resolved& resolved = ResolveName(name);
   const Directory& dir = DirectoryFor(resolved, DiskOp::kRemove, kDeleteText);
   if (!MayRemove(resolved, dir.fd, false)) return;
@@ -768,7 +768,7 @@ void PosixDisk::CheckRemove(const std::string& name) {
   }
 }
 
-void PosixDisk::CheckOpen(const std::string& name, OpenMode mode, bool missing) {
+void LinuxDisk::CheckOpen(const std::string& name, OpenMode mode, bool missing) {
   if (!Writing(mode)) return;
   Resolved& resolved = ResolveName(name);
   const std::string& path = resolved.path;
@@ -804,7 +804,7 @@ void PosixDisk::CheckOpen(const std::string& name, OpenMode mode, bool missing) 
   if (!MayWrite(dir.fd, ".", W_OK | X_OK)) RaiseErrno(errno, DiskOp::kOpen, path, operation);
 }
 
-void PosixDisk::LookAheadOfWriting(const std::string& name, bool made_anew) {
+void LinuxDisk::LookAheadOfWriting(const std::string& name, bool made_anew) {
   Resolved& resolved = ResolveName(name);
   if (resolved.checked || KnownMissing(resolved)) return;
   const std::string& path = resolved.path;
@@ -825,7 +825,7 @@ void PosixDisk::LookAheadOfWriting(const std::string& name, bool made_anew) {
   resolved.looked = true;
 }
 
-std::vector<std::string> PosixDisk::Spellings(const std::string& name) {
+std::vector<std::string> LinuxDisk::Spellings(const std::string& name) {
   const Resolved& resolved = ResolveName(name);
   std::vector<std::string> found;
   const auto take = [&](const std::string& entry) {
@@ -840,7 +840,7 @@ std::vector<std::string> PosixDisk::Spellings(const std::string& name) {
   return found;
 }
 
-void PosixDisk::Close(Handle h) {
+void LinuxDisk::Close(Handle h) {
   const std::string& path = PathOf(h);  // a name's path lives as long as the disk
   if (OpenFile* file = Tracked(h)) *file = OpenFile{};
   // The descriptor is released even when close reports an error; never retried.

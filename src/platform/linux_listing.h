@@ -1,4 +1,4 @@
-// A fast path of the POSIX disk: the game directory's entries, listed once
+// A fast path of the Linux disk: the game directory's entries, listed once
 // and kept up to date with the run's own creates and deletes, so that each
 // name is matched and a missing file told without a call. A file that
 // another process makes in the directory during the run is not in it.

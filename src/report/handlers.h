@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "ground/run_error.h"
-#include "ground/run_error.h"
 #include "ground/text.h"
 #include "report/report_line.h"
 

@@ -87,11 +87,10 @@ TEST(TamorMessages, PreviewReadsEverythingUnderTheRunsLockTakenOnce) {
 }
 
 TEST(TamorMessages, ALockHeldByAnotherRunEndsEveryLockingCommandWith75) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--preview", "g"},
-        {"--preview", "--json", "g"},
-        {"--remove-last-run", "g"},
-        {"--remove-last-run", "--apply", "--json", "g"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--preview", "g"},
+                                               {"--preview", "--json", "g"},
+                                               {"--remove-last-run", "g"},
+                                               {"--remove-last-run", "--apply", "--json", "g"}}) {
     FakeDisk disk;
     PutSampleGame(disk);
     ASSERT_EQ(tamor::testing::RunOn(disk, "g").status, 0);

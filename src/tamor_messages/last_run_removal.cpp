@@ -20,10 +20,10 @@
 #include "tamor_messages/exit_status.h"
 #include "tamor_messages/json_rendering.h"
 #include "tamor_messages/last_run_log.h"
+#include "tamor_messages/listed_texts.h"
 #include "tamor_messages/options.h"
 #include "tamor_messages/preview_disk.h"
 #include "tamor_messages/queue_check.h"
-#include "tamor_messages/queue_files.h"
 #include "tamor_messages/removal_plan.h"
 #include "tamor_messages/text_rendering.h"
 

@@ -39,7 +39,6 @@ constexpr std::string_view kUsage =
     "                      [--map FILE.svg [--force]] GAMEDIR\n"
     "       tamor-messages --remove-last-run [--apply] [--only-run] [--json] GAMEDIR\n";
 
-// The rest of the help.
 constexpr std::string_view kHelpAfterUsage =
     "       tamor-messages --help | --version\n"
     "\n"

@@ -27,9 +27,9 @@
 #include "support/fake_disk.h"
 #include "support/pointer_file.h"
 #include "support/run_harness.h"
+#include "tamor_messages/listed_texts.h"
 #include "tamor_messages/queue_check.h"
 #include "tamor_messages/queue_command.h"
-#include "tamor_messages/queue_files.h"
 #include "tamor_messages/report_output.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/disk.h"
+#include "tamor_messages/listed_texts.h"
 #include "tamor_messages/queue_check.h"
-#include "tamor_messages/queue_files.h"
 
 namespace tamor::tamor_messages {
 

@@ -20,10 +20,10 @@
 #include "tamor_messages/exit_status.h"
 #include "tamor_messages/json_rendering.h"
 #include "tamor_messages/last_run_log.h"
+#include "tamor_messages/listed_texts.h"
 #include "tamor_messages/options.h"
 #include "tamor_messages/preview_disk.h"
 #include "tamor_messages/queue_check.h"
-#include "tamor_messages/queue_files.h"
 #include "tamor_messages/removal_plan.h"
 #include "tamor_messages/text_rendering.h"
 
@@ -112,85 +112,97 @@ Plan TracesOnly(const Queue& queue, std::uint64_t referenced_end) {
   return plan;
 }
 
-// The last run's block and what goes with it, or why nothing is removed;
-// `findings` are the queue's check.
-Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& findings) {
-  const QueueIndex& index = queue.index;
-  // One spelling of each file, or the host may read another one.
+// One spelling of each file, or the host may read another one.
+std::optional<Refusal> SpellingRefusal(const Queue& queue) {
   for (const QueueFileInfo* file : {&queue.pointer_file, &queue.text_file}) {
-    if (!file->spellings.empty()) {
-      // The file's own name: the directory is the one the command names.
-      const std::string own_name = file->name.substr(file->name.rfind('\\') + 1);
-      return Refusal{own_name + " is in the game directory in " +
-                         to_string(file->spellings.size()) +
-                         " spellings: the host reads one of them",
-                     {}};
-    }
+    if (file->spellings.empty()) continue;
+    // The file's own name: the directory is the one the command names.
+    const std::string own_name = file->name.substr(file->name.rfind('\\') + 1);
+    return Refusal{own_name + " is in the game directory in " + to_string(file->spellings.size()) +
+                       " spellings: the host reads one of them",
+                   {}};
   }
-  if (queue.NothingQueued()) return Refusal{"nothing is queued", {}};
-  StoredTexts texts(disk, queue.text_file);
-  // The bytes behind the last referenced one, as far as they tell.
-  const std::uint64_t referenced_end = ReferencedEnd(queue);
-  std::string tail;
-  if (referenced_end < queue.text_file.length) {
-    QueueEntry behind;
-    behind.position = static_cast<std::int32_t>(referenced_end + 1);
-    behind.length = static_cast<std::int16_t>(
-        std::min<std::uint64_t>(queue.text_file.length - referenced_end, 64));
-    texts.Read(behind, tail);
-  }
-  const bool post_cut_short = BeginsAsAPost(tail);
+  return std::nullopt;
+}
 
-  // MESS.EXT without its index, or with one too short to hold Count: a
-  // first post cut short before its entry was written.
-  if (!HoldsCount(queue)) {
-    if (referenced_end == 0 && post_cut_short) return TracesOnly(queue, 0);
-    return Refusal{"the queue has findings that are not the traces of a run",
-                   {findings.front().message}};
+// What lies behind the entries' texts in MESS.EXT.
+struct TextTail {
+  std::uint64_t referenced_end = 0;  // the end of the last byte an entry references
+  bool post_cut_short = false;       // the bytes behind it begin as a post does
+};
+
+// The bytes behind the last referenced one, as far as they tell.
+TextTail TailOf(StoredTexts& texts, const Queue& queue) {
+  TextTail tail;
+  tail.referenced_end = ReferencedEnd(queue);
+  std::string bytes;
+  if (tail.referenced_end < queue.text_file.length) {
+    QueueEntry behind;
+    behind.position = static_cast<std::int32_t>(tail.referenced_end + 1);
+    behind.length = static_cast<std::int16_t>(
+        std::min<std::uint64_t>(queue.text_file.length - tail.referenced_end, 64));
+    texts.Read(behind, bytes);
   }
-  Refusal untraced{"the queue has findings that are not the traces of a run", {}};
-  bool beyond_count = false;
+  tail.post_cut_short = BeginsAsAPost(bytes);
+  return tail;
+}
+
+// The messages of the findings that are no trace of a run: all but blocks
+// queued twice, bytes no entry references, and bytes beyond Count.
+std::vector<std::string> UntracedFindings(const std::vector<Finding>& findings,
+                                          const QueueIndex& index) {
+  std::vector<std::string> untraced;
   for (const Finding& f : findings) {
     if (f.kind == FindingKind::kQueuedTwice || f.kind == FindingKind::kUnreferenced) continue;
-    if (BytesBeyondCount(f, index)) {
-      beyond_count = true;
-      continue;
-    }
-    untraced.details.push_back(f.message);
+    if (BytesBeyondCount(f, index)) continue;
+    untraced.push_back(f.message);
   }
-  if (!untraced.details.empty()) return untraced;
+  return untraced;
+}
 
-  // More than one entry beyond Count: no post leaves that, but a removal
-  // cut short after its new Count does. Every one of them must lie where no
-  // counted entry's text does; then only they and their texts go.
-  if (beyond_count && index.MoreThanAnEntryBeyondCount()) {
-    const Refusal refusal{"MESSPNT.EXT holds " + BytesText(index.BytesBeyondCount()) +
-                              " beyond the entries Count claims, more than a post leaves, and "
-                              "they are not what a removal cut short leaves",
-                          {}};
-    // No removal leaves more there than one run's block and the entry of a
-    // post cut short after it.
-    const std::optional<std::vector<QueueEntry>> beyond =
-        ReadEntriesBeyondCount(disk, queue, kMostRunPosts + 1);
-    if (!beyond || !index.WholeEntriesBeyondCount()) return refusal;
-    for (const QueueEntry& e : *beyond) {
-      if (e.position < 1 || static_cast<std::uint64_t>(e.position) - 1 < referenced_end) {
-        return refusal;
-      }
+bool AnyBytesBeyondCount(const std::vector<Finding>& findings, const QueueIndex& index) {
+  return std::any_of(findings.begin(), findings.end(),
+                     [&](const Finding& f) { return BytesBeyondCount(f, index); });
+}
+
+// More than one entry beyond Count: no post leaves that, but a removal cut
+// short after its new Count does. Every one of them must lie where no
+// counted entry's text does; then only they and their texts go.
+Planned PlanBeyondCount(Disk& disk, const Queue& queue, const TextTail& tail) {
+  const QueueIndex& index = queue.index;
+  const Refusal refusal{"MESSPNT.EXT holds " + BytesText(index.BytesBeyondCount()) +
+                            " beyond the entries Count claims, more than a post leaves, and "
+                            "they are not what a removal cut short leaves",
+                        {}};
+  // No removal leaves more there than one run's block and the entry of a
+  // post cut short after it.
+  const std::optional<std::vector<QueueEntry>> beyond =
+      ReadEntriesBeyondCount(disk, queue, kMostRunPosts + 1);
+  if (!beyond || !index.WholeEntriesBeyondCount()) return refusal;
+  for (const QueueEntry& e : *beyond) {
+    if (e.position < 1 || static_cast<std::uint64_t>(e.position) - 1 < tail.referenced_end) {
+      return refusal;
     }
-    // The texts that go begin as the block's first post did; bytes of
-    // another program's there are not a removal's traces.
-    if (referenced_end < queue.text_file.length && !post_cut_short) return refusal;
-    return TracesOnly(queue, referenced_end);
   }
+  // The texts that go begin as the block's first post did; bytes of
+  // another program's there are not a removal's traces.
+  if (tail.referenced_end < queue.text_file.length && !tail.post_cut_short) return refusal;
+  return TracesOnly(queue, tail.referenced_end);
+}
 
-  // From the last entry back to the last announcement to race 1.
-  const std::vector<QueueEntry>& entries = index.entries;
-  std::vector<Post> posts;
-  std::vector<std::string> stored;
-  std::optional<std::size_t> start;
+// The run's block, from the last entry back to the last announcement to
+// race 1, or why the end of the queue is none.
+struct RunBlock {
+  std::optional<std::size_t> start;  // the index of its first entry
+  std::vector<std::string> stored;   // its texts, in the queue's order
   std::optional<Refusal> refusal;
-  bool ends_with_other = entries.empty();  // no tamor message ends the counted entries
+  bool ends_with_other = false;  // no tamor message ends the counted entries
+};
+
+RunBlock FindRunBlock(StoredTexts& texts, const std::vector<QueueEntry>& entries) {
+  RunBlock block;
+  block.ends_with_other = entries.empty();
+  std::vector<Post> posts;
   std::string bytes;
   for (std::size_t k = entries.size(); k-- > 0 && posts.size() < kMostRunPosts;) {
     const QueueEntry& e = entries[k];
@@ -198,54 +210,49 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
     const Post post = Recognise(bytes, e.recipient);
     if (post.kind == PostKind::kOther) {
       if (k + 1 == entries.size()) {
-        ends_with_other = true;
-        refusal = Refusal{"entry " + to_string(e.number) +
-                              ", the last of the queue, is not one of tamor's messages: another "
-                              "program posted after the last run of tamor",
-                          {}};
+        block.ends_with_other = true;
+        block.refusal = Refusal{"entry " + to_string(e.number) +
+                                    ", the last of the queue, is not one of tamor's messages: "
+                                    "another program posted after the last run of tamor",
+                                {}};
       } else {
-        refusal = Refusal{"entry " + to_string(e.number) +
-                              " is not one of tamor's messages, and no announcement to race 1 "
-                              "follows it: " +
-                              EntriesText(e.number + 1, entries.back().number) +
-                              " are no whole run's posts",
-                          {}};
+        block.refusal = Refusal{"entry " + to_string(e.number) +
+                                    " is not one of tamor's messages, and no announcement to "
+                                    "race 1 follows it: " +
+                                    EntriesText(e.number + 1, entries.back().number) +
+                                    " are no whole run's posts",
+                                {}};
       }
-      break;
+      return block;
     }
     posts.push_back(post);
-    stored.push_back(bytes);
+    block.stored.push_back(bytes);
     if (post.kind == PostKind::kAnnouncement && e.recipient == 1) {
-      start = k;
+      block.start = k;
       break;
     }
   }
-  texts.Finish();
-  if (!start && !refusal) {
-    refusal = Refusal{entries.empty() ? std::string("no entry is queued")
-                                      : std::string("no announcement to race 1 opens the tamor "
-                                                    "messages at the end of the queue"),
-                      {}};
+  if (!block.start) {
+    block.refusal = Refusal{entries.empty() ? std::string("no entry is queued")
+                                            : std::string("no announcement to race 1 opens the "
+                                                          "tamor messages at the end of the queue"),
+                            {}};
+    return block;
   }
-  if (start) {
-    std::reverse(posts.begin(), posts.end());
-    std::reverse(stored.begin(), stored.end());
-    refusal = CheckRunOrder(entries, *start, posts, stored);
-  }
-  if (refusal) {
-    // A run cut short in its first post, after another program's messages:
-    // only what it left behind goes.
-    if (ends_with_other &&
-        (post_cut_short || (beyond_count && referenced_end == queue.text_file.length))) {
-      return TracesOnly(queue, referenced_end);
-    }
-    return *refusal;
-  }
+  std::reverse(posts.begin(), posts.end());
+  std::reverse(block.stored.begin(), block.stored.end());
+  block.refusal = CheckRunOrder(entries, *block.start, posts, block.stored);
+  return block;
+}
 
+// The plan that takes away the block from entry index `start` on, whose
+// texts are `stored`.
+Plan BlockPlan(const Queue& queue, std::size_t start, std::vector<std::string> stored) {
+  const std::vector<QueueEntry>& entries = queue.index.entries;
   Plan plan;
-  plan.entries.assign(entries.begin() + static_cast<std::ptrdiff_t>(*start), entries.end());
+  plan.entries.assign(entries.begin() + static_cast<std::ptrdiff_t>(start), entries.end());
   plan.stored = std::move(stored);
-  plan.count_after = static_cast<std::int16_t>(*start);
+  plan.count_after = static_cast<std::int16_t>(start);
   // MESS.EXT is cut where the block's first text begins, when no entry
   // before the block references a byte behind that point.
   std::uint64_t cut = queue.text_file.length;
@@ -253,7 +260,7 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
     cut = std::min(cut, static_cast<std::uint64_t>(e.position) - 1);
   }
   plan.cut_text = true;
-  for (std::size_t k = 0; k < *start; ++k) {
+  for (std::size_t k = 0; k < start; ++k) {
     const QueueEntry& e = entries[k];
     if (e.length > 0 && e.position >= 1 &&
         static_cast<std::uint64_t>(e.position) - 1 + static_cast<std::uint64_t>(e.length) > cut) {
@@ -269,6 +276,43 @@ Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& 
     plan.unreferenced_cut = queue.text_file.length - cut - referenced;
   }
   return plan;
+}
+
+// The last run's block and what goes with it, or why nothing is removed;
+// `findings` are the queue's check.
+Planned PlanRemoval(Disk& disk, const Queue& queue, const std::vector<Finding>& findings) {
+  if (auto refusal = SpellingRefusal(queue)) return *refusal;
+  if (queue.NothingQueued()) return Refusal{"nothing is queued", {}};
+  StoredTexts texts(disk, queue.text_file);
+  const TextTail tail = TailOf(texts, queue);
+
+  // MESS.EXT without its index, or with one too short to hold Count: a
+  // first post cut short before its entry was written.
+  if (!HoldsCount(queue)) {
+    if (tail.referenced_end == 0 && tail.post_cut_short) return TracesOnly(queue, 0);
+    return Refusal{"the queue has findings that are not the traces of a run",
+                   {findings.front().message}};
+  }
+  const Refusal untraced{"the queue has findings that are not the traces of a run",
+                         UntracedFindings(findings, queue.index)};
+  if (!untraced.details.empty()) return untraced;
+  const bool beyond_count = AnyBytesBeyondCount(findings, queue.index);
+  if (beyond_count && queue.index.MoreThanAnEntryBeyondCount()) {
+    return PlanBeyondCount(disk, queue, tail);
+  }
+
+  RunBlock block = FindRunBlock(texts, queue.index.entries);
+  texts.Finish();
+  if (block.refusal) {
+    // A run cut short in its first post, after another program's messages:
+    // only what it left behind goes.
+    if (block.ends_with_other &&
+        (tail.post_cut_short || (beyond_count && tail.referenced_end == queue.text_file.length))) {
+      return TracesOnly(queue, tail.referenced_end);
+    }
+    return *block.refusal;
+  }
+  return BlockPlan(queue, *block.start, std::move(block.stored));
 }
 
 // Whether the entries from `start` to the end repeat, message for message,

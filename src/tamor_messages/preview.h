@@ -10,8 +10,8 @@
 
 #include "platform/clock.h"
 #include "run/run_outcome.h"
+#include "tamor_messages/listed_texts.h"
 #include "tamor_messages/preview_disk.h"
-#include "tamor_messages/queue_files.h"
 
 namespace tamor::tamor_messages {
 

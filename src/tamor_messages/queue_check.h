@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tamor_messages/queue_files.h"
+#include "tamor_messages/listed_texts.h"
 
 namespace tamor::tamor_messages {
 

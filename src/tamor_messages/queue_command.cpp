@@ -21,10 +21,10 @@
 #include "tamor_messages/game_summary.h"
 #include "tamor_messages/json_rendering.h"
 #include "tamor_messages/last_run_removal.h"
+#include "tamor_messages/listed_texts.h"
 #include "tamor_messages/preview.h"
 #include "tamor_messages/preview_disk.h"
 #include "tamor_messages/queue_check.h"
-#include "tamor_messages/queue_files.h"
 #include "tamor_messages/sighting_map.h"
 #include "tamor_messages/text_rendering.h"
 
@@ -39,7 +39,6 @@ constexpr std::string_view kUsage =
     "                      [--map FILE.svg [--force]] GAMEDIR\n"
     "       tamor-messages --remove-last-run [--apply] [--only-run] [--json] GAMEDIR\n";
 
-// The rest of the help.
 constexpr std::string_view kHelpAfterUsage =
     "       tamor-messages --help | --version\n"
     "\n"

@@ -45,7 +45,7 @@ inline void Line(Output& out, std::string_view line) {
   out.Write("\n");
 }
 
-// An output onto a stream (tests, a string).
+// An output onto any stream, a string stream among them.
 class StreamOutput : public Output {
  public:
   explicit StreamOutput(std::ostream& stream) : stream_(stream) {}

@@ -3,23 +3,20 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "sightings/sighting_computation.h"
 #include "tamor_messages/byte_text.h"
+#include "tamor_messages/label_placement.h"
+#include "tamor_messages/map_scale.h"
+#include "tamor_messages/map_selection.h"
 #include "tamor_messages/svg_element.h"
 
 namespace tamor::tamor_messages {
 
 namespace {
-
-constexpr int kMin16 = std::numeric_limits<std::int16_t>::min();
-constexpr int kMax16 = std::numeric_limits<std::int16_t>::max();
 
 // Races 1 to 11; index 0 for an owner outside them.
 constexpr std::array<std::string_view, kRaces + 1> kRaceColours = {
@@ -46,102 +43,8 @@ std::string Num(double value) {
 
 std::string Num(long long value) { return std::to_string(value); }
 
-// The picture's y grows downwards.
-long long Down(int map_y) { return -static_cast<long long>(map_y); }
-
 std::string Position(int x, int y) {
   return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-}
-
-struct Extent {
-  double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-  bool any = false;
-  void Add(double x, double y) {
-    if (!any) {
-      min_x = max_x = x;
-      min_y = max_y = y;
-      any = true;
-      return;
-    }
-    min_x = std::min(min_x, x);
-    max_x = std::max(max_x, x);
-    min_y = std::min(min_y, y);
-    max_y = std::max(max_y, y);
-  }
-  void Add(const TextBox& box) {
-    Add(box.left, box.top);
-    Add(box.right, box.bottom);
-  }
-  // Text of `chars` characters whose baseline starts at (x, y).
-  void AddText(double x, double y, std::size_t chars, double font) {
-    Add(TextBoxOf(x, y, chars, font, "start"));
-  }
-};
-
-// What the map shows: everything, or what one race's messages tell it.
-struct Selection {
-  std::optional<std::int16_t> race;
-  bool Gate(const GateEntry& gate) const {
-    if (!race) return GateExists(gate);
-    return GateCanBeSighted(gate) && gate.seen_by[static_cast<std::size_t>(*race)] != 0;
-  }
-  bool Ship(const ShipEntry& ship) const {
-    return ShipExists(ship) && (!race || ship.owner == *race);
-  }
-  bool Race(int r) const { return !race || r == *race; }
-};
-
-// The texts and marks placed so far, which no label may overlap.
-// A ship's mark is kept apart: a gate's label that finds no place clear of
-// every mark may cover ships' dots (the gates are drawn over the ships),
-// never a text.
-class Placement {
- public:
-  void Take(const TextBox& box) { taken_.push_back(box); }
-  void TakeShipMark(const TextBox& box) { ship_marks_.push_back(box); }
-  bool Free(const TextBox& box, bool over_ships) const {
-    auto overlaps = [&](const TextBox& t) { return t.Overlaps(box); };
-    return std::none_of(taken_.begin(), taken_.end(), overlaps) &&
-           (over_ships || std::none_of(ship_marks_.begin(), ship_marks_.end(), overlaps));
-  }
-
- private:
-  std::vector<TextBox> taken_;
-  std::vector<TextBox> ship_marks_;
-};
-
-// Where a label goes: its anchor point and which end of it that is.
-struct LabelSpot {
-  double x = 0, y = 0;
-  std::string_view anchor;
-  TextBox box;
-};
-
-// The first free place for a label of `chars` characters in `font` beside
-// a mark of radius `r` at (x, y): to its right, left, above, below, then at
-// its four corners. None where each would overlap what is placed already
-// (but for ships' marks, where `over_ships`); the place found is taken.
-std::optional<LabelSpot> PlaceLabel(Placement& placement, double x, double y, double r,
-                                    std::size_t chars, double font, bool over_ships) {
-  const double gap = 0.3 * font;
-  const double middle = (kTextAscentEm - kTextDescentEm) / 2 * font;  // centred on y
-  const double above = y - r - gap - kTextDescentEm * font;
-  const double below = y + r + gap + kTextAscentEm * font;
-  const std::array<LabelSpot, 8> spots = {{{x + r + gap, y + middle, "start", {}},
-                                           {x - r - gap, y + middle, "end", {}},
-                                           {x, above, "middle", {}},
-                                           {x, below, "middle", {}},
-                                           {x + 0.7 * r, above, "start", {}},
-                                           {x + 0.7 * r, below, "start", {}},
-                                           {x - 0.7 * r, above, "end", {}},
-                                           {x - 0.7 * r, below, "end", {}}}};
-  for (LabelSpot spot : spots) {
-    spot.box = TextBoxOf(spot.x, spot.y, chars, font, spot.anchor);
-    if (!placement.Free(spot.box, over_ships)) continue;
-    placement.Take(spot.box);
-    return spot;
-  }
-  return std::nullopt;
 }
 
 // A label's text element at its place.
@@ -152,24 +55,6 @@ std::string LabelText(const LabelSpot& spot, double font, std::string_view escap
   if (spot.anchor != "start") text.Attr("text-anchor", spot.anchor);
   if (bold) text.Attr("font-weight", "bold");
   return text.With(escaped_text);
-}
-
-// The box a mark of radius `r` takes, its outline and a little room beside
-// it (`room`) included.
-TextBox MarkBox(double x, double y, double r, double room) {
-  return {x - r - room, y - r - room, x + r + room, y + r + room};
-}
-
-// The spans of one axis from its bounds as the run computes them.
-std::vector<AxisSpan> AxisPieces(int low, int high, std::int16_t range, bool& in_order) {
-  in_order = low <= high;
-  if (in_order) return {{low, high}};
-  if (range >= 0) return {{low, kMax16}, {kMin16, high}};
-  return {};
-}
-
-bool IsAncient(int gate_id, const GateEntry& gate) {
-  return gate_id == kAncientGateId && gate.owner == kAncientGateOwner;
 }
 
 std::string GateLabel(int gate_id, const GateEntry& gate) {
@@ -250,48 +135,6 @@ std::vector<Sighting> Sightings(const RunTables& run, const Selection& selection
 
 std::string TitleOf(std::string_view text) { return SvgElement("title").With(XmlEscaped(text)); }
 
-// The sizes of marks and texts, all in one unit that follows the extent of
-// what stands on the map.
-struct MapScale {
-  double u, label_font, ship_font, stroke;
-  explicit MapScale(double unit)
-      : u(unit), label_font(2 * unit), ship_font(1.5 * unit), stroke(0.25 * unit) {}
-};
-
-// What stands on the map, before any mark or text: the gates, their boxes
-// and the ships, and which of the legend's optional rows it needs.
-struct MapGeometry {
-  Extent extent;
-  bool any_blind_box = false, any_other_owner = false, any_ancient = false;
-};
-
-MapGeometry GeometryOf(const RunTables& run, const Selection& selection) {
-  MapGeometry g;
-  for (int id = 1; id <= kGateIds; ++id) {
-    const GateEntry& gate = run.gates[id];
-    if (!selection.Gate(gate)) continue;
-    g.any_ancient = g.any_ancient || IsAncient(id, gate);
-    g.extent.Add(gate.x, static_cast<double>(Down(gate.y)));
-    if (!GateCanBeSighted(gate)) continue;
-    const SightBox box = SightBoxOf(gate.x, gate.y, run.sight_range);
-    g.any_blind_box = g.any_blind_box || !box.admits_ships;
-    for (const AxisSpan& sx : box.x) {
-      for (const AxisSpan& sy : box.y) {
-        g.extent.Add(sx.low, static_cast<double>(Down(sy.high)));
-        g.extent.Add(sx.high, static_cast<double>(Down(sy.low)));
-      }
-    }
-  }
-  for (int s = 1; s <= kShipIds; ++s) {
-    const ShipEntry& ship = run.ships[s];
-    if (!selection.Ship(ship)) continue;
-    g.any_other_owner = g.any_other_owner || ship.owner > kRaces;
-    g.extent.Add(ship.x, static_cast<double>(Down(ship.y)));
-  }
-  if (!g.extent.any) g.extent.Add(0, 0);
-  return g;
-}
-
 std::string GateColour(int gate_id, const GateEntry& gate) {
   return std::string(IsAncient(gate_id, gate) ? kAncientColour : RaceColour(gate.owner));
 }
@@ -370,30 +213,6 @@ std::string SightingLayer(const RunTables& run, const std::vector<Sighting>& sig
   return lines;
 }
 
-// The size of a gate's mark, and the radius it takes (the star reaches
-// further).
-double GateSize(const MapScale& m) { return 1.2 * m.u; }
-double GateReach(const MapScale& m, bool ancient) { return GateSize(m) * (ancient ? 1.4 : 1); }
-double ShipRadius(const MapScale& m) { return 0.7 * m.u; }
-
-// Every mark that the map shows, which no label may cover (but for a
-// gate's label over ships' dots, see Placement).
-void TakeMarks(const RunTables& run, const Selection& selection, const MapScale& m,
-               Placement& placement) {
-  for (int g = 1; g <= kGateIds; ++g) {
-    const GateEntry& gate = run.gates[g];
-    if (!selection.Gate(gate)) continue;
-    placement.Take(MarkBox(gate.x, static_cast<double>(Down(gate.y)),
-                           GateReach(m, IsAncient(g, gate)), m.stroke));
-  }
-  for (int s = 1; s <= kShipIds; ++s) {
-    const ShipEntry& ship = run.ships[s];
-    if (!selection.Ship(ship)) continue;
-    placement.TakeShipMark(
-        MarkBox(ship.x, static_cast<double>(Down(ship.y)), ShipRadius(m), m.stroke));
-  }
-}
-
 // Every gate's mark and label; what they cover is added to `content`.
 std::string GateLayer(const RunTables& run, const Selection& selection, const MapScale& m,
                       Placement& placement, Extent& content) {
@@ -465,32 +284,13 @@ std::string ShipLayer(const RunTables& run, const Selection& selection, const Ma
   return marks;
 }
 
-// The smallest of 1, 2, 5, 10, 20, 50... that is at least `at_least`.
-long long RoundStep(double at_least) {
-  long long power = 1;
-  while (true) {
-    for (const long long factor : {1, 2, 5}) {
-      if (static_cast<double>(factor * power) >= at_least) return factor * power;
-    }
-    power *= 10;
-  }
-}
-
-// The first multiple of `step` at or above `value`.
-long long FirstMultiple(double value, long long step) {
-  return static_cast<long long>(std::ceil(value / static_cast<double>(step))) * step;
-}
-
 // Lines at round coordinates across what the marks cover, their numbers
 // (map coordinates, Y upwards) below it and to its left; the numbers are
 // placed first of all texts, and what they cover is added to `content`.
-// Adjacent numbers never touch: the step is wider than the widest number.
 std::string GridLayer(const Extent& marks, const MapScale& m, Placement& placement,
                       Extent& content) {
   const double font = m.ship_font;
-  const double widest = 6 * kTextWidthEm * font;  // "-32768"
-  const long long step = RoundStep(std::max(
-      {1.0, (marks.max_x - marks.min_x) / 8, (marks.max_y - marks.min_y) / 8, 1.5 * widest}));
+  const long long step = GridStep(marks, font);
   std::string lines, numbers;
   auto line = [&](double x1, double y1, double x2, double y2) {
     lines += SvgElement("line")
@@ -667,31 +467,12 @@ std::string FrameStart(const Extent& page, double margin, const std::string& tit
 
 }  // namespace
 
-TextBox TextBoxOf(double x, double y, std::size_t chars, double font, std::string_view anchor) {
-  const double width = static_cast<double>(chars) * kTextWidthEm * font;
-  double left = x;
-  if (anchor == "middle") left = x - width / 2;
-  if (anchor == "end") left = x - width;
-  return {left, y - kTextAscentEm * font, left + width, y + kTextDescentEm * font};
-}
-
-SightBox SightBoxOf(std::int16_t gate_x, std::int16_t gate_y, std::int16_t sight_range) {
-  SightBox box;
-  box.bounds = SightBoundsOf(gate_x, gate_y, sight_range);
-  bool x_in_order = false, y_in_order = false;
-  box.x = AxisPieces(box.bounds.low_x, box.bounds.high_x, sight_range, x_in_order);
-  box.y = AxisPieces(box.bounds.low_y, box.bounds.high_y, sight_range, y_in_order);
-  box.admits_ships = x_in_order && y_in_order;
-  return box;
-}
-
 std::string SightingMapSvg(std::string_view game_dir, const RunTables& run,
                            std::optional<std::int16_t> race) {
   const Selection selection{race};
   const std::vector<Sighting> sightings = Sightings(run, selection);
   const MapGeometry geometry = GeometryOf(run, selection);
-  const Extent& g = geometry.extent;
-  const MapScale m(std::max(1.0, std::max(g.max_x - g.min_x, g.max_y - g.min_y) / 120.0));
+  const MapScale m = MapScaleOf(geometry.extent);
 
   // The marks first, then the grid's numbers, the gates' labels and the
   // ships', each label where it overlaps nothing placed before it.

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tamor_messages/listed_texts.h"
 #include "tamor_messages/queue_check.h"
-#include "tamor_messages/queue_files.h"
 #include "tamor_messages/report_output.h"
 
 namespace tamor::tamor_messages {

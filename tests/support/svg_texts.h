@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tamor_messages/sighting_map.h"
+#include "tamor_messages/map_scale.h"
 
 namespace tamor::testing {
 

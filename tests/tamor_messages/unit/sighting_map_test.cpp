@@ -21,6 +21,7 @@
 #include "support/svg_texts.h"
 #include "support/tamor_messages_expected.h"
 #include "tamor_messages/byte_text.h"
+#include "tamor_messages/map_scale.h"
 
 namespace tamor::tamor_messages {
 namespace {

@@ -1,6 +1,7 @@
-// The inspector's reading of the message queue (messages/message_queue): a
-// file that cannot be read raises its run error, which the command that read
-// it reports where it ends.
+// What a listing of the queue shows of each entry's text, read through the
+// queue unit (messages/message_queue): each text once, and at most
+// kListedTextBytes of texts in all. A file that cannot be read raises its
+// run error, which the command that read it reports where it ends.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,7 @@
 
 namespace tamor::tamor_messages {
 
-// The queue's own types, as the inspector's code and its tests name them.
+// The queue's own types, for code that names only the inspector's namespace.
 using tamor::Queue;
 using tamor::QueueEntry;
 using tamor::QueueFileInfo;

@@ -113,11 +113,9 @@ Json FileJson(const QueueFileInfo& file, std::string_view dir_given) {
 // The game directory as the run would show it, in its notation; none for
 // a name too long to be one.
 Json GameDirShown(std::string_view typed) {
-  try {
-    return NameToUtf8(FormGameDir(typed).bytes());
-  } catch (const RunError&) {
-    return nullptr;
-  }
+  Json shown = nullptr;
+  WithIgnoreHandler([&] { shown = NameToUtf8(FormGameDir(typed).bytes()); });
+  return shown;
 }
 
 // The members every document begins with.

@@ -38,30 +38,22 @@ std::optional<LoggedRun> DateLine(std::string_view line) {
 std::string ReadWhole(Disk& disk, const std::string& name) {
   const std::optional<Disk::Handle> handle = disk.OpenIfExists(name, OpenMode::kRead);
   if (!handle) return {};
-  std::string bytes;
-  try {
-    const std::uint64_t length = std::min(disk.Length(*handle), kMostLogBytes);
-    bytes.resize(static_cast<std::size_t>(length));
-    const std::size_t got =
-        disk.ReadAt(*handle, 0, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());
-    bytes.resize(got);
-  } catch (const RunError&) {
-    disk.CloseAfterFailure(*handle);
-    throw;
-  }
-  disk.Close(*handle);
+  DiskFile file(disk, *handle);
+  const std::uint64_t length = std::min(disk.Length(file.handle()), kMostLogBytes);
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  bytes.resize(
+      disk.ReadAt(file.handle(), 0, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()));
+  file.Close();
   return bytes;
 }
 
 }  // namespace
 
 std::optional<LoggedRun> ReadLastRunLog(Disk& disk, const Text& game_dir) {
+  // A log that cannot be read names no run: the removal goes on without it.
   std::string bytes;
-  try {
-    bytes = ReadWhole(disk, (game_dir + "TAMOR.LOG").bytes());
-  } catch (const RunError&) {
+  if (CaughtRunError([&] { bytes = ReadWhole(disk, (game_dir + "TAMOR.LOG").bytes()); }))
     return std::nullopt;
-  }
   std::vector<std::string_view> lines;
   std::string_view rest = bytes;
   while (!rest.empty()) {

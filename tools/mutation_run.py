@@ -9,7 +9,8 @@ Linux suite. A mutant that does not compile is not counted; one that the
 suite passes survives.
 
   tools/mutation_run.py --copy /tmp/tamor-mutants [--sample N] [--per-folder N]
-                        [--seed S] [--until HH:MM] [--jobs 3] [--workers 1]
+                        [--per-kind N] [--seed S] [--until HH:MM] [--jobs 3]
+                        [--workers 1]
                         [--files GLOB ...] [--kinds KIND ...]
   tools/mutation_run.py --list            the mutants, without running them
   tools/mutation_run.py --summary FILE    the scores of an earlier results file
@@ -19,7 +20,8 @@ go to COPY/mutants.jsonl, one line per mutant, and a summary is printed per
 program (tamor: every folder but src/tamor_messages; tamor-messages: that
 folder), per folder and per kind. --per-folder N takes the first N mutants
 of each folder in the seed's order (a sample stratified by folder, so that a
-weak folder shows); --sample N then keeps the first N of those. --workers W
+weak folder shows), and --per-kind N the first N of each kind besides;
+--sample N then keeps the first N of those. --workers W
 judges W mutants at once, each in a copy of its own (COPY, COPY-1, ...),
 each build and suite with --jobs jobs. --until stops starting mutants at
 that UTC time.
@@ -245,15 +247,17 @@ def folder_of(path):
     return os.path.dirname(path) + "/"
 
 
-def stratified(mutants, per_folder):
-    """The first `per_folder` mutants of each folder, in the order given
-    (a folder with fewer gives them all), still in that order."""
-    taken = {}
+def stratified(mutants, per_folder, per_kind):
+    """The first `per_folder` mutants of each folder and the first
+    `per_kind` of each kind, in the order given (a folder or kind with fewer
+    gives them all), still in that order."""
+    folders, kinds = {}, {}
     chosen = []
     for m in mutants:
         folder = folder_of(m["file"])
-        if taken.get(folder, 0) < per_folder:
-            taken[folder] = taken.get(folder, 0) + 1
+        if folders.get(folder, 0) < per_folder or kinds.get(m["kind"], 0) < per_kind:
+            folders[folder] = folders.get(folder, 0) + 1
+            kinds[m["kind"]] = kinds.get(m["kind"], 0) + 1
             chosen.append(m)
     return chosen
 
@@ -353,6 +357,7 @@ def main():
     ap.add_argument("--copy", default="/tmp/tamor-mutants")
     ap.add_argument("--sample", type=int, default=0)
     ap.add_argument("--per-folder", type=int, default=0)
+    ap.add_argument("--per-kind", type=int, default=0)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--until", default="")
     ap.add_argument("--jobs", type=int, default=3)
@@ -386,8 +391,8 @@ def main():
             mutants = [m for m in mutants if m["kind"] in args.kinds]
         # In a random order, so that a run stopped early is a fair sample.
         random.Random(args.seed).shuffle(mutants)
-        if args.per_folder:
-            mutants = stratified(mutants, args.per_folder)
+        if args.per_folder or args.per_kind:
+            mutants = stratified(mutants, args.per_folder, args.per_kind)
         if args.sample:
             mutants = mutants[:args.sample]
     if args.list:

@@ -284,7 +284,9 @@ def prepare(copy, jobs):
     build = os.path.join(copy, "build", "mutation")
     if not os.path.isfile(os.path.join(build, "CMakeCache.txt")):
         subprocess.check_call(["cmake", "-S", copy, "-B", build, "-DCMAKE_BUILD_TYPE=Debug",
-                               "-DCMAKE_CXX_FLAGS_DEBUG=-O0", "-DTAMOR_WARNINGS_AS_ERRORS=OFF"],
+                               "-DCMAKE_CXX_FLAGS_DEBUG=-O0", "-DTAMOR_WARNINGS_AS_ERRORS=OFF",
+                               # An index out of its container's range aborts.
+                               "-DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS"],
                               stdout=subprocess.DEVNULL)
     subprocess.check_call(["cmake", "--build", build, "-j", str(jobs)], stdout=subprocess.DEVNULL)
     code, out = run(["ctest", "--test-dir", build, "-j", str(jobs), "--timeout", "60"], build,

@@ -25,7 +25,8 @@ weak folder shows), and --per-kind N the first N of each kind besides;
 judges W mutants at once, each in a copy of its own (COPY, COPY-1, ...),
 each build and suite with --jobs jobs. --until stops starting mutants at
 that UTC time.
---recheck FILE runs the survivors listed in an earlier results file again
+--resume keeps the results of an earlier run of the same mutants and judges
+the rest. --recheck FILE runs the survivors listed in an earlier results file again
 (after tests were added).
 """
 
@@ -42,6 +43,10 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# Tests that run none of the code of src/ (the configure step offline, for
+# half a minute): left out of every judging.
+NOT_OF_SRC = "^ConfigureStep\\."
 
 # Files that are built on Windows only, or hold no code of either program.
 SKIP = re.compile(r"(^|/)windows_[^/]*$|(^|/)version\.h$")
@@ -250,16 +255,23 @@ def folder_of(path):
 def stratified(mutants, per_folder, per_kind):
     """The first `per_folder` mutants of each folder and the first
     `per_kind` of each kind, in the order given (a folder or kind with fewer
-    gives them all), still in that order."""
+    gives them all); then taken a folder at a time in turn, so that a run
+    stopped early has judged as many of each folder."""
     folders, kinds = {}, {}
-    chosen = []
+    chosen = {}
     for m in mutants:
         folder = folder_of(m["file"])
         if folders.get(folder, 0) < per_folder or kinds.get(m["kind"], 0) < per_kind:
             folders[folder] = folders.get(folder, 0) + 1
             kinds[m["kind"]] = kinds.get(m["kind"], 0) + 1
-            chosen.append(m)
-    return chosen
+            chosen.setdefault(folder, []).append(m)
+    order = []
+    queues = [chosen[f] for f in sorted(chosen)]
+    while any(queues):
+        for q in queues:
+            if q:
+                order.append(q.pop(0))
+    return order
 
 
 def program_of(path):
@@ -282,15 +294,15 @@ def prepare(copy, jobs):
         subprocess.check_call(["git", "-C", copy, "fetch", "-q", ROOT, "HEAD"])
         subprocess.check_call(["git", "-C", copy, "checkout", "-q", "-f", "FETCH_HEAD"])
     build = os.path.join(copy, "build", "mutation")
-    if not os.path.isfile(os.path.join(build, "CMakeCache.txt")):
-        subprocess.check_call(["cmake", "-S", copy, "-B", build, "-DCMAKE_BUILD_TYPE=Debug",
-                               "-DCMAKE_CXX_FLAGS_DEBUG=-O0", "-DTAMOR_WARNINGS_AS_ERRORS=OFF",
-                               # An index out of its container's range aborts.
-                               "-DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS"],
-                              stdout=subprocess.DEVNULL)
+    # Configured every time, so that a change of these flags takes effect.
+    subprocess.check_call(["cmake", "-S", copy, "-B", build, "-DCMAKE_BUILD_TYPE=Debug",
+                           "-DCMAKE_CXX_FLAGS_DEBUG=-O0", "-DTAMOR_WARNINGS_AS_ERRORS=OFF",
+                           # An index out of its container's range aborts.
+                           "-DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS"],
+                          stdout=subprocess.DEVNULL)
     subprocess.check_call(["cmake", "--build", build, "-j", str(jobs)], stdout=subprocess.DEVNULL)
-    code, out = run(["ctest", "--test-dir", build, "-j", str(jobs), "--timeout", "60"], build,
-                    600)
+    code, out = run(["ctest", "--test-dir", build, "-j", str(jobs), "--timeout", "60",
+                     "-E", NOT_OF_SRC], build, 600)
     if code != 0:
         sys.exit("the suite fails before any mutation:\n" + out[-3000:])
     return build
@@ -315,7 +327,7 @@ def judge(copy, build, mutant, jobs):
         if code != 0:
             return "invalid", ""
         code, out = run(["ctest", "--test-dir", build, "-j", str(jobs), "--timeout", "30",
-                         "--stop-on-failure"], build, 300)
+                         "--stop-on-failure", "-E", NOT_OF_SRC], build, 300)
         if code is None:
             return "killed", "the suite timed out"
         if code == 0:
@@ -369,6 +381,7 @@ def main():
     ap.add_argument("--list", action="store_true")
     ap.add_argument("--recheck", default="")
     ap.add_argument("--summary", default="")
+    ap.add_argument("--resume", action="store_true")
     args = ap.parse_args()
 
     if args.summary:
@@ -425,8 +438,14 @@ def main():
         sys.exit("a copy could not be prepared")
     out_name = os.path.join(args.copy, "recheck.jsonl" if args.recheck else "mutants.jsonl")
     results = []
+    done = set()
+    if args.resume and os.path.isfile(out_name):
+        # An earlier run of the same mutants, stopped: its results kept.
+        with open(out_name) as f:
+            results = [json.loads(l) for l in f if l.strip()]
+        done = {(r["file"], r["line"], r["new"]) for r in results}
     lock = threading.Lock()
-    pending = list(enumerate(mutants))
+    pending = [(k, m) for k, m in enumerate(mutants) if (m["file"], m["line"], m["new"]) not in done]
     stopped = []
 
     def work(w):
@@ -450,7 +469,7 @@ def main():
                 print(f"[{k + 1}/{len(mutants)}] {m['result']:8} {m['file']}:{m['line']} "
                       f"{m['kind']}: {m['new'].strip()}", flush=True)
 
-    with open(out_name, "w") as out:
+    with open(out_name, "a" if args.resume else "w") as out:
         workers = [threading.Thread(target=work, args=(w,)) for w in range(len(copies))]
         for t in workers:
             t.start()

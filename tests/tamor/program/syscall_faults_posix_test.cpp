@@ -1,7 +1,9 @@
 // The real tamor when one of its system calls fails or does less than it
 // was asked, as a faulty disk or file system makes it: the lock, the
 // emptying of the old log, a length or a read that fails, reads and writes
-// cut short, and a directory listing that fails. Each run is compared with
+// cut short, and a directory listing that fails; and what another process
+// does between two calls, writes that store nothing, a run without /proc,
+// a terminal in a file's place. Each run is compared with
 // a clean run of the same game directory: the whole diagnostic line, the
 // screen and every file.
 #include "support/syscall_faults_posix.h"

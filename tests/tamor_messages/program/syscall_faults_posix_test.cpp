@@ -1,6 +1,7 @@
 // The real tamor-messages when one of its system calls fails or does less
 // than it was asked: a listing of the game directory that fails or comes
-// in parts, and a map whose flush to the disk or whose close fails.
+// in parts, a map whose flush to the disk or whose close fails, and a
+// removal whose file's inode number is another after it was read.
 #include "support/syscall_faults_posix.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@ namespace fs = std::filesystem;
 using tamor::testing::FaultedRun;
 using tamor::testing::RunWithSyscallFault;
 using tamor::testing::SyscallFault;
+using tamor::testing::tamor_messages::QueueBytes;
+using tamor::testing::tamor_messages::QueueOf;
 using namespace tamor::testing::tamor_messages;
 
 std::string Reason(int error) { return std::strerror(error); }
@@ -102,6 +105,36 @@ TEST(MessagesSyscallFaults, AMapWhoseFlushOrCloseFailsIsReportedAndNotLeft) {
         EXPECT_EQ(tamor::testing::ReadFile((scratch.work() / "maps" / "run.svg").string()), "mine");
       }
     }
+  }
+}
+
+TEST(MessagesSyscallFaults, AFileWhoseInodeNumberChangedInAnyByteIsAnotherFile) {
+  // The removal's MESS.EXT is seen with another inode number after it was
+  // read (its status flipped from the second look on), in its lowest byte
+  // or in its highest: either way it is another file, and nothing is
+  // removed. Inode numbers of 64 bits are the file system's to give.
+  for (const unsigned long long flip : {1ULL, 1ULL << 56, 1ULL << 63}) {
+    SCOPED_TRACE("inode number ^ " + std::to_string(flip));
+    Scratch scratch;
+    CopySampleGame(scratch.work() / "game");
+    ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"game"}).status, 0);
+    ASSERT_EQ(scratch.Run(TAMOR_BINARY, {"game"}).status, 0);
+    const QueueBytes before = QueueOf(scratch.work() / "game");
+    SyscallFault fault{{SYS_fstat, SYS_newfstatat, SYS_statx}, "/mess.ext", 2, 0, {}};
+    fault.every = true;
+    fault.inode_flip = flip;
+    const FaultedRun run =
+        RunWithSyscallFault(TAMOR_MESSAGES_BINARY, {"--remove-last-run", "--apply", "game"},
+                            scratch.work().string(), fault);
+    if (!run.traced) GTEST_SKIP() << "no ptrace here";
+    ASSERT_FALSE(run.result.timed_out);
+    EXPECT_TRUE(run.injected);
+    EXPECT_NE(run.result.status, 0) << run.result.out;
+    EXPECT_NE(run.result.out.find("\nNothing is removed: GAME\\MESS.EXT: open for writing: "
+                                  "changed since it was read (error 75)\n"),
+              std::string::npos)
+        << run.result.out;
+    EXPECT_TRUE(QueueOf(scratch.work() / "game") == before);
   }
 }
 

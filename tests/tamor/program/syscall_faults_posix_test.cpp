@@ -294,6 +294,9 @@ TEST(SyscallEdges, AWriteThatStoresNothingEndsTheRun) {
 }
 
 TEST(SyscallEdges, WithoutProcEveryFileIsOpenedAsItWasLookedAt) {
+#ifdef TAMOR_SANITIZED_BINARY
+  GTEST_SKIP() << "the sanitizers' runtime needs /proc";
+#endif
   const Clean clean = CleanRun();
   TracedChild hidden;
   hidden.hide_proc = true;

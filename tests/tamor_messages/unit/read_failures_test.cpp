@@ -1,7 +1,7 @@
 // tamor-messages when a read of the queue fails at any operation: every
 // file it opened is closed again, whichever command reads (the listing, its
-// JSON, the summary of several games, the preview); and the summary of
-// several games given recipients that are no race.
+// JSON, the summary of several games, the preview, the removal's plan); and
+// the summary of several games given recipients that are no race.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -37,7 +37,9 @@ TEST(ReadFailures, EveryFileOpenedIsClosedAfterAFailureAtAnyCall) {
                                                           {"g", "h"},
                                                           {"--json", "h", "g"},
                                                           {"--race", "3", "g", "h"},
-                                                          {"--preview", "g"}};
+                                                          {"--preview", "g"},
+                                                          {"--remove-last-run", "g"},
+                                                          {"--remove-last-run", "--json", "g"}};
   for (const std::vector<std::string>& args : commands) {
     std::string shown;
     for (const std::string& a : args) shown += a + " ";

@@ -15,12 +15,13 @@
 namespace tamor {
 namespace {
 
-std::string StoredReport(int gate_id, std::int16_t owner, int race, std::int16_t ship) {
+std::string StoredReport(int gate_id, std::int16_t owner, int race, std::int16_t ship,
+                         std::int16_t x, std::int16_t y) {
   GateTable gates;
   GateEntry& gate = gates[gate_id];
   gate.owner = owner;
-  gate.x = 1500;
-  gate.y = -200;
+  gate.x = x;
+  gate.y = y;
   gate.seen_by[static_cast<std::size_t>(race)] = ship;
   std::string text;
   ComposeGateReportInto(text, gates, gate_id, race);
@@ -29,16 +30,25 @@ std::string StoredReport(int gate_id, std::int16_t owner, int race, std::int16_t
 }
 
 TEST(MessageRecognition, AReportIsOneForARaceOnly) {
+  struct Where {
+    std::int16_t ship, x, y;
+  };
+  // Numbers of one digit to five, either sign.
+  const Where places[] = {{123, 1500, -200}, {500, 32767, -32768}, {1, 0, 10000}, {45, -9, 7}};
   for (const int gate_id : {1, 7, 99}) {
     const std::int16_t owner = gate_id == 1 ? kAncientGateOwner : 4;
-    for (int race = 1; race <= kRaces; ++race) {
-      SCOPED_TRACE("gate " + std::to_string(gate_id) + ", race " + std::to_string(race));
-      const std::string stored = StoredReport(gate_id, owner, race, 123);
-      const Post post = Recognise(stored, race);
-      EXPECT_EQ(post.kind, PostKind::kGateReport);
-      EXPECT_EQ(post.gate_id, gate_id);
-      for (const int other : {0, 12, -1, -32768, 32767}) {
-        EXPECT_EQ(Recognise(stored, other).kind, PostKind::kOther) << "as for " << other;
+    for (const Where& w : places) {
+      for (int race = 1; race <= kRaces; ++race) {
+        SCOPED_TRACE("gate " + std::to_string(gate_id) + ", race " + std::to_string(race) +
+                     ", ship " + std::to_string(w.ship) + " at " + std::to_string(w.x) + "," +
+                     std::to_string(w.y));
+        const std::string stored = StoredReport(gate_id, owner, race, w.ship, w.x, w.y);
+        const Post post = Recognise(stored, race);
+        EXPECT_EQ(post.kind, PostKind::kGateReport);
+        EXPECT_EQ(post.gate_id, gate_id);
+        for (const int other : {0, 12, -1, -32768, 32767}) {
+          EXPECT_EQ(Recognise(stored, other).kind, PostKind::kOther) << "as for " << other;
+        }
       }
     }
   }

@@ -1,6 +1,6 @@
 // Which stored texts are tamor's own posts: a gate report is one for a race
 // 1 to 11, and never for a recipient that is no race (0, 12, -1, the ends of
-// 16 bits); the announcement is one whoever receives it.
+// 16 bits), nor cut short; the announcement is one whoever receives it.
 #include "messages/message_recognition.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +50,19 @@ TEST(MessageRecognition, AReportIsOneForARaceOnly) {
           EXPECT_EQ(Recognise(stored, other).kind, PostKind::kOther) << "as for " << other;
         }
       }
+    }
+  }
+}
+
+TEST(MessageRecognition, AReportCutShortIsNone) {
+  // Every text that a report begins with, up to the whole less its last
+  // byte: some of its numbers are not there.
+  for (const int gate_id : {1, 7}) {
+    const std::string stored =
+        StoredReport(gate_id, gate_id == 1 ? kAncientGateOwner : 4, 3, 123, 1500, -200);
+    for (std::size_t n = 0; n < stored.size(); ++n) {
+      EXPECT_EQ(Recognise(stored.substr(0, n), 3).kind, PostKind::kOther)
+          << "gate " << gate_id << ", " << n << " bytes";
     }
   }
 }

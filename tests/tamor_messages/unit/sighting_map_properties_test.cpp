@@ -1,10 +1,11 @@
 // What holds for every map, checked over a few generated games: no number
 // of a ship over any dot or gate, and no gate's name over another gate; a
-// race's map as if the other races' ships were not there; nothing drawn
-// for a gate that is not configured; the grid's step for an extent; an
-// empty game at the origin.
+// race's map as if the other races' ships were not there; a line for each
+// sighting of the table, every race's; nothing drawn for a gate that is not
+// configured; the grid's step for an extent; an empty game at the origin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -167,6 +168,36 @@ TEST(SightingMapProperties, NothingForAGateNotConfiguredNorForAShipNotThere) {
       EXPECT_EQ(svg.find("sight-98-"), std::string::npos);
       EXPECT_EQ(svg.find("gate 98"), std::string::npos);
       EXPECT_EQ(svg.find("sight-97-"), std::string::npos);
+    }
+  }
+}
+
+TEST(SightingMapProperties, EverySightingOfTheTableIsALineAndNoOther) {
+  for (const unsigned seed : {11U, 12U, 13U}) {
+    const RunTables run = GeneratedGame(seed, 12, 120, 300, 81);
+    for (const std::optional<std::int16_t> race : {std::optional<std::int16_t>(), {1}, {6}, {11}}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) +
+                   (race ? ", race " + std::to_string(*race) : std::string()));
+      std::vector<std::string> expected;
+      for (int g = 1; g <= kGateIds; ++g) {
+        if (!GateCanBeSighted(run.gates[g])) continue;
+        for (int r = 1; r <= kRaces; ++r) {
+          const int ship = run.gates[g].seen_by[static_cast<std::size_t>(r)];
+          if ((race && r != *race) || !ShipTable::Holds(ship) || !ShipExists(run.ships[ship]))
+            continue;
+          expected.push_back(std::to_string(g) + "-" + std::to_string(r));
+        }
+      }
+      if (!race) {
+        // Every race sights something, the last one included.
+        for (int r = 1; r <= kRaces; ++r) {
+          ASSERT_TRUE(std::any_of(
+              expected.begin(), expected.end(),
+              [&](const std::string& e) { return e.ends_with("-" + std::to_string(r)); }))
+              << "race " << r << " sights nothing";
+        }
+      }
+      EXPECT_EQ(All(SightingMapSvg("GEN\\", run, race), "id=\"sight-(\\d+-\\d+)\""), expected);
     }
   }
 }

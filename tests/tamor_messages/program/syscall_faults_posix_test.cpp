@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ TEST(MessagesSyscallFaults, AListingThatFailsIsNoQueueAndOneInPartsIsWhole) {
       {"the listing fails", {{SYS_getdents64}, "/game", 1, EIO, {}}, true},
       {"the listing fails after its first part", {{SYS_getdents64}, "/game", 2, EIO, {}}, true},
       {"the listing comes an entry or two at a time", {{SYS_getdents64}, "/game", 1, 0, 64}, false},
+      {"the listing interrupted", {{SYS_getdents64}, "/game", 1, EINTR, {}}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -70,13 +72,15 @@ TEST(MessagesSyscallFaults, AMapWhoseFlushOrCloseFailsIsReportedAndNotLeft) {
   struct Case {
     const char* what;
     long call;
-    int error;
+    int error;  // the call's, or with `count` 0 the reason a write that stores nothing gets
+    std::optional<unsigned long> count{};
   };
   for (const bool existing : {false, true}) {
     for (const Case& c : {Case{"the flush fails", SYS_fsync, EIO},
                           Case{"the flush finds the disk full", SYS_fsync, ENOSPC},
                           Case{"the close fails", SYS_close, EIO},
-                          Case{"the close finds the quota spent", SYS_close, EDQUOT}}) {
+                          Case{"the close finds the quota spent", SYS_close, EDQUOT},
+                          Case{"a write stores nothing", SYS_write, ENOSPC, 0}}) {
       SCOPED_TRACE(std::string(c.what) + (existing ? ", replacing a map" : ""));
       Scratch scratch;
       CopySampleGame(scratch.work() / "game");
@@ -88,7 +92,7 @@ TEST(MessagesSyscallFaults, AMapWhoseFlushOrCloseFailsIsReportedAndNotLeft) {
       args.push_back("game");
       const FaultedRun run =
           RunWithSyscallFault(TAMOR_MESSAGES_BINARY, args, scratch.work().string(),
-                              {{c.call}, "/maps/run.svg", 1, c.error, {}});
+                              {{c.call}, "/maps/run.svg", 1, c.count ? 0 : c.error, c.count});
       if (!run.traced) GTEST_SKIP() << "no ptrace here";
       ASSERT_FALSE(run.result.timed_out);
       EXPECT_TRUE(run.injected);

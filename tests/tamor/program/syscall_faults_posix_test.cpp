@@ -274,6 +274,46 @@ TEST(SyscallEdges, ANameLinkedAgainBetweenTheDeleteAndTheCreateIsNotWritten) {
   EXPECT_EQ(LeftOpen(run), std::vector<std::string>{});
 }
 
+TEST(SyscallEdges, ALinkOrADeleteMetOnceMakesTheLogAnewAsAnyRun) {
+  // Linked once, after the old log's delete: the run unlinks that name and
+  // makes its log anew beside the other user's file, as a new file. A
+  // symbolic link in the old log's place, found gone by its delete: the
+  // log is made as if it had not been there.
+  const Clean clean = CleanRun();
+  struct stat clean_log {};
+  {
+    Game game;
+    ASSERT_EQ(RunProgram(TAMOR_BINARY, {"game"}, game.scratch.path()).status, 0);
+    ASSERT_EQ(::stat((game.dir() / "tamor.log").c_str(), &clean_log), 0);
+  }
+  for (const bool symbolic : {false, true}) {
+    SCOPED_TRACE(symbolic ? "a symbolic link, gone at its delete" : "linked after the delete");
+    Game game;
+    const fs::path theirs = fs::path(game.scratch.path()) / "theirs";
+    WriteFile(theirs.string(), "their own file\n");
+    SyscallFault fault{{SYS_unlinkat}, "", 1, symbolic ? ENOENT : 0, {}};
+    fault.name = "tamor.log";
+    if (symbolic) {
+      fs::remove(game.dir() / "tamor.log");
+      fs::create_symlink(theirs, game.dir() / "tamor.log");
+    } else {
+      fault.after = [&] { fs::create_hard_link(theirs, game.dir() / "tamor.log"); };
+    }
+    const FaultedRun run = RunWithSyscallFault(TAMOR_BINARY, {"game"}, game.scratch.path(), fault);
+    if (!run.traced) GTEST_SKIP() << "no ptrace here";
+    ASSERT_FALSE(run.result.timed_out) << "the run did not end";
+    EXPECT_TRUE(run.injected);
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(run.result.out, clean.run.out);
+    EXPECT_EQ(WithoutClock(DirectoryEntries(game.dir())), WithoutClock(clean.after));
+    EXPECT_EQ(ReadFile(theirs.string()), "their own file\n");
+    struct stat log {};
+    ASSERT_EQ(::lstat((game.dir() / "tamor.log").c_str(), &log), 0);
+    EXPECT_EQ(log.st_mode, clean_log.st_mode);
+    EXPECT_EQ(log.st_nlink, 1U);
+  }
+}
+
 TEST(SyscallEdges, AWriteThatStoresNothingEndsTheRun) {
   // Every write of MESS.EXT stores 0 bytes and reports no error: the run
   // ends at the first post, the lock let go, instead of trying for ever.

@@ -353,12 +353,19 @@ TEST(SyscallEdges, WithoutProcEveryFileIsOpenedAsItWasLookedAt) {
     EXPECT_EQ(WithoutClock(DirectoryEntries(game.dir())), WithoutClock(clean.after));
     EXPECT_EQ(LeftOpen(run), std::vector<std::string>{});
   }
-  {
-    SCOPED_TRACE("JGCONFIG.HST replaced between its look and its open");
+  for (const bool fifo : {false, true}) {
+    // Replaced by another file, or by a FIFO that no one writes (which an
+    // open that waits would wait on for ever).
+    SCOPED_TRACE(fifo ? "JGCONFIG.HST replaced by a FIFO between its look and its open"
+                      : "JGCONFIG.HST replaced between its look and its open");
     Game game;
     const Files before = DirectoryEntries(game.dir());
     const fs::path other = fs::path(game.scratch.path()) / "other.hst";
-    WriteFile(other.string(), ReadFile((game.dir() / "jgconfig.hst").string()));
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(other.c_str(), 0644), 0);
+    } else {
+      WriteFile(other.string(), ReadFile((game.dir() / "jgconfig.hst").string()));
+    }
     SyscallFault fault{{SYS_openat}, "", 1, 0, {}};
     fault.name = "/proc/self/fd/";
     fault.after = [&] { fs::rename(other, game.dir() / "jgconfig.hst"); };

@@ -1,7 +1,8 @@
 // The real tamor-messages when one of its system calls fails or does less
 // than it was asked: a listing of the game directory that fails or comes
-// in parts, a map whose flush to the disk or whose close fails, and a
-// removal whose file's inode number is another after it was read.
+// in parts, a map whose flush to the disk or whose close fails, a removal
+// whose shortening is interrupted, and a removal whose file's inode number
+// is another after it was read.
 #include "support/syscall_faults_posix.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,35 @@ TEST(MessagesSyscallFaults, AMapWhoseFlushOrCloseFailsIsReportedAndNotLeft) {
         EXPECT_EQ(tamor::testing::ReadFile((scratch.work() / "maps" / "run.svg").string()), "mine");
       }
     }
+  }
+}
+
+TEST(MessagesSyscallFaults, AnInterruptedShorteningIsMadeAgain) {
+  // The removal's shortening of each file interrupted once (EINTR): the
+  // removal as a clean one, byte for byte.
+  auto two_runs = [](Scratch& scratch) {
+    CopySampleGame(scratch.work() / "game");
+    EXPECT_EQ(scratch.Run(TAMOR_BINARY, {"game"}).status, 0);
+    EXPECT_EQ(scratch.Run(TAMOR_BINARY, {"game"}).status, 0);
+  };
+  const std::vector<std::string> args = {"--remove-last-run", "--apply", "game"};
+  Scratch clean_scratch;
+  two_runs(clean_scratch);
+  const Result clean = clean_scratch.Run(TAMOR_MESSAGES_BINARY, args);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  const QueueBytes removed = QueueOf(clean_scratch.work() / "game");
+  for (const char* file : {"/mess.ext", "/messpnt.ext"}) {
+    SCOPED_TRACE(file);
+    Scratch scratch;
+    two_runs(scratch);
+    const FaultedRun run = RunWithSyscallFault(TAMOR_MESSAGES_BINARY, args, scratch.work().string(),
+                                               {{SYS_ftruncate}, file, 1, EINTR, {}});
+    if (!run.traced) GTEST_SKIP() << "no ptrace here";
+    ASSERT_FALSE(run.result.timed_out);
+    EXPECT_TRUE(run.injected);
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(run.result.out, clean.out);
+    EXPECT_TRUE(QueueOf(scratch.work() / "game") == removed);
   }
 }
 

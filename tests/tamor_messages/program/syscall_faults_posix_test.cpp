@@ -144,9 +144,12 @@ TEST(MessagesSyscallFaults, AnInterruptedShorteningIsMadeAgain) {
 
 TEST(MessagesSyscallFaults, AFileWhoseInodeNumberChangedInAnyByteIsAnotherFile) {
   // The removal's MESS.EXT is seen with another inode number after it was
-  // read (its status flipped from the second look on), in its lowest byte
-  // or in its highest: either way it is another file, and nothing is
-  // removed. Inode numbers of 64 bits are the file system's to give.
+  // read, in its lowest byte or in its highest: either way it is another
+  // file, and nothing is removed. Inode numbers of 64 bits are the file
+  // system's to give. The reading takes the file's identity from its first
+  // look at it; every look from the second on is flipped (a reading that
+  // looks twice before it takes the identity makes this test fail, not
+  // pass).
   for (const unsigned long long flip : {1ULL, 1ULL << 56, 1ULL << 63}) {
     SCOPED_TRACE("inode number ^ " + std::to_string(flip));
     Scratch scratch;

@@ -1,8 +1,12 @@
 #include "support/syscall_faults_posix.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +15,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <string_view>
 #include <thread>
 
@@ -26,10 +33,89 @@ std::string FdPath(pid_t pid, unsigned long long fd) {
   return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
 }
 
+#if defined(__linux__) && defined(__x86_64__)
+
+// The text at `address` in the traced program's memory, up to its NUL.
+std::string StringAt(pid_t pid, unsigned long long address) {
+  const std::string mem = "/proc/" + std::to_string(pid) + "/mem";
+  const int fd = ::open(mem.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buffer[4096];
+  const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(address));
+  ::close(fd);
+  if (n <= 0) return {};
+  return std::string(buffer, ::strnlen(buffer, static_cast<std::size_t>(n)));
+}
+
+// The path argument of a call on a directory's descriptor (...at), if it
+// is one.
+std::string PathArgument(pid_t pid, const user_regs_struct& regs) {
+  switch (regs.orig_rax) {
+    case SYS_openat:
+    case SYS_newfstatat:
+    case SYS_unlinkat:
+    case SYS_faccessat:
+    case SYS_faccessat2:
+    case SYS_statx:
+    case SYS_linkat:
+    case SYS_renameat:
+    case SYS_renameat2:
+    case SYS_mkdirat:
+    case SYS_mknodat:
+    case SYS_readlinkat:
+      return StringAt(pid, regs.rsi);
+    default:
+      return {};
+  }
+}
+
+// Flips bits of the inode number in the status that a call just stored.
+void FlipInode(pid_t pid, const user_regs_struct& regs, unsigned long long flip) {
+  unsigned long long at = 0;
+  if (regs.orig_rax == SYS_fstat) at = regs.rsi + 8;       // struct stat's st_ino
+  if (regs.orig_rax == SYS_newfstatat) at = regs.rdx + 8;  // the same
+  if (regs.orig_rax == SYS_statx) at = regs.r8 + 32;       // struct statx's stx_ino
+  if (at == 0 || static_cast<long long>(regs.rax) != 0) return;
+  const std::string mem = "/proc/" + std::to_string(pid) + "/mem";
+  const int fd = ::open(mem.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;
+  std::uint64_t inode = 0;
+  if (::pread(fd, &inode, sizeof inode, static_cast<off_t>(at)) == sizeof inode) {
+    inode ^= flip;
+    (void)!::pwrite(fd, &inode, sizeof inode, static_cast<off_t>(at));
+  }
+  ::close(fd);
+}
+
+// The paths of the program's open descriptors, and its controlling
+// terminal's device number, as it begins to exit.
+void AtExit(pid_t pid, FaultedRun& run) {
+  const std::string fd_dir = "/proc/" + std::to_string(pid) + "/fd";
+  if (DIR* dir = ::opendir(fd_dir.c_str())) {
+    while (const dirent* e = ::readdir(dir)) {
+      if (e->d_name[0] == '.') continue;
+      run.open_at_exit.push_back(std::string(e->d_name) + " " +
+                                 FdPath(pid, std::stoull(e->d_name)));
+    }
+    ::closedir(dir);
+  }
+  std::sort(run.open_at_exit.begin(), run.open_at_exit.end());
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t end = stat.rfind(')');
+  if (end == std::string::npos) return;
+  std::istringstream fields(stat.substr(end + 1));
+  std::string state, parent, group, session;
+  long long terminal = -1;
+  if (fields >> state >> parent >> group >> session >> terminal) run.terminal_at_exit = terminal;
+}
+
+#endif
+
 }  // namespace
 
 FaultedRun RunWithSyscallFault(const std::string& program, const std::vector<std::string>& args,
-                               const std::string& directory, const SyscallFault& fault) {
+                               const std::string& directory, const SyscallFault& fault,
+                               const TracedChild& child) {
   FaultedRun run;
 #if defined(__linux__) && defined(__x86_64__)
   char out_name[] = "/tmp/tamor-traced-out-XXXXXX";
@@ -37,6 +123,9 @@ FaultedRun RunWithSyscallFault(const std::string& program, const std::vector<std
   const int out = ::mkstemp(out_name);
   const int err = ::mkstemp(err_name);
   if (out < 0 || err < 0) return run;
+  // The child tells through this pipe whether /proc could be hidden.
+  int hidden[2];
+  if (::pipe2(hidden, O_CLOEXEC) != 0) return run;
   std::vector<std::string> argv_text{program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -61,8 +150,20 @@ FaultedRun RunWithSyscallFault(const std::string& program, const std::vector<std
     ::dup2(in, STDIN_FILENO);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    for (int fd = 3; fd < 1024; ++fd) {
+      if (fd != hidden[1]) ::close(fd);
+    }
     if (::chdir(directory.c_str()) != 0) ::_exit(125);
+    if (child.new_session && ::setsid() < 0) ::_exit(123);
+    if (child.hide_proc) {
+      const bool done =
+          ::unshare(CLONE_NEWNS) == 0 &&
+          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+          ::mount("none", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k") == 0;
+      const char said = done ? 'y' : 'n';
+      (void)!::write(hidden[1], &said, 1);
+      if (!done) ::_exit(122);
+    }
     if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(124);
     ::raise(SIGSTOP);
     ::execve(program.c_str(), argv.data(), environment.data());
@@ -70,6 +171,7 @@ FaultedRun RunWithSyscallFault(const std::string& program, const std::vector<std
   }
   ::close(out);
   ::close(err);
+  ::close(hidden[1]);
   std::atomic<bool> done{false}, killed{false};
   std::thread watchdog([&] {
     const auto deadline =
@@ -89,7 +191,7 @@ FaultedRun RunWithSyscallFault(const std::string& program, const std::vector<std
                           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL)) == 0;
   run.traced = tracing;
   int seen = 0;
-  bool in_call = false, fail_at_exit = false;
+  bool in_call = false, fail_at_exit = false, met = false;
   int signal = 0;
   while (true) {
     if (::ptrace(tracing ? PTRACE_SYSCALL : PTRACE_CONT, pid, nullptr,
@@ -108,16 +210,22 @@ FaultedRun RunWithSyscallFault(const std::string& program, const std::vector<std
     if (::ptrace(PTRACE_GETREGS, pid, nullptr, &regs) != 0) continue;
     if (!in_call) {
       in_call = true;
+      met = false;
       const long number = static_cast<long>(regs.orig_rax);
-      if (run.injected ||
+      if (number == SYS_exit_group) AtExit(pid, run);
+      if ((run.injected && !fault.every) ||
           std::find(fault.numbers.begin(), fault.numbers.end(), number) == fault.numbers.end()) {
         continue;
       }
       if (!fault.file.empty() && FdPath(pid, regs.rdi).find(fault.file) == std::string::npos) {
         continue;
       }
-      if (++seen != fault.nth) continue;
+      if (!fault.name.empty() && PathArgument(pid, regs).find(fault.name) == std::string::npos) {
+        continue;
+      }
+      if (++seen < fault.nth || (seen > fault.nth && !fault.every)) continue;
       run.injected = true;
+      met = true;
       if (fault.error != 0) {
         regs.orig_rax = static_cast<unsigned long long>(-1);  // not made
         fail_at_exit = true;
@@ -132,6 +240,8 @@ FaultedRun RunWithSyscallFault(const std::string& program, const std::vector<std
         regs.rax = static_cast<unsigned long long>(-static_cast<long long>(fault.error));
         ::ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
       }
+      if (met && fault.inode_flip != 0) FlipInode(pid, regs, fault.inode_flip);
+      if (met && fault.after) fault.after();
     }
   }
   if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
@@ -142,6 +252,9 @@ FaultedRun RunWithSyscallFault(const std::string& program, const std::vector<std
   watchdog.join();
   run.result.timed_out = killed;
   run.result.status = WIFEXITED(status) && !killed ? WEXITSTATUS(status) : -1;
+  char said = 0;
+  run.proc_hidden = ::read(hidden[0], &said, 1) == 1 && said == 'y';
+  ::close(hidden[0]);
   run.result.out = ReadFile(out_name);
   run.result.err = ReadFile(err_name);
   ::unlink(out_name);
@@ -151,6 +264,7 @@ FaultedRun RunWithSyscallFault(const std::string& program, const std::vector<std
   (void)args;
   (void)directory;
   (void)fault;
+  (void)child;
 #endif
   return run;
 }

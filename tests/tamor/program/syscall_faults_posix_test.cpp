@@ -1,12 +1,19 @@
 // The real tamor when one of its system calls fails or does less than it
 // was asked, as a faulty disk or file system makes it: the lock, the
 // emptying of the old log, a length or a read that fails, reads and writes
-// cut short, and a directory listing that fails. Each run is compared with
+// cut short, and a directory listing that fails; and what another process
+// does between two calls, writes that store nothing, a run without /proc,
+// a terminal in a file's place. Each run is compared with
 // a clean run of the same game directory: the whole diagnostic line, the
 // screen and every file.
 #include "support/syscall_faults_posix.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -19,6 +26,7 @@
 
 #include "support/process.h"
 #include "support/real_runs_posix.h"
+#include "support/run_harness.h"
 #include "support/temp_files.h"
 
 namespace tamor::testing {
@@ -227,6 +235,196 @@ TEST(SyscallFaults, AnOldLogThatCannotBeEmptiedInPlaceEndsTheRun) {
       EXPECT_TRUE(after.count(name) != 0 && after.at(name) == bytes) << name << " changed";
     }
   }
+}
+
+// ---- The system calls' edges: another process between two calls of the
+// run, a write that stores nothing, no /proc, a terminal in a file's place.
+
+// The descriptors beyond standard input, output and error that the program
+// held as it began to exit.
+std::vector<std::string> LeftOpen(const FaultedRun& run) {
+  std::vector<std::string> left;
+  for (const std::string& fd : run.open_at_exit) {
+    if (!fd.starts_with("0 ") && !fd.starts_with("1 ") && !fd.starts_with("2 ")) left.push_back(fd);
+  }
+  return left;
+}
+
+TEST(SyscallEdges, ANameLinkedAgainBetweenTheDeleteAndTheCreateIsNotWritten) {
+  // Another user links his file as TAMOR.LOG each time the run deletes
+  // it: the run never opens his file to write the log, and ends.
+  Game game;
+  const Files before = DirectoryEntries(game.dir());
+  const fs::path theirs = fs::path(game.scratch.path()) / "theirs";
+  WriteFile(theirs.string(), "their own file\n");
+  SyscallFault fault{{SYS_unlinkat}, "", 1, 0, {}};
+  fault.name = "tamor.log";
+  fault.every = true;
+  fault.after = [&] { fs::create_hard_link(theirs, game.dir() / "tamor.log"); };
+  const FaultedRun run = RunWithSyscallFault(TAMOR_BINARY, {"game"}, game.scratch.path(), fault);
+  if (!run.traced) GTEST_SKIP() << "no ptrace here";
+  ASSERT_FALSE(run.result.timed_out) << "the run did not end";
+  EXPECT_TRUE(run.injected);
+  EXPECT_EQ(ReadFile(theirs.string()), "their own file\n");
+  EXPECT_EQ(run.result.status, 1);
+  EXPECT_EQ(run.result.err, "tamor: game/tamor.log: create: " + Reason(EEXIST) + " (error 75)\n");
+  const Files after = DirectoryEntries(game.dir());
+  for (const char* kept : {"mess.ext", "messpnt.ext", "ufo.hst", "shipxy.hst", "jgconfig.hst"}) {
+    EXPECT_TRUE(after.at(kept) == before.at(kept)) << kept << " changed";
+  }
+  EXPECT_EQ(LeftOpen(run), std::vector<std::string>{});
+}
+
+TEST(SyscallEdges, ALinkOrADeleteMetOnceMakesTheLogAnewAsAnyRun) {
+  // Linked once, after the old log's delete: the run unlinks that name and
+  // makes its log anew beside the other user's file, as a new file. A
+  // symbolic link in the old log's place, found gone by its delete: the
+  // log is made as if it had not been there.
+  const Clean clean = CleanRun();
+  struct stat clean_log {};
+  {
+    Game game;
+    ASSERT_EQ(RunProgram(TAMOR_BINARY, {"game"}, game.scratch.path()).status, 0);
+    ASSERT_EQ(::stat((game.dir() / "tamor.log").c_str(), &clean_log), 0);
+  }
+  for (const bool symbolic : {false, true}) {
+    SCOPED_TRACE(symbolic ? "a symbolic link, gone at its delete" : "linked after the delete");
+    Game game;
+    const fs::path theirs = fs::path(game.scratch.path()) / "theirs";
+    WriteFile(theirs.string(), "their own file\n");
+    SyscallFault fault{{SYS_unlinkat}, "", 1, symbolic ? ENOENT : 0, {}};
+    fault.name = "tamor.log";
+    if (symbolic) {
+      fs::remove(game.dir() / "tamor.log");
+      fs::create_symlink(theirs, game.dir() / "tamor.log");
+    } else {
+      fault.after = [&] { fs::create_hard_link(theirs, game.dir() / "tamor.log"); };
+    }
+    const FaultedRun run = RunWithSyscallFault(TAMOR_BINARY, {"game"}, game.scratch.path(), fault);
+    if (!run.traced) GTEST_SKIP() << "no ptrace here";
+    ASSERT_FALSE(run.result.timed_out) << "the run did not end";
+    EXPECT_TRUE(run.injected);
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(run.result.out, clean.run.out);
+    EXPECT_EQ(WithoutClock(DirectoryEntries(game.dir())), WithoutClock(clean.after));
+    EXPECT_EQ(ReadFile(theirs.string()), "their own file\n");
+    struct stat log {};
+    ASSERT_EQ(::lstat((game.dir() / "tamor.log").c_str(), &log), 0);
+    EXPECT_EQ(log.st_mode, clean_log.st_mode);
+    EXPECT_EQ(log.st_nlink, 1U);
+  }
+}
+
+TEST(SyscallEdges, AWriteThatStoresNothingEndsTheRun) {
+  // Every write of MESS.EXT stores 0 bytes and reports no error: the run
+  // ends at the first post, the lock let go, instead of trying for ever.
+  Game game;
+  const Files before = DirectoryEntries(game.dir());
+  SyscallFault fault{{SYS_pwrite64}, "/mess.ext", 1, 0, 0};
+  fault.every = true;
+  const FaultedRun run = RunWithSyscallFault(TAMOR_BINARY, {"game"}, game.scratch.path(), fault);
+  if (!run.traced) GTEST_SKIP() << "no ptrace here";
+  ASSERT_FALSE(run.result.timed_out) << "the run did not end";
+  EXPECT_TRUE(run.injected);
+  EXPECT_EQ(run.result.status, 1);
+  EXPECT_EQ(run.result.err, "tamor: game/mess.ext: write: nothing more was stored (error 61)\n");
+  const Files after = DirectoryEntries(game.dir());
+  EXPECT_TRUE(after.at("mess.ext") == before.at("mess.ext"));
+  EXPECT_TRUE(after.at("messpnt.ext") == before.at("messpnt.ext"));
+  EXPECT_EQ(LeftOpen(run), std::vector<std::string>{});
+}
+
+TEST(SyscallEdges, WithoutProcEveryFileIsOpenedAsItWasLookedAt) {
+#ifdef TAMOR_SANITIZED_BINARY
+  GTEST_SKIP() << "the sanitizers' runtime needs /proc";
+#endif
+  const Clean clean = CleanRun();
+  TracedChild hidden;
+  hidden.hide_proc = true;
+  {
+    SCOPED_TRACE("a run as any other");
+    Game game;
+    const FaultedRun run =
+        RunWithSyscallFault(TAMOR_BINARY, {"game"}, game.scratch.path(), {}, hidden);
+    if (!run.traced) GTEST_SKIP() << "no ptrace here";
+    if (!run.proc_hidden) GTEST_SKIP() << "no mount namespace of its own here";
+    ASSERT_FALSE(run.result.timed_out) << "the run did not end";
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(run.result.out, clean.run.out);
+    EXPECT_EQ(WithoutClock(DirectoryEntries(game.dir())), WithoutClock(clean.after));
+    EXPECT_EQ(LeftOpen(run), std::vector<std::string>{});
+  }
+  for (const bool fifo : {false, true}) {
+    // Replaced by another file, or by a FIFO that no one writes (which an
+    // open that waits would wait on for ever).
+    SCOPED_TRACE(fifo ? "JGCONFIG.HST replaced by a FIFO between its look and its open"
+                      : "JGCONFIG.HST replaced between its look and its open");
+    Game game;
+    const Files before = DirectoryEntries(game.dir());
+    const fs::path other = fs::path(game.scratch.path()) / "other.hst";
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(other.c_str(), 0644), 0);
+    } else {
+      WriteFile(other.string(), ReadFile((game.dir() / "jgconfig.hst").string()));
+    }
+    SyscallFault fault{{SYS_openat}, "", 1, 0, {}};
+    fault.name = "/proc/self/fd/";
+    fault.after = [&] { fs::rename(other, game.dir() / "jgconfig.hst"); };
+    const FaultedRun run =
+        RunWithSyscallFault(TAMOR_BINARY, {"game"}, game.scratch.path(), fault, hidden);
+    ASSERT_FALSE(run.result.timed_out) << "the run did not end";
+    EXPECT_TRUE(run.injected);
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_EQ(run.result.err,
+              "tamor: game/jgconfig.hst: open for reading: a file replaced while it was opened "
+              "(error 75)\n");
+    // The banner, then the ending: the configuration's probe is the first read.
+    EXPECT_EQ(run.result.out,
+              clean.run.out.substr(0, clean.run.out.find(" Digesting ")) + FatalScreen(75));
+    const Files after = DirectoryEntries(game.dir());
+    for (const char* kept : {"mess.ext", "messpnt.ext", "ufo.hst", "shipxy.hst"}) {
+      EXPECT_TRUE(after.at(kept) == before.at(kept)) << kept << " changed";
+    }
+    EXPECT_EQ(LeftOpen(run), std::vector<std::string>{});
+  }
+}
+
+TEST(SyscallEdges, ATerminalInAFilesPlaceNeverBecomesTheRunsOwn) {
+  // A terminal put in MESS.EXT's place between two posts (its node bound
+  // over the file, in a mount namespace of this test's own), in a run of a
+  // session without a terminal: the terminal is refused, and its open does
+  // not make it the run's controlling terminal.
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    GTEST_SKIP() << "no mount namespace of its own here: " << Reason(errno);
+  }
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  Game game;
+  const std::string mess = (game.dir() / "mess.ext").string();
+  bool bound = false;
+  SyscallFault fault{{SYS_close}, "/mess.ext", 1, 0, {}};
+  fault.after = [&] {
+    bound = ::mount(terminal.c_str(), mess.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  };
+  TracedChild alone;
+  alone.new_session = true;
+  const FaultedRun run =
+      RunWithSyscallFault(TAMOR_BINARY, {"game"}, game.scratch.path(), fault, alone);
+  if (bound) ::umount2(mess.c_str(), MNT_DETACH);
+  ::close(master);
+  if (!run.traced) GTEST_SKIP() << "no ptrace here";
+  ASSERT_TRUE(bound) << "the terminal could not be bound over MESS.EXT";
+  ASSERT_FALSE(run.result.timed_out) << "the run did not end";
+  EXPECT_TRUE(run.injected);
+  EXPECT_EQ(run.result.status, 1);
+  EXPECT_EQ(run.result.err,
+            "tamor: game/mess.ext: open for reading: not a regular file (error 75)\n");
+  EXPECT_EQ(run.terminal_at_exit, 0) << "the terminal became the run's";
+  EXPECT_EQ(LeftOpen(run), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "ground/run_error.h"
@@ -124,22 +125,29 @@ TEST(DiagnosticLine, JoinsWhatIsKnown) {
   for (const Case& c : cases) EXPECT_EQ(DiagnosticLine(c.error), c.line);
 }
 
-// A disk on which reading exhausts memory.
+// A disk on which reading exhausts memory, or asks for more than a string
+// can hold.
 class MemoryExhaustingDisk : public FakeDisk {
  public:
+  bool beyond_a_string = false;
   std::size_t ReadAt(Handle, std::uint64_t, unsigned char*, std::size_t) override {
+    if (beyond_a_string) throw std::length_error("basic_string::_M_create");
     throw std::bad_alloc();
   }
 };
 
 TEST(OutOfMemory, IsRunError7WithItsClosingLines) {
-  MemoryExhaustingDisk disk;
-  LoadGame(disk);
-  const RunResult run = RunOn(disk, "g");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.screen.substr(run.screen.size() - FatalScreen(7).size()), FatalScreen(7));
-  EXPECT_EQ(run.diagnostics, "tamor: out of memory (error 7)\n");
-  EXPECT_EQ(disk.OpenCount(), 0u);
+  for (const bool beyond_a_string : {false, true}) {
+    SCOPED_TRACE(beyond_a_string ? "std::length_error" : "std::bad_alloc");
+    MemoryExhaustingDisk disk;
+    disk.beyond_a_string = beyond_a_string;
+    LoadGame(disk);
+    const RunResult run = RunOn(disk, "g");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.screen.substr(run.screen.size() - FatalScreen(7).size()), FatalScreen(7));
+    EXPECT_EQ(run.diagnostics, "tamor: out of memory (error 7)\n");
+    EXPECT_EQ(disk.OpenCount(), 0u);
+  }
 }
 
 TEST(IdTable, AnIdOutOfRangeIsRunError5) {

@@ -159,6 +159,7 @@ TEST(TamorMessages, CommandLine) {
     EXPECT_EQ(help.status, 0) << args[0];
     EXPECT_TRUE(help.out.starts_with(usage)) << help.out;
     EXPECT_TRUE(help.out.find("--preview") != std::string::npos);
+    EXPECT_TRUE(help.out.ends_with(tamor::kReportProblemsText)) << help.out;
     EXPECT_EQ(help.err, "");
     EXPECT_TRUE(disk.calls.empty());
   }

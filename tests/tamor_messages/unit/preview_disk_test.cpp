@@ -72,7 +72,7 @@ TEST(TamorMessages, PreviewDiskActsAsTheDiskWouldAndChangesNothing) {
       const std::string name = names[random() % names.size()];
       const unsigned kind = random() % 5;
       const std::uint64_t offset = random() % 60;
-      std::string data(1 + random() % 12, '\0');
+      std::string data(random() % 13, '\0');  // writing nothing among the writes
       for (char& b : data) b = static_cast<char>(random());
       both([&](Disk& d) {
         switch (kind) {

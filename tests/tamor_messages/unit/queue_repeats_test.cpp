@@ -1,0 +1,69 @@
+// The check for messages queued twice names, for each block that repeats
+// earlier entries, the longest earlier block it repeats: a block that was
+// itself a repeat counts as earlier entries for the blocks after it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/host_records.h"
+#include "support/tamor_messages_expected.h"
+
+namespace tamor::tamor_messages {
+namespace {
+
+using tamor::testing::FakeDisk;
+using tamor::testing::Int16Bytes;
+using tamor::testing::MessagePointer;
+using namespace tamor::testing::tamor_messages;
+
+// A queue of the given texts for race 1, each stored apart.
+FakeDisk QueueOfTexts(const std::vector<std::string>& texts) {
+  FakeDisk disk;
+  std::string mess, pointers = Int16Bytes(static_cast<std::int16_t>(texts.size()));
+  for (const std::string& text : texts) {
+    const std::string stored = Stored(text);
+    pointers += MessagePointer(1, static_cast<std::int32_t>(mess.size() + 1),
+                               static_cast<std::int16_t>(stored.size()));
+    mess += stored;
+  }
+  disk.files["G\\MESS.EXT"].bytes = mess;
+  disk.files["G\\MESSPNT.EXT"].bytes = pointers;
+  return disk;
+}
+
+TEST(QueueRepeats, ABlockRepeatsTheLongestEarlierBlockARepeatIncluded) {
+  struct Case {
+    std::vector<std::string> texts;
+    std::string check;  // the listing from its "Check:" line on
+  };
+  const Case cases[] = {
+      {{"a", "b", "a", "b", "c", "b", "c"},
+       "Check: 2 findings\n"
+       "entries 3-4 repeat entries 1-2: the same messages queued twice (a second run in one "
+       "turn?)\n"
+       "entries 6-7 repeat entries 4-5: the same messages queued twice (a second run in one "
+       "turn?)\n"},
+      {{"a", "b", "a", "b", "a", "b"},
+       "Check: 2 findings\n"
+       "entries 3-4 repeat entries 1-2: the same messages queued twice (a second run in one "
+       "turn?)\n"
+       "entries 5-6 repeat entries 1-2: the same messages queued twice (a second run in one "
+       "turn?)\n"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& t : c.texts) shown += t;
+    SCOPED_TRACE(shown);
+    FakeDisk disk = QueueOfTexts(c.texts);
+    const Result r = Inspect(disk, {"g"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::size_t at = r.out.find("\nCheck: ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(at + 1), c.check);
+  }
+}
+
+}  // namespace
+}  // namespace tamor::tamor_messages

@@ -146,7 +146,11 @@ std::optional<MapFileFailure> MapFileRefusal(const std::string& path, bool repla
                                              const GameDirFiles& game) {
   if (auto refusal = GameFileRefusal(path, game)) return refusal;
   struct stat status {};
-  if (!replace && lstat(path.c_str(), &status) == 0) return Failure(EEXIST);
+  if (lstat(path.c_str(), &status) != 0) return std::nullopt;
+  // A name that ends in "/" names a folder, which the create refuses as such.
+  if (!path.empty() && path.back() == '/')
+    return Failure(S_ISDIR(status.st_mode) ? EISDIR : ENOTDIR);
+  if (!replace) return Failure(EEXIST);
   return std::nullopt;
 }
 

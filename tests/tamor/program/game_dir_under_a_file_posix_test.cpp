@@ -22,9 +22,9 @@ TEST(GameDirUnderAFile, IsNoDirectory) {
   };
   const Case cases[] = {
       {"f/game", 1,
-       "tamor: f/game: open the game directory to lock it: Not a directory (error 76)\n"},
+       "tamor: f/game: open the game directory: Not a directory (error 76)\n"},
       {"f/GAME/deeper", 1,
-       "tamor: f/GAME/deeper: open the game directory to lock it: Not a directory (error 76)\n"},
+       "tamor: f/GAME/deeper: open the game directory: Not a directory (error 76)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.game);

@@ -9,7 +9,7 @@
 
 #include "support/host_records.h"
 #include "support/tamor_messages_expected.h"
-#include "tamor_messages/queue_files.h"
+#include "tamor_messages/listed_texts.h"
 
 namespace tamor::tamor_messages {
 namespace {

@@ -39,18 +39,18 @@ TEST(QueueRepeats, ABlockRepeatsTheLongestEarlierBlockARepeatIncluded) {
     std::string check;  // the listing from its "Check:" line on
   };
   const Case cases[] = {
+      // 6-7 repeat 4-5, the longest earlier block, which is itself part copy
+      // (4 of 2) and part first (5): each entry told as a copy of its first.
       {{"a", "b", "a", "b", "c", "b", "c"},
-       "Check: 2 findings\n"
+       "Check: 3 findings\n"
        "entries 3-4 repeat entries 1-2: the same messages queued twice (a second run in one "
        "turn?)\n"
-       "entries 6-7 repeat entries 4-5: the same messages queued twice (a second run in one "
-       "turn?)\n"},
+       "entry 6 repeats entry 2: the same message queued twice (a second run in one turn?)\n"
+       "entry 7 repeats entry 5: the same message queued twice (a second run in one turn?)\n"},
       {{"a", "b", "a", "b", "a", "b"},
-       "Check: 2 findings\n"
-       "entries 3-4 repeat entries 1-2: the same messages queued twice (a second run in one "
-       "turn?)\n"
-       "entries 5-6 repeat entries 1-2: the same messages queued twice (a second run in one "
-       "turn?)\n"},
+       "Check: 1 finding\n"
+       "entries 3-6 are 2 copies of entries 1-2: the same messages queued 3 times (tamor run 3 "
+       "times in one turn?)\n"},
   };
   for (const Case& c : cases) {
     std::string shown;

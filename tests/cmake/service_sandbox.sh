@@ -37,11 +37,13 @@ for cap in $caps; do
 done
 
 # The programs installed as the package has them, but under a scratch
-# prefix: ExecStart='s tamor-turn is taken from there.
+# prefix, copied into the namespace's own /srv (the build tree may lie
+# under /tmp or a home folder, which the unit hides): ExecStart='s
+# tamor-turn is taken from there.
 rm -rf "$work" && mkdir -p "$work/prefix/bin" "$work/prefix/share/tamor" "$work/oldrun" || exit 1
 cp "$bin/tamor" "$bin/tamor-messages" "$work/prefix/bin/" &&
   cp "$src/examples/recipes/tamor-turn" "$work/prefix/share/tamor/" || exit 1
-exec_start=${exec_start//\/usr\/share\/tamor\/tamor-turn/$work\/prefix\/share\/tamor\/tamor-turn}
+exec_start=${exec_start//\/usr\/share\/tamor\/tamor-turn/\/srv\/prefix\/share\/tamor\/tamor-turn}
 
 unshare -m -n --propagation private env WORK="$work" SRC="$src" RW="$rw_paths" \
   BOUNDING="$bounding" EXEC="$exec_start" bash -s <<'EOF'
@@ -50,6 +52,7 @@ fail() { echo "FAILED: $*"; exit 1; }
 # The game, a player's, and the log folder (LogsDirectory=), on folders of
 # the namespace alone.
 mount -t tmpfs -o mode=0755 tmpfs /srv || fail "tmpfs on /srv"
+cp -R "$WORK/prefix" /srv/prefix || fail "the programs"
 mkdir -p /srv/vgap/game7 && cp "$SRC"/examples/sample_game/* /srv/vgap/game7/ &&
   chown -R nobody:nogroup /srv/vgap/game7 && chmod 0755 /srv/vgap/game7 || fail "the game"
 mount -t tmpfs -o mode=0755 tmpfs /var/log || fail "tmpfs on /var/log"

@@ -51,6 +51,10 @@ class ReachableBinary {
   std::string why_;
 };
 
+// `binary` as any user can reach it, a copy made once a binary; the binary
+// itself where no copy can be made.
+const std::string& ReachableByAnyUser(const std::string& binary);
+
 #ifdef TAMOR_BINARY
 // tamor as any user can reach it, made once.
 inline const ReachableBinary& BinaryForAnyUser() {

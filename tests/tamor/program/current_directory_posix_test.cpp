@@ -21,8 +21,9 @@ namespace fs = std::filesystem;
 
 ProcessResult RunAsUser(const std::vector<std::string>& args, const std::string& dir) {
   if (::geteuid() != 0) return RunProgram(TAMOR_BINARY, args, dir);
-  std::vector<std::string> command{"--reuid=65534", "--regid=65534",       "--clear-groups",
-                                   "/usr/bin/env",  LockPlaceEntry(65534), TAMOR_BINARY};
+  std::vector<std::string> command{"--reuid=65534",       "--regid=65534",
+                                   "--clear-groups",      "/usr/bin/env",
+                                   LockPlaceEntry(65534), ReachableByAnyUser(TAMOR_BINARY)};
   command.insert(command.end(), args.begin(), args.end());
   return RunProgram("/usr/bin/setpriv", command, dir);
 }

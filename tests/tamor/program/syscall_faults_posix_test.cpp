@@ -217,7 +217,7 @@ TEST(SyscallFaults, AnOldLogThatCannotBeEmptiedInPlaceEndsTheRun) {
     std::string program = TAMOR_BINARY;
     if (root) {
       args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env",
-                                 LockPlaceEntry(65534), program});
+                                 LockPlaceEntry(65534), ReachableByAnyUser(program)});
       program = "/usr/bin/setpriv";
     }
     const FaultedRun run = RunWithSyscallFault(program, args, game.scratch.path(),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/real_runs_posix.h"
 #include "support/tamor_messages_expected.h"
 
 namespace tamor::tamor_messages {
@@ -43,9 +44,9 @@ TEST(PreviewReadOnlyDirectory, EndsAsTheRealRunThereDoes) {
     std::vector<std::string> command = args;
     std::string program = binary;
     if (root) {
-      command.insert(command.begin(),
-                     {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env",
-                      tamor::testing::LockPlaceEntry(65534), binary});
+      command.insert(command.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                       "/usr/bin/env", tamor::testing::LockPlaceEntry(65534),
+                                       tamor::testing::ReachableByAnyUser(binary)});
       program = "/usr/bin/setpriv";
     }
     return tamor::testing::RunProgram(program, command, scratch.work().string());

@@ -107,9 +107,9 @@ TEST(TamorMessagesPosix, ADirectoryThatCannotBeListedIsNoEmptyQueue) {
     std::vector<std::string> command = args;
     std::string program = TAMOR_MESSAGES_BINARY;
     if (root) {
-      command.insert(command.begin(),
-                     {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env",
-                      tamor::testing::LockPlaceEntry(65534), TAMOR_MESSAGES_BINARY});
+      command.insert(command.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                       "/usr/bin/env", tamor::testing::LockPlaceEntry(65534),
+                                       tamor::testing::ReachableByAnyUser(TAMOR_MESSAGES_BINARY)});
       program = "/usr/bin/setpriv";
     }
     const auto r = tamor::testing::RunProgram(program, command, scratch.work().string());

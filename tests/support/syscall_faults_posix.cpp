@@ -223,7 +223,9 @@ FaultedRun RunWithSyscallFault(const std::string& program, const std::vector<std
       if (!fault.name.empty() && PathArgument(pid, regs).find(fault.name) == std::string::npos) {
         continue;
       }
+      if ((regs.rdx & fault.flags) != fault.flags) continue;
       if (++seen < fault.nth || (seen > fault.nth && !fault.every)) continue;
+      if (fault.times > 0 && seen >= fault.nth + fault.times) continue;
       run.injected = true;
       met = true;
       if (fault.error != 0) {

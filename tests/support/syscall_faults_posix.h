@@ -26,8 +26,12 @@ struct SyscallFault {
   // The path the call is given (the second argument of a call on a
   // directory's descriptor, ...at) holds this text ("": any).
   std::string name{};
-  // Every matching call from the n-th on, not only the n-th.
+  // Every matching call from the n-th on, not only the n-th; with `times`
+  // above 0, that many of them.
   bool every = false;
+  int times = 0;
+  // The call's flags (the third argument, as openat's) hold all these bits.
+  unsigned long long flags = 0;
   // Called at the end of each call met, after the call was made (or failed
   // as asked), while the program waits.
   std::function<void()> after{};

@@ -315,6 +315,26 @@ TEST(SyscallEdges, ALinkOrADeleteMetOnceMakesTheLogAnewAsAnyRun) {
   }
 }
 
+TEST(SyscallEdges, ANewLogIsMadeAtTheThirdTryWhenTwoFindItsNameTaken) {
+  // Twice the new log's exclusive create finds the name taken, and the
+  // open of what took it finds nothing there (made and removed meanwhile):
+  // the third try makes the log, and the run is as any other.
+  const Clean clean = CleanRun();
+  Game game;
+  SyscallFault fault{{SYS_openat}, "", 1, EEXIST, {}};
+  fault.name = "tamor.log";
+  fault.flags = O_CREAT | O_EXCL;
+  fault.every = true;
+  fault.times = 2;
+  const FaultedRun run = RunWithSyscallFault(TAMOR_BINARY, {"game"}, game.scratch.path(), fault);
+  if (!run.traced) GTEST_SKIP() << "no ptrace here";
+  ASSERT_FALSE(run.result.timed_out) << "the run did not end";
+  EXPECT_TRUE(run.injected);
+  EXPECT_EQ(run.result.status, 0) << run.result.err;
+  EXPECT_EQ(run.result.out, clean.run.out);
+  EXPECT_EQ(WithoutClock(DirectoryEntries(game.dir())), WithoutClock(clean.after));
+}
+
 TEST(SyscallEdges, AWriteThatStoresNothingEndsTheRun) {
   // Every write of MESS.EXT stores 0 bytes and reports no error: the run
   // ends at the first post, the lock let go, instead of trying for ever.

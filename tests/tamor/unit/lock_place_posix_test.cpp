@@ -116,6 +116,8 @@ TEST(LockPlace, OnlyAPlaceNoOtherUserMayChangeIsUsed) {
        "open/place", ": {top}/open is writable by other users"},
       {"in a folder another user owns", [&](Scene& s) { MakeDir(at("theirs")(s), 0755, kOther); },
        "theirs/place", ": {top}/theirs is owned by another user"},
+      {"in a folder its group may write", [&](Scene& s) { MakeDir(at("group")(s), 0775); },
+       "group/place", ": {top}/group is writable by other users"},
       {"in a sticky folder anyone may write: made", [&](Scene& s) { MakeDir(at("tmp")(s), 01777); },
        "tmp/place", nullptr},
       {"in a missing folder", [](Scene&) {}, "none/place",
@@ -130,6 +132,12 @@ TEST(LockPlace, OnlyAPlaceNoOtherUserMayChangeIsUsed) {
        [&](Scene& s) {
          MakeDir(at("place")(s), 0700);
          MakeFile(at("place")(s) / s.LockName(), 0606);
+       },
+       "place", "/{name}: not a private lock file of this user's"},
+      {"a lock file its group may open",
+       [&](Scene& s) {
+         MakeDir(at("place")(s), 0700);
+         MakeFile(at("place")(s) / s.LockName(), 0660);
        },
        "place", "/{name}: not a private lock file of this user's"},
       {"a directory under the lock's name",

@@ -21,8 +21,7 @@ TEST(GameDirUnderAFile, IsNoDirectory) {
     std::string err;
   };
   const Case cases[] = {
-      {"f/game", 1,
-       "tamor: f/game: open the game directory: Not a directory (error 76)\n"},
+      {"f/game", 1, "tamor: f/game: open the game directory: Not a directory (error 76)\n"},
       {"f/GAME/deeper", 1,
        "tamor: f/GAME/deeper: open the game directory: Not a directory (error 76)\n"},
   };

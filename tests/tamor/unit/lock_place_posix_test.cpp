@@ -122,6 +122,8 @@ TEST(LockPlace, OnlyAPlaceNoOtherUserMayChangeIsUsed) {
        "tmp/place", nullptr},
       {"in a missing folder", [](Scene&) {}, "none/place",
        ": {top}/none: No such file or directory"},
+      {"named through a folder and back up", [&](Scene& s) { MakeDir(at("sub")(s), 0755); },
+       "sub/../place", nullptr},
       {"another user's file under the lock's name",
        [&](Scene& s) {
          MakeDir(at("place")(s), 0700);
@@ -238,8 +240,34 @@ TEST(LockPlace, ALockHeldTooLongIsATemporaryFailureThatSaysItWaits) {
     EXPECT_TRUE(e.temporary());
   }
   EXPECT_EQ(said, 1) << "said once, after a second";
+  // A wait shorter than a second is not told.
+  said = 0;
+  try {
+    second.Take(st, "game", place, std::chrono::milliseconds(400), [&] { ++said; });
+  } catch (const RunError&) {
+  }
+  EXPECT_EQ(said, 0);
   first.Release();
   second.Take(st, "game", place, std::chrono::milliseconds(0));
+}
+
+TEST(LockPlace, ALockLetGoTwiceClosesNothingElse) {
+  TempDir game, scratch;
+  struct stat st;
+  ASSERT_EQ(::stat(game.path().c_str(), &st), 0);
+  {
+    DirectoryLock lock;
+    lock.Take(st, "game", scratch.path() + "/locks", std::chrono::milliseconds(0));
+    lock.Release();
+    // The lowest free descriptor, which a lock that forgot it had let go
+    // might close as its own.
+    const int own = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(own, 0);
+    lock.Release();
+    EXPECT_NE(::fcntl(own, F_GETFD), -1) << "closed by the lock";
+    ::close(own);
+  }
+  EXPECT_NE(::fcntl(0, F_GETFD), -1) << "standard input closed by the lock";
 }
 
 }  // namespace

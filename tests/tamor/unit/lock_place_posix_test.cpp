@@ -240,6 +240,13 @@ TEST(LockPlace, ALockHeldTooLongIsATemporaryFailureThatSaysItWaits) {
     EXPECT_TRUE(e.temporary());
   }
   EXPECT_EQ(said, 1) << "said once, after a second";
+  // Without anyone to tell, a long wait is only a wait.
+  try {
+    second.Take(st, "game", place, std::chrono::milliseconds(1100));
+    ADD_FAILURE() << "taken twice";
+  } catch (const RunError& e) {
+    EXPECT_TRUE(e.temporary());
+  }
   // A wait shorter than a second is not told.
   said = 0;
   try {

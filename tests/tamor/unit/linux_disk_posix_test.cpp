@@ -184,6 +184,21 @@ TEST_F(LinuxDiskTest, LockedGameDirectoryResolvesAsEveryLookUpDoes) {
   }
 }
 
+// The directory a command used is the one it locks, whatever is put under
+// its name meanwhile.
+TEST_F(LinuxDiskTest, TheDirectoryUsedIsTheOneLocked) {
+  MakeDir("g");
+  const std::string game_dir = RunName(dir.path()) + "\\G\\";
+  LinuxDisk disk_of_run;
+  disk_of_run.UseDirectory(game_dir);
+  ASSERT_EQ(::rename((dir.path() + "/g").c_str(), (dir.path() + "/moved").c_str()), 0);
+  MakeDir("g");
+  disk_of_run.LockDirectory(game_dir);
+  disk_of_run.Close(disk_of_run.Open(game_dir + "TAMOR.LOG", OpenMode::kCreateTruncate));
+  EXPECT_TRUE(Exists(dir.path() + "/moved/tamor.log"));
+  EXPECT_FALSE(Exists(dir.path() + "/g/tamor.log"));
+}
+
 TEST_F(LinuxDiskTest, TheListingFollowsTheRunsOwnCreatesAndDeletes) {
   MakeDir("g");
   MakeFile("g/Mess.Ext");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -200,6 +201,52 @@ TEST(LockPlace, OnlyAPlaceNoOtherUserMayChangeIsUsed) {
     }
     EXPECT_EQ(line, "tamor: game: lock: " + place + fault + " (error 70)");
   }
+}
+
+// A place that the user cannot make (its folder is root's, or not
+// writable) is never taken: the lock ends at once, and says why.
+TEST(LockPlace, APlaceTheUserCannotMakeEndsAtOnceWithItsLine) {
+  Scene scene;
+  fs::permissions(scene.scratch.path(), fs::perms(0755));
+  const std::string place = (scene.top / "place").string();
+  const auto take = [&] {
+    DirectoryLock lock;
+    try {
+      lock.Take(scene.game_st, "game", place, std::chrono::milliseconds(0));
+    } catch (const RunError& e) {
+      return DiagnosticLine(e);
+    }
+    return std::string("taken");
+  };
+  std::string line;
+  if (::geteuid() != 0) {
+    fs::permissions(scene.top, fs::perms(0555));
+    line = take();
+    fs::permissions(scene.top, fs::perms(0755));
+  } else {
+    // As another user, for root may make a folder anywhere.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(ends[0]);
+      if (::setgid(kOther) != 0 || ::setuid(kOther) != 0) ::_exit(1);
+      const std::string said = take();
+      ::_exit(::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0
+                                                                                              : 2);
+    }
+    ::close(ends[1]);
+    char buf[512];
+    ssize_t got;
+    while ((got = ::read(ends[0], buf, sizeof buf)) > 0)
+      line.append(buf, static_cast<std::size_t>(got));
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(line, "tamor: game: lock: " + place + ": cannot be made: Permission denied (error 70)");
+  EXPECT_FALSE(fs::exists(place));
 }
 
 TEST(LockPlace, NoneGivesItsOwnLine) {

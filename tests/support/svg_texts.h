@@ -19,6 +19,17 @@ struct SvgText {
   tamor::tamor_messages::TextBox box;
 };
 
+// Capture group 1 of every match of `pattern` in `text`.
+inline std::vector<std::string> All(const std::string& text, const std::string& pattern) {
+  std::vector<std::string> found;
+  const std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+       ++it) {
+    found.push_back((*it)[1].str());
+  }
+  return found;
+}
+
 // The characters that `content` shows: a character reference or an entity
 // counts as one.
 inline std::size_t ShownChars(const std::string& content) {

@@ -62,6 +62,14 @@ Clean CleanRun() {
 
 std::string Reason(int error) { return std::strerror(error); }
 
+// A run that met its fault and went on: its screen and files are a clean run's.
+void ExpectACleanRun(const FaultedRun& run, const Clean& clean, const Game& game) {
+  ASSERT_FALSE(run.result.timed_out) << "the run did not end";
+  EXPECT_EQ(run.result.status, 0) << run.result.err;
+  EXPECT_EQ(run.result.out, clean.run.out);
+  EXPECT_EQ(WithoutClock(DirectoryEntries(game.dir())), WithoutClock(clean.after));
+}
+
 TEST(SyscallFaults, AFailedCallEndsTheRunWithItsWholeLine) {
   struct Case {
     const char* what;
@@ -302,11 +310,8 @@ TEST(SyscallEdges, ALinkOrADeleteMetOnceMakesTheLogAnewAsAnyRun) {
     }
     const FaultedRun run = RunWithSyscallFault(TAMOR_BINARY, {"game"}, game.scratch.path(), fault);
     if (!run.traced) GTEST_SKIP() << "no ptrace here";
-    ASSERT_FALSE(run.result.timed_out) << "the run did not end";
     EXPECT_TRUE(run.injected);
-    EXPECT_EQ(run.result.status, 0) << run.result.err;
-    EXPECT_EQ(run.result.out, clean.run.out);
-    EXPECT_EQ(WithoutClock(DirectoryEntries(game.dir())), WithoutClock(clean.after));
+    ExpectACleanRun(run, clean, game);
     EXPECT_EQ(ReadFile(theirs.string()), "their own file\n");
     struct stat log {};
     ASSERT_EQ(::lstat((game.dir() / "tamor.log").c_str(), &log), 0);
@@ -328,11 +333,8 @@ TEST(SyscallEdges, ANewLogIsMadeAtTheThirdTryWhenTwoFindItsNameTaken) {
   fault.times = 2;
   const FaultedRun run = RunWithSyscallFault(TAMOR_BINARY, {"game"}, game.scratch.path(), fault);
   if (!run.traced) GTEST_SKIP() << "no ptrace here";
-  ASSERT_FALSE(run.result.timed_out) << "the run did not end";
   EXPECT_TRUE(run.injected);
-  EXPECT_EQ(run.result.status, 0) << run.result.err;
-  EXPECT_EQ(run.result.out, clean.run.out);
-  EXPECT_EQ(WithoutClock(DirectoryEntries(game.dir())), WithoutClock(clean.after));
+  ExpectACleanRun(run, clean, game);
 }
 
 TEST(SyscallEdges, AWriteThatStoresNothingEndsTheRun) {
@@ -368,10 +370,7 @@ TEST(SyscallEdges, WithoutProcEveryFileIsOpenedAsItWasLookedAt) {
         RunWithSyscallFault(TAMOR_BINARY, {"game"}, game.scratch.path(), {}, hidden);
     if (!run.traced) GTEST_SKIP() << "no ptrace here";
     if (!run.proc_hidden) GTEST_SKIP() << "no mount namespace of its own here";
-    ASSERT_FALSE(run.result.timed_out) << "the run did not end";
-    EXPECT_EQ(run.result.status, 0) << run.result.err;
-    EXPECT_EQ(run.result.out, clean.run.out);
-    EXPECT_EQ(WithoutClock(DirectoryEntries(game.dir())), WithoutClock(clean.after));
+    ExpectACleanRun(run, clean, game);
     EXPECT_EQ(LeftOpen(run), std::vector<std::string>{});
   }
   for (const bool fifo : {false, true}) {

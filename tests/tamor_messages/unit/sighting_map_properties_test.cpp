@@ -22,6 +22,8 @@
 namespace tamor::tamor_messages {
 namespace {
 
+using testing::All;
+
 using tamor::testing::SvgText;
 using tamor::testing::SvgTexts;
 
@@ -57,16 +59,6 @@ RunTables GeneratedGame(unsigned seed, int gates, int ships, int side, std::int1
   run.gates_found = static_cast<std::int16_t>(gates + 1);
   run.ships_found = static_cast<std::int16_t>(ships);
   return run;
-}
-
-std::vector<std::string> All(const std::string& text, const std::string& pattern) {
-  std::vector<std::string> found;
-  const std::regex re(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-       ++it) {
-    found.push_back((*it)[1].str());
-  }
-  return found;
 }
 
 // The box of each ship's dot, from its circle.

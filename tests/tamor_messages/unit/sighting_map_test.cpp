@@ -26,6 +26,8 @@
 namespace tamor::tamor_messages {
 namespace {
 
+using testing::All;
+
 // ---- The box drawn against the box tested.
 
 bool InPieces(const std::vector<AxisSpan>& pieces, int v) {
@@ -96,17 +98,6 @@ TEST(SightBox, DrawnPiecesAreWhatTheRunTests) {
 }
 
 // ---- Reading the picture.
-
-// Capture group 1 of every match.
-std::vector<std::string> All(const std::string& text, const std::string& pattern) {
-  std::vector<std::string> found;
-  const std::regex re(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-       ++it) {
-    found.push_back((*it)[1].str());
-  }
-  return found;
-}
 
 // The element of the given class and id, up to its closing tag.
 std::string Element(const std::string& svg, const std::string& tag, const std::string& id) {

@@ -107,7 +107,10 @@ mkdir -p "$inst/bin" "$inst/share/tamor" "$work/sbin" &&
   cp "$bin/tamor" "$bin/tamor-messages" "$inst/bin/" && cp "$recipe" "$inst/share/tamor/" &&
   ln -s ../prefix/share/tamor/tamor-turn "$work/sbin/tamor-turn" &&
   cp -r "$src/examples/sample_game" "$work/game9" || exit 1
-(cd / && env -i PATH=/usr/bin:/bin timeout 60 "$work/sbin/tamor-turn" "$work/game9" "$work/log" \
+# Cron's environment: its PATH, and the HOME it sets from the user's entry
+# (where a user other than root keeps the lock).
+cron_env=(env -i PATH=/usr/bin:/bin HOME="${HOME:-/}")
+(cd / && "${cron_env[@]}" timeout 60 "$work/sbin/tamor-turn" "$work/game9" "$work/log" \
    >"$work/stdout" 2>"$work/stderr")
 status=$?
 [ "$status" = 0 ] || fail "through a link under cron's PATH: status $status: $(cat "$work/stderr")"
@@ -136,7 +139,7 @@ line=${line//\/srv\/vgap\/game7/$work\/cron\/game7}
 line=${line//\/var\/log\/tamor/$work\/cron\/log}
 mkdir -p "$work/cron" && cp -r "$src/examples/sample_game" "$work/cron/game7" || exit 1
 for want in quiet loud; do
-  mail=$(cd / && env -i PATH=/usr/bin:/bin timeout 60 sh -c "$line" 2>&1)
+  mail=$(cd / && "${cron_env[@]}" timeout 60 sh -c "$line" 2>&1)
   case $want in
     quiet) [ -z "$mail" ] || fail "the cron line printed on success (cron mails it): $mail" ;;
     loud) grep -q 'failed with status 1' <<<"$mail" && grep -q 'entries 27-52 repeat' <<<"$mail" ||

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "inspect_input.h"
+#include "command_on_fuzzed_disk.h"
 #include "run_input.h"
 #include "support/fake_disk.h"
 #include "support/run_harness.h"

@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "command_on_fuzzed_disk.h"
 #include "ground/run_error.h"
-#include "inspect_input.h"
 #include "messages/message_queue.h"
 #include "run_input.h"
 #include "support/fake_disk.h"

@@ -12,6 +12,7 @@
 
 #include "ground/run_error.h"
 #include "platform/posix_errors.h"
+#include "platform/posix_names.h"
 #include "platform/posix_open.h"
 
 namespace tamor::posix {
@@ -41,39 +42,22 @@ constexpr int kMaxLinks = 40;
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { Reset(); }
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
   int release() { return std::exchange(fd_, -1); }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
 
  private:
   int fd_;
 };
 
-std::vector<std::string> Split(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : path) {
-    if (c == '/') {
-      if (!part.empty()) parts.push_back(std::move(part));
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) parts.push_back(std::move(part));
-  return parts;
-}
-
 // What makes a directory on the way to a place one that another user could
 // change (make, rename or delete an entry of it), or none: it must be
 // root's or this user's, and sticky where others may write it.
-const char* AncestorFault(const struct stat& st, uid_t uid) {
+const char* FaultOfAFolderOnTheWay(const struct stat& st, uid_t uid) {
   if (!S_ISDIR(st.st_mode)) return "not a directory";
   if (st.st_uid != 0 && st.st_uid != uid) return "owned by another user";
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
@@ -84,7 +68,6 @@ const char* AncestorFault(const struct stat& st, uid_t uid) {
 // What makes the place itself one that will not do, or none: this user's
 // own directory, writable by no one else.
 const char* PlaceFault(const struct stat& st, uid_t uid) {
-  if (S_ISLNK(st.st_mode)) return "a symbolic link";
   if (!S_ISDIR(st.st_mode)) return "not a directory";
   if (st.st_uid != uid) return "owned by another user";
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "writable by other users";
@@ -104,8 +87,8 @@ std::string CheckPlace(const std::string& place, const std::string& shown) {
   };
   struct stat st;
   if (!look("", st)) Fail(shown, "/", errno);
-  if (const char* fault = AncestorFault(st, uid)) Fail(shown, place + ": / is " + fault);
-  std::vector<std::string> rest = Split(place);
+  if (const char* fault = FaultOfAFolderOnTheWay(st, uid)) Fail(shown, place + ": / is " + fault);
+  std::vector<std::string> rest = Components(place, "/");
   std::string walked;  // the directories looked at so far, as a path ("": the root)
   int links = 0;
   for (std::size_t next = 0; next < rest.size();) {
@@ -139,7 +122,7 @@ std::string CheckPlace(const std::string& place, const std::string& shown) {
       if (n <= 0 || static_cast<std::size_t>(n) >= target.size())
         Fail(shown, place + ": " + here, n < 0 ? errno : ENAMETOOLONG);
       target.resize(static_cast<std::size_t>(n));
-      std::vector<std::string> spliced = Split(target);
+      std::vector<std::string> spliced = Components(target, "/");
       spliced.insert(spliced.end(), rest.begin() + static_cast<std::ptrdiff_t>(next) + 1,
                      rest.end());
       rest = std::move(spliced);
@@ -148,18 +131,13 @@ std::string CheckPlace(const std::string& place, const std::string& shown) {
       if (rest.empty()) rest.push_back(".");
       continue;
     }
-    if (const char* fault = last ? PlaceFault(st, uid) : AncestorFault(st, uid)) {
+    if (const char* fault = last ? PlaceFault(st, uid) : FaultOfAFolderOnTheWay(st, uid)) {
       Fail(shown, last ? place + ": " + fault : place + ": " + here + " is " + fault);
     }
     walked = here;
     ++next;
   }
   return walked.empty() ? "/" : walked;
-}
-
-std::string LockName(const struct stat& dir) {
-  return "tamor-" + std::to_string(static_cast<unsigned long long>(dir.st_dev)) + "-" +
-         std::to_string(static_cast<unsigned long long>(dir.st_ino)) + ".lock";
 }
 
 std::optional<std::string> Environment(const char* name) {
@@ -169,6 +147,11 @@ std::optional<std::string> Environment(const char* name) {
 }
 
 }  // namespace
+
+std::string LockFileName(const struct stat& dir) {
+  return "tamor-" + std::to_string(static_cast<unsigned long long>(dir.st_dev)) + "-" +
+         std::to_string(static_cast<unsigned long long>(dir.st_ino)) + ".lock";
+}
 
 std::optional<std::string> LockPlaceFor(unsigned uid, const std::optional<std::string>& lock_dir,
                                         const std::optional<std::string>& home) {
@@ -192,7 +175,7 @@ void DirectoryLock::Take(const struct stat& dir, const std::string& shown,
     Fail(shown, "no directory for the lock file: HOME is not set, and TAMOR_LOCK_DIR names none");
   }
   const std::string place = CheckPlace(*place_path, shown);
-  const std::string path = (place == "/" ? place : place + "/") + LockName(dir);
+  const std::string path = (place == "/" ? place : place + "/") + LockFileName(dir);
   const auto start = std::chrono::steady_clock::now();
   const auto deadline = start + wait;
   bool said = false;

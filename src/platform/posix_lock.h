@@ -42,6 +42,10 @@ std::optional<std::string> LockPlaceFor(unsigned uid, const std::optional<std::s
 // The same for this process.
 std::optional<std::string> SystemLockPlace();
 
+// The name of the lock file of the directory that `dir` describes, in its
+// place: "tamor-DEVICE-INODE.lock".
+std::string LockFileName(const struct stat& dir);
+
 class DirectoryLock {
  public:
   DirectoryLock() = default;

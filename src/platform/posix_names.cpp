@@ -45,11 +45,11 @@ std::string SpellLike(const std::string& name, const std::string& model) {
   return out;
 }
 
-std::vector<std::string> Components(const std::string& name) {
+std::vector<std::string> Components(const std::string& name, std::string_view separators) {
   std::vector<std::string> components;
   std::string current;
   for (char c : name) {
-    if (c == '\\' || c == '/') {
+    if (separators.find(c) != std::string_view::npos) {
       if (!current.empty()) components.push_back(current);
       current.clear();
     } else {

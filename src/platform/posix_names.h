@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tamor::posix {
@@ -18,8 +19,9 @@ bool SameLetters(const std::string& a, const std::string& b);
 // the letter before it. "MESSPNT.EXT" after "Mess.Ext" is "Messpnt.Ext".
 std::string SpellLike(const std::string& name, const std::string& model);
 
-// The components of a name, "\" and "/" both separating; empty ones dropped.
-std::vector<std::string> Components(const std::string& name);
+// The components of a name, each of `separators` separating ("\" and "/"
+// for a run's name, "/" alone for a path of this system); empty ones dropped.
+std::vector<std::string> Components(const std::string& name, std::string_view separators = "\\/");
 
 // Whether a name starts at the root.
 bool Rooted(const std::string& name);

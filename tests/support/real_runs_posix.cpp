@@ -100,11 +100,16 @@ ReachableBinary::~ReachableBinary() {
   if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
 
-const std::string& ReachableByAnyUser(const std::string& binary) {
+const ReachableBinary& ReachableCopyOf(const std::string& binary) {
   static std::map<std::string, std::unique_ptr<ReachableBinary>> copies;
   std::unique_ptr<ReachableBinary>& copy = copies[binary];
   if (!copy) copy = std::make_unique<ReachableBinary>(binary);
-  return copy->path().empty() ? binary : copy->path();
+  return *copy;
+}
+
+const std::string& ReachableByAnyUser(const std::string& binary) {
+  const ReachableBinary& copy = ReachableCopyOf(binary);
+  return copy.path().empty() ? binary : copy.path();
 }
 
 }  // namespace tamor::testing

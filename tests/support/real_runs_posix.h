@@ -51,16 +51,14 @@ class ReachableBinary {
   std::string why_;
 };
 
-// `binary` as any user can reach it, a copy made once a binary; the binary
-// itself where no copy can be made.
+// The copy of `binary` that any user can reach, made once a binary.
+const ReachableBinary& ReachableCopyOf(const std::string& binary);
+// Its path; the binary itself where no copy can be made.
 const std::string& ReachableByAnyUser(const std::string& binary);
 
 #ifdef TAMOR_BINARY
-// tamor as any user can reach it, made once.
-inline const ReachableBinary& BinaryForAnyUser() {
-  static const ReachableBinary binary(TAMOR_BINARY);
-  return binary;
-}
+// tamor as any user can reach it.
+inline const ReachableBinary& BinaryForAnyUser() { return ReachableCopyOf(TAMOR_BINARY); }
 #endif
 
 // The game directory `dir` locked as a run locks it, by this process, until

@@ -143,6 +143,22 @@ inline fs::path CopyQueuedSampleGame(const fs::path& dir, std::int16_t first, st
 // Stored bytes: each character + 13, CR stored as 26.
 inline std::string Stored(std::string_view text) { return Encoded(text); }
 
+// A queue in game "G" of the given texts for race 1, each stored apart, one
+// after another.
+inline FakeDisk QueueOfTexts(const std::vector<std::string>& texts) {
+  FakeDisk disk;
+  std::string mess, pointers = Int16Bytes(static_cast<std::int16_t>(texts.size()));
+  for (const std::string& text : texts) {
+    const std::string stored = Stored(text);
+    pointers += MessagePointer(1, static_cast<std::int32_t>(mess.size() + 1),
+                               static_cast<std::int16_t>(stored.size()));
+    mess += stored;
+  }
+  disk.files["G\\MESS.EXT"].bytes = mess;
+  disk.files["G\\MESSPNT.EXT"].bytes = pointers;
+  return disk;
+}
+
 struct Message {
   int race;
   std::vector<std::string> lines;

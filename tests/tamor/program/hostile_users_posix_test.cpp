@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_lock.h"
 #include "support/pointer_file.h"
 #include "support/process.h"
 #include "support/real_runs_posix.h"
@@ -92,9 +93,7 @@ struct Scene {
     struct stat st;
     std::set<fs::path> names;
     if (::stat(dir.c_str(), &st) != 0) return names;
-    const std::string name = "tamor-" + std::to_string(static_cast<unsigned long long>(st.st_dev)) +
-                             "-" + std::to_string(static_cast<unsigned long long>(st.st_ino)) +
-                             ".lock";
+    const std::string name = posix::LockFileName(st);
     for (const char* place : {"/run/lock", "/var/lock", "/tmp"}) {
       std::error_code ec;
       const fs::path real = fs::canonical(place, ec);

@@ -60,10 +60,7 @@ struct Scene {
     fs::permissions(top, fs::perms(0755));
     ::stat(game.path().c_str(), &game_st);
   }
-  std::string LockName() const {
-    return "tamor-" + std::to_string(static_cast<unsigned long long>(game_st.st_dev)) + "-" +
-           std::to_string(static_cast<unsigned long long>(game_st.st_ino)) + ".lock";
-  }
+  std::string LockName() const { return posix::LockFileName(game_st); }
 };
 
 void MakeDir(const fs::path& p, unsigned mode, uid_t owner = 0) {

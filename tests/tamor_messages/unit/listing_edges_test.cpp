@@ -34,10 +34,7 @@ TEST(ListingEdges, ABlankAndAControlCodeInOneLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     const std::string stored = Stored(c.text);
-    FakeDisk disk;
-    disk.files["G\\MESS.EXT"].bytes = stored;
-    disk.files["G\\MESSPNT.EXT"].bytes =
-        Int16Bytes(1) + MessagePointer(1, 1, static_cast<std::int16_t>(stored.size()));
+    FakeDisk disk = QueueOfTexts({c.text});
     const Result r = Inspect(disk, {"g"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\nEntry 1: race 1, position 1, length " + std::to_string(stored.size()) +

@@ -18,21 +18,6 @@ using tamor::testing::Int16Bytes;
 using tamor::testing::MessagePointer;
 using namespace tamor::testing::tamor_messages;
 
-// A queue of the given texts for race 1, each stored apart.
-FakeDisk QueueOfTexts(const std::vector<std::string>& texts) {
-  FakeDisk disk;
-  std::string mess, pointers = Int16Bytes(static_cast<std::int16_t>(texts.size()));
-  for (const std::string& text : texts) {
-    const std::string stored = Stored(text);
-    pointers += MessagePointer(1, static_cast<std::int32_t>(mess.size() + 1),
-                               static_cast<std::int16_t>(stored.size()));
-    mess += stored;
-  }
-  disk.files["G\\MESS.EXT"].bytes = mess;
-  disk.files["G\\MESSPNT.EXT"].bytes = pointers;
-  return disk;
-}
-
 TEST(QueueRepeats, ABlockRepeatsTheLongestEarlierBlockARepeatIncluded) {
   struct Case {
     std::vector<std::string> texts;

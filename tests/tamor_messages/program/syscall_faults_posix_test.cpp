@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,13 @@ TEST(MessagesSyscallFaults, AMapWhoseFlushOrCloseFailsIsReportedAndNotLeft) {
   }
 }
 
+// A removal's report with the last run's date and time, which differ from
+// one scratch game to another, masked.
+std::string WithoutRunTime(const std::string& report) {
+  static const std::regex kLogged("names the last run: [0-9-]+ - [0-9:]+");
+  return std::regex_replace(report, kLogged, "names the last run: <date> - <time>");
+}
+
 TEST(MessagesSyscallFaults, AnInterruptedShorteningIsMadeAgain) {
   // The removal's shortening of each file interrupted once (EINTR): the
   // removal as a clean one, byte for byte.
@@ -137,7 +145,7 @@ TEST(MessagesSyscallFaults, AnInterruptedShorteningIsMadeAgain) {
     ASSERT_FALSE(run.result.timed_out);
     EXPECT_TRUE(run.injected);
     EXPECT_EQ(run.result.status, 0) << run.result.err;
-    EXPECT_EQ(run.result.out, clean.out);
+    EXPECT_EQ(WithoutRunTime(run.result.out), WithoutRunTime(clean.out));
     EXPECT_TRUE(QueueOf(scratch.work() / "game") == removed);
   }
 }
